@@ -1,0 +1,200 @@
+#include "door/termination.h"
+
+#include <array>
+#include <string_view>
+
+#include "door/session.h"
+#include "door/text_ops.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/release.h"
+#include "platform/runtime.h"
+#include "terminal/format.h"
+
+namespace {
+
+constexpr std::string_view ErrorLogName = "PROG_ERR.LOG";
+
+struct ReasonTexts {
+  std::string_view Short;
+  std::string_view Long;
+};
+
+ReasonTexts TextsOf(ExitReason reason) {
+  switch (reason) {
+    case ExitReason::Normal:
+      return {"Normal termination", ""};
+    case ExitReason::CarrierLost:
+      return {"Carrier lost", "Carrier Lost"};
+    case ExitReason::TimeLimitExceeded:
+      return {"Time limit exceeded", "Time Limit Exceeded"};
+    case ExitReason::UserInactivity:
+      return {"User inactivity timeout", "User Inactivity Timeout"};
+    case ExitReason::DropFileMissing:
+      return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+    case ExitReason::DirectoryError:
+      return {"Directory read/change error", "Directory Change/Read Error"};
+    case ExitReason::SendTimeout:
+      return {"CTS - Clear To Send Error/Time Out", "CTS Timeout"};
+    case ExitReason::ConfigFileMissing:
+      return {"VALDREK.CFG not found, please check documentation", ""};
+  }
+  return {"", ""};
+}
+
+std::string_view FaultCategory(std::int16_t code) {
+  if (code >= 1 && code <= 99) return "DOS ERROR      :";
+  if (code >= 100 && code <= 149) return "I/O ERROR      :";
+  if (code >= 150 && code <= 199) return "CRITICAL ERROR :";
+  if (code >= 200 && code <= 249) return "FATAL ERROR    :";
+  return "UNKNOWN ERROR  :";
+}
+
+std::string_view FaultMessage(std::int16_t code) {
+  switch (code) {
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 6: return "Bad file handle";
+    case 12: return "Bad file access code";
+    case 15: return "Bad drive number";
+    case 16: return "Can't remove current dir";
+    case 17: return "Can't rename across drives";
+    case 100: return "Disk read error, read past eof on Typed File";
+    case 101: return "Disk write error";
+    case 102: return "File not assigned";
+    case 103: return "File not open";
+    case 104: return "File not open for input";
+    case 105: return "File not open for output";
+    case 106: return "Bad numeric format";
+    case 150: return "Disk is write-protected";
+    case 151: return "Unknown diskette unit";
+    case 152: return "Drive not ready";
+    case 153: return "Unknown command";
+    case 154: return "CRC error in data";
+    case 155: return "Bad drive request structure length";
+    case 156: return "Disk seek error";
+    case 157: return "Unknown diskette type";
+    case 158: return "Sector not found";
+    case 159: return "Printer out of paper";
+    case 160: return "Device write fault";
+    case 161: return "Device read fault";
+    case 162: return "Hardware failure";
+    case 200: return "Division by zero";
+    case 201: return "Range check";
+    case 202: return "Stack overflow";
+    case 203: return "Heap overflow (Not enough memory to run)";
+    case 204: return "Bad pointer operation";
+    case 205: return "Floating point overflow";
+    case 206: return "Floating point underflow";
+    case 207: return "Bad floating point operation";
+    default: return "";
+  }
+}
+
+// An entry of the error log, line by line; shown on the console and then
+// appended whole, CR LF after every line.
+class LogEntry {
+ public:
+  void Add(const Text255& line) { lines_[count_++] = line; }
+
+  void Show() const {
+    for (std::size_t index = 0; index < count_; ++index) ConsoleLine(lines_[index].View());
+  }
+
+  void Append() const {
+    std::array<char, 8 * 257> text{};
+    std::size_t length = 0;
+    for (std::size_t index = 0; index < count_; ++index) {
+      for (const char character : lines_[index].View()) text[length++] = character;
+      text[length++] = '\r';
+      text[length++] = '\n';
+    }
+    AppendLogEntry(ErrorLogName, {text.data(), length});
+  }
+
+ private:
+  std::array<Text255, 8> lines_{};
+  std::size_t count_ = 0;
+};
+
+Text255 DateLine() { return "Date : " + DateText() + " At " + TimeText(); }
+
+// The first line is made again for the log, since the date and time are read again.
+LogEntry ReasonEntry(ExitReason reason, const Text255& dateLine) {
+  LogEntry entry;
+  entry.Add(dateLine);
+  entry.Add("Program Termination");
+  entry.Add("Node : " + Session.LineNumber);
+  entry.Add(ExitReasonText(reason));
+  return entry;
+}
+
+LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& dateLine) {
+  LogEntry entry;
+  entry.Add(dateLine);
+  entry.Add("Run-time error occurred");
+  entry.Add("Node : " + Session.LineNumber);
+  entry.Add("Exitcode = " + LongToText(code));
+  entry.Add(RunErrorText(code));
+  entry.Add("Address of error:");
+  entry.Add("  Segment: " + HexWord(address.Segment));
+  entry.Add("  Offset:  " + HexWord(address.Offset));
+  return entry;
+}
+
+}  // namespace
+
+void EndProgram(ExitReason reason) { Halt(static_cast<std::int16_t>(reason)); }
+
+void ShowExitReason(ExitReason reason) {
+  ConsoleLine(TextsOf(reason).Short);
+  if (reason != ExitReason::Normal) Halt(0);
+}
+
+Text255 ExitReasonText(ExitReason reason) { return Text255(TextsOf(reason).Long); }
+
+Text255 RunErrorText(std::int16_t code) {
+  Text255 text(FaultCategory(code));
+  const std::string_view message = FaultMessage(code);
+  if (message.empty()) {
+    text.Append(LongToText(code));
+  } else {
+    text.Append(message);
+  }
+  return text;
+}
+
+PString<4> HexWord(std::uint16_t value) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  PString<4> text;
+  for (int shift = 12; shift >= 0; shift -= 4) text.Append(digits[(value >> shift) & 0xF]);
+  return text;
+}
+
+void ToolkitExitProc() {
+  // The line stays initialised for the BBS; only its pending output goes out.
+  ReleasePlatform();
+  Session.UserExitHook();
+}
+
+void WriteTerminationReport() {
+  const std::int16_t code = RunTime.ExitCode;
+  if (!RunTime.ErrorAddress) {
+    if (code == 0) {
+      ShowExitReason(ExitReason::Normal);
+      return;
+    }
+    const auto reason = static_cast<ExitReason>(code);
+    ReasonEntry(reason, DateLine()).Show();
+    ReasonEntry(reason, DateLine()).Append();
+    ShowExitReason(reason);
+    return;
+  }
+  const FaultAddress address = *RunTime.ErrorAddress;
+  FaultEntry(code, address, DateLine()).Show();
+  FaultEntry(code, address, DateLine()).Append();
+  // The report has told it; the run-time's own message would say it twice.
+  RunTime.ErrorAddress.reset();
+}

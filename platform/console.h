@@ -1,0 +1,14 @@
+#pragma once
+
+// The sysop's console: the FOSSIL warning, the termination report, the run-time's
+// fault message. It is standard output, or standard error while standard
+// output carries the caller's line; the caller never sees it.
+
+#include <string_view>
+
+void ConsoleWrite(std::string_view text);  // a failed write is fault 101 or the DOS code
+void ConsoleLine(std::string_view text);
+void ConsoleWriteUnchecked(std::string_view text);  // for the run-time's last words
+
+void MoveConsoleToStandardError();
+int ConsoleDescriptor();

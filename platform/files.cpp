@@ -1,0 +1,169 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "platform/dos_errors.h"
+#include "platform/runtime.h"
+
+namespace {
+
+char FoldCase(char character) {
+  return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 'a' + 'A') : character;
+}
+
+bool SameIgnoringCase(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t index = 0; index < left.size(); ++index) {
+    if (FoldCase(left[index]) != FoldCase(right[index])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// Calls visit(name) for the entries of a directory until it returns true.
+template <typename Visit>
+bool AnyEntry(const std::string& directory, Visit visit) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (visit(name)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+// The entry of the directory that spells the name in another case; the least
+// such spelling when there are several, so that the choice never varies.
+std::optional<std::string> CaseBlindEntry(const std::string& directory, std::string_view name) {
+  std::optional<std::string> best;
+  AnyEntry(directory, [&](std::string_view entry) {
+    if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    return false;
+  });
+  return best;
+}
+
+struct SplitPath {
+  std::string Directory;  // resolved, "" for the current directory
+  std::string Name;       // last component as given
+};
+
+SplitPath ResolveDirectoryPart(std::string_view dosPath) {
+  std::string path(dosPath);
+  for (char& character : path) {
+    if (character == '\\') character = '/';
+  }
+  SplitPath split;
+  std::size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    split.Directory = "/";
+    start = 1;
+  }
+  bool resolving = true;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    const std::string component = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (slash == std::string::npos) {
+      split.Name = component;
+      return split;
+    }
+    start = slash + 1;
+    if (component.empty()) continue;
+    std::string next = Join(split.Directory, component);
+    if (resolving && component != "." && component != ".." && !Exists(next)) {
+      if (const auto entry = CaseBlindEntry(split.Directory, component)) {
+        next = Join(split.Directory, *entry);
+      } else {
+        resolving = false;  // below a missing directory nothing can match
+      }
+    }
+    split.Directory = next;
+  }
+}
+
+}  // namespace
+
+std::string ResolveDosPath(std::string_view dosPath) {
+  const SplitPath split = ResolveDirectoryPart(dosPath);
+  const std::string exact = Join(split.Directory, split.Name);
+  if (split.Name.empty() || split.Name == "." || split.Name == ".." || Exists(exact)) return exact;
+  if (const auto entry = CaseBlindEntry(split.Directory, split.Name)) return Join(split.Directory, *entry);
+  return exact;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos &&
+      WildcardMatch(pattern.substr(0, pattern.size() - 2), name)) {
+    return true;
+  }
+  // Iterative glob with one remembered star: linear enough for file names.
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::optional<std::size_t> star;
+  std::size_t starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      starName = n;
+    } else if (star) {
+      p = *star + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool DirectoryEntryMatches(std::string_view dosPattern) {
+  const SplitPath split = ResolveDirectoryPart(dosPattern);
+  if (split.Name.find_first_of("?*") == std::string::npos) {
+    return !split.Name.empty() && Exists(ResolveDosPath(dosPattern));
+  }
+  return AnyEntry(split.Directory, [&](std::string_view entry) { return WildcardMatch(split.Name, entry); });
+}
+
+int OpenDosFile(std::string_view dosPath, int flags) {
+  const std::string path = ResolveDosPath(dosPath);
+  return open(path.c_str(), flags | O_CLOEXEC, 0644);
+}
+
+void AppendLogEntry(std::string_view dosName, std::string_view text) {
+  const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
+  if (descriptor < 0) RunError(DosCodeFromErrno(errno, FileAction::Open));
+  const ssize_t written = write(descriptor, text.data(), text.size());
+  const int writeError = errno;
+  if (close(descriptor) != 0 && written >= 0 && static_cast<std::size_t>(written) == text.size()) {
+    RunError(DosCodeFromErrno(errno, FileAction::Close));
+  }
+  if (written < 0) RunError(DosCodeFromErrno(writeError, FileAction::Write));
+  // A short write means the disk is full: the entry is not whole.
+  if (static_cast<std::size_t>(written) != text.size()) RunError(DosError::WriteError);
+}
