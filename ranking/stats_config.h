@@ -1,0 +1,25 @@
+#pragma once
+
+// The door's own configuration, "Valdrek.cfg" in the current directory:
+// line 1 the BBS name, line 2 unused, line 3 a whole number (unused), line 4
+// the path of the user file.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/pstring.h"
+
+struct StatsConfig {
+  PString<255> BbsName;
+  PString<50> UserFilePath;
+};
+
+extern StatsConfig Config;
+
+// Fills Config. A missing file ends the program with its reason (exit code
+// 0); a third line that is no 16-bit whole number is fault 106.
+void ReadStatsConfig();
+
+// A signed 16-bit whole number: an optional sign, then decimal digits only.
+std::optional<std::int16_t> ParseWholeNumber(std::string_view token);

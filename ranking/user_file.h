@@ -1,0 +1,57 @@
+#pragma once
+
+// The walk over the BBS user file: opened read-only, read front to back in
+// large blocks, one user handed out at a time. The file is never written.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ranking/user_file_format.h"
+#include "ranking/user_record.h"
+
+struct UserFileEntry {
+  std::int32_t UserNumber = 0;  // 1 for the first record after the leading ones
+  bool Deleted = false;         // takes part in no list
+  UserRecord Record;
+};
+
+class UserFileReader {
+ public:
+  explicit UserFileReader(const UserFileFormat& format = TelegardUserFile);
+  UserFileReader(const UserFileReader&) = delete;
+  UserFileReader& operator=(const UserFileReader&) = delete;
+  ~UserFileReader();
+
+  // Opens the case-blind path ("\" separates directories too) and passes the
+  // leading records. False, with errno, for an empty path or a file that
+  // cannot be opened; a file too short for the leading records is fault 100.
+  bool Open(std::string_view dosPath);
+
+  // True when no byte is left. Reads ahead, so a read failure is a fault here.
+  bool AtEnd();
+
+  // The next user; a record cut short by the end of the file is fault 100.
+  const UserFileEntry& Next();
+
+  std::int32_t UsersRead() const { return entry_.UserNumber; }
+
+  void Close();  // a failed close is a fault
+
+ private:
+  const unsigned char* NextRecord();
+  void Fill();
+
+  static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
+  static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");
+
+  const UserFileFormat& format_;
+  int descriptor_ = -1;
+  std::size_t blockSize_ = 0;  // whole records only
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+  UserFileEntry entry_;
+  std::array<unsigned char, BufferSize> buffer_{};
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+// The record layout of a user file, as data: where each field sits and how a
+// deleted user is marked. The walk over the file and the generator of sample
+// files both read the one description, so they agree by construction.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ranking/user_record.h"
+
+// A little-endian two's-complement number of 2 or 4 bytes.
+struct FieldSpot {
+  std::uint16_t Offset = 0;
+  std::uint8_t Width = 0;
+};
+
+// A user is deleted when the record holds these bytes at this offset.
+struct DeletedMark {
+  std::uint16_t Offset = 0;
+  std::string_view Bytes;
+};
+
+struct UserFileFormat {
+  std::size_t RecordSize = 0;
+  std::size_t LeadingRecords = 0;  // records before the first user
+  std::uint16_t NameOffset = 0;    // a length byte, then the characters
+  std::uint16_t NameAreaSize = 0;  // length byte included
+  FieldSpot MessagesPosted;
+  FieldSpot PrivateMailPosted;
+  FieldSpot Uploads;
+  FieldSpot Downloads;
+  FieldSpot UploadK;
+  FieldSpot DownloadK;
+  FieldSpot MinutesOnline;
+  FieldSpot Calls;
+  DeletedMark Deleted;
+};
+
+// Telegard's USER.LST: record 0 is the new-user template, record 1 the sysop.
+// The deleted mark is the whole name "PURGED USER", length byte included, so
+// a longer name that merely starts with it is an ordinary user.
+inline constexpr UserFileFormat TelegardUserFile{
+    .RecordSize = 2089,
+    .LeadingRecords = 2,
+    .NameOffset = 0,
+    .NameAreaSize = 418,
+    .MessagesPosted = {418, 2},
+    .PrivateMailPosted = {420, 2},
+    .Uploads = {2008, 2},
+    .Downloads = {2010, 2},
+    .UploadK = {2012, 4},
+    .DownloadK = {2016, 4},
+    .MinutesOnline = {2055, 4},
+    .Calls = {2059, 2},
+    .Deleted = {0, "\x0BPURGED USER"},
+};
+
+// Offsets are 16-bit, so no field could lie beyond this.
+inline constexpr std::size_t MaxRecordSize = 65535;
+
+// A description the walk can rely on: every field inside the record and no
+// wider than the field it fills, so that no value is ever cut.
+consteval bool IsSoundFormat(const UserFileFormat& format) {
+  const auto fits = [&](FieldSpot spot, std::size_t fieldSize) {
+    return (spot.Width == 2 || spot.Width == 4) && spot.Width <= fieldSize &&
+           spot.Offset + spot.Width <= format.RecordSize;
+  };
+  return format.RecordSize > 0 && format.RecordSize <= MaxRecordSize && format.NameAreaSize >= 1 &&
+         format.NameOffset + format.NameAreaSize <= format.RecordSize && fits(format.MessagesPosted, 2) &&
+         fits(format.PrivateMailPosted, 2) && fits(format.Uploads, 2) && fits(format.Downloads, 2) &&
+         fits(format.UploadK, 4) && fits(format.DownloadK, 4) && fits(format.MinutesOnline, 4) &&
+         fits(format.Calls, 2) && format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
+}
+static_assert(IsSoundFormat(TelegardUserFile));
+
+// The record's bytes are format.RecordSize long.
+UserRecord ReadUserRecord(const UserFileFormat& format, const unsigned char* record);
+bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record);
+
+// Fills a whole record: zeros, the name (cut to what its area holds) and the
+// counts of the user. The name comes apart from the counts because a file's
+// names may be longer than the 36 characters a UserRecord keeps.
+void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
+                     std::span<unsigned char> record);

@@ -1,0 +1,19 @@
+#pragma once
+
+// What each list measures, and one user offered to all eighteen.
+
+#include <cstdint>
+#include <optional>
+
+#include "ranking/user_record.h"
+
+// Messages posted per call in percent, truncated toward zero; none for a user
+// with no calls. Formed in 32 bits, so every 16-bit count gives the exact
+// ratio (327 messages in one call are 32700, 400 are 40000).
+std::optional<std::int32_t> PostCallRatio(std::int16_t messagesPosted, std::int16_t calls);
+
+// Offers the user to lists 1 to 18 in turn, each with its measure: messages
+// posted, post/call ratio (only with calls), calls, minutes online, uploads,
+// downloads, private mail, KB uploaded, KB downloaded. A deleted user is the
+// caller's to leave out.
+void OfferUser(const UserRecord& user);
