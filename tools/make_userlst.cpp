@@ -1,0 +1,95 @@
+// make-userlst: writes a realistic Telegard USER.LST for tests, the sample BBS
+// and the benchmarks.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tools/user_list_generator.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: make-userlst [options] FILE\n"
+    "Writes a Telegard USER.LST of 2089-byte records to FILE: record 0 the new-user\n"
+    "template, record 1 the sysop, then the users. The same options and seed always\n"
+    "give the same file.\n"
+    "\n"
+    "  --seed N            seed of the generator (default 1)\n"
+    "  --users N           users after the template and the sysop (default 100)\n"
+    "  --purged PERCENT    share of users named PURGED USER (default 5)\n"
+    "  --long-names PERCENT  share of names longer than 36 characters (default 0)\n"
+    "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
+    "                      beyond 16 bits (default 0)\n"
+    "  --help              this text\n";
+
+bool ParseCount(const char* text, std::uint64_t& value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  value = parsed;
+  return true;
+}
+
+bool ParsePercent(const char* text, std::uint32_t& perMillion) {
+  char* end = nullptr;
+  const double percent = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(percent >= 0 && percent <= 100)) return false;
+  perMillion = static_cast<std::uint32_t>(std::lround(percent * 10000));
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "make-userlst: %s\n%s", message.c_str(), Usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UserListOptions options;
+  const char* path = nullptr;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view option = argv[index];
+    if (option == "--help" || option == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (!option.starts_with("--")) {
+      if (path != nullptr) return Fail("only one FILE");
+      path = argv[index];
+      continue;
+    }
+    if (index + 1 >= argc) return Fail(std::string(option) + " needs a value");
+    const char* value = argv[++index];
+    std::uint64_t number = 0;
+    bool good = false;
+    if (option == "--seed") {
+      good = ParseCount(value, options.Seed);
+    } else if (option == "--users") {
+      good = ParseCount(value, number) && number <= (std::uint64_t{1} << 31) - 1;
+      options.Users = static_cast<std::int64_t>(number);
+    } else if (option == "--purged") {
+      good = ParsePercent(value, options.PurgedPerMillion);
+    } else if (option == "--long-names") {
+      good = ParsePercent(value, options.LongNamesPerMillion);
+    } else if (option == "--extremes") {
+      good = ParsePercent(value, options.ExtremesPerMillion);
+    } else {
+      return Fail("unknown option " + std::string(option));
+    }
+    if (!good) return Fail("bad value for " + std::string(option) + ": " + value);
+  }
+  if (path == nullptr) return Fail("no FILE given");
+  if (!WriteUserList(path, options)) {
+    std::fprintf(stderr, "make-userlst: %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,247 @@
+#include "tools/user_list_generator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "door/text_ops.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 32> Adjectives{
+    "DARK",   "SILENT", "CYBER",  "NEON",    "IRON",    "LONE",    "MIDNIGHT", "ACID",
+    "CRYSTAL", "ELECTRIC", "PHANTOM", "RADICAL", "ROGUE", "SHADOW", "STEEL",   "THUNDER",
+    "TOXIC",  "WILD",   "CRIMSON", "FROZEN", "GOLDEN",  "HIDDEN",  "LOST",     "MAD",
+    "NIGHT",  "OMEGA",  "PSYCHO", "QUANTUM", "RED",     "SONIC",   "TURBO",    "ZERO"};
+constexpr std::array<std::string_view, 32> Nouns{
+    "KNIGHT", "WOLF",  "RIDER",  "HACKER", "PHREAK",  "WIZARD",  "DRAGON", "VIPER",
+    "BLADE",  "GHOST", "RAVEN",  "REAPER", "SAMURAI", "STORM",   "PILOT",  "CODER",
+    "RANGER", "BARON", "COWBOY", "DEMON",  "FALCON",  "HUNTER",  "JESTER", "LORD",
+    "MAGE",   "NOMAD", "OUTLAW", "PIRATE", "SPECTRE", "TRAVELER", "WARLOCK", "ZEPHYR"};
+constexpr std::array<std::string_view, 24> FirstNames{
+    "JOHN", "MIKE",  "DAVE",  "STEVE", "CHRIS", "MARK",   "PAUL",    "JIM",
+    "TOM",  "BRIAN", "KEVIN", "SCOTT", "LISA",  "KAREN",  "SUSAN",   "MARY",
+    "JEFF", "GREG",  "ERIC",  "TONY",  "DONNA", "LAURA",  "ROBERT",  "WILLIAM"};
+constexpr std::array<std::string_view, 24> LastNames{
+    "SMITH",  "JOHNSON", "WILLIAMS", "BROWN",  "JONES",   "MILLER", "DAVIS",  "WILSON",
+    "TAYLOR", "ANDERSON", "THOMAS",  "MOORE",  "MARTIN",  "JACKSON", "WHITE", "HARRIS",
+    "CLARK",  "LEWIS",   "WALKER",   "HALL",   "ALLEN",   "YOUNG",  "KING",   "WRIGHT"};
+
+constexpr std::int32_t Int16Max = 32767;
+constexpr std::int64_t Int32Span = std::int64_t{1} << 31;
+
+template <std::size_t Count>
+std::string_view Pick(SplitMix64& random, const std::array<std::string_view, Count>& words) {
+  return words[random.Below(Count)];
+}
+
+// Mostly small, now and then large: the exponent leans low, the value is even
+// within it.
+std::int32_t Skewed(SplitMix64& random, std::uint64_t maxBits) {
+  const std::uint64_t bits = std::min(random.Below(maxBits + 1), random.Below(maxBits + 1));
+  return static_cast<std::int32_t>(random.Below(std::uint64_t{1} << bits));
+}
+
+std::int16_t Count16(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, 0, Int16Max));
+}
+
+std::int16_t Extreme16(SplitMix64& random, std::int16_t typical) {
+  switch (random.Below(5)) {
+    case 0: return static_cast<std::int16_t>(-1 - static_cast<std::int64_t>(random.Below(32768)));
+    case 1: return static_cast<std::int16_t>(Int16Max);
+    case 2: return static_cast<std::int16_t>(-32768);
+    case 3: return static_cast<std::int16_t>(32000 + random.Below(768));
+    default: return typical;
+  }
+}
+
+std::int32_t ExtremeMinutes(SplitMix64& random, std::int32_t typical) {
+  switch (random.Below(5)) {
+    case 0: return static_cast<std::int32_t>(32768 + static_cast<std::int64_t>(random.Below(Int32Span - 32768)));
+    case 1: return static_cast<std::int32_t>(-32769 - static_cast<std::int64_t>(random.Below(Int32Span - 32768)));
+    case 2: return Int16Max;
+    case 3: return Int16Max + 1;
+    default: return typical;
+  }
+}
+
+std::int32_t ExtremeK(SplitMix64& random, std::int32_t typical) {
+  switch (random.Below(4)) {
+    case 0: return static_cast<std::int32_t>(Int32Span - 1);
+    case 1: return static_cast<std::int32_t>(-static_cast<std::int64_t>(random.Below(Int32Span)));
+    case 2: return static_cast<std::int32_t>(random.Below(Int32Span));
+    default: return typical;
+  }
+}
+
+bool WriteAll(int descriptor, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t SplitMix64::Next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t SplitMix64::Below(std::uint64_t bound) {
+  if (bound == 0) return 0;
+  // Rejecting the short top range keeps every value equally likely.
+  const std::uint64_t limit = -bound % bound;
+  std::uint64_t value = Next();
+  while (value < limit) value = Next();
+  return value % bound;
+}
+
+bool SplitMix64::Chance(std::uint32_t perMillion) { return Below(1000000) < perMillion; }
+
+Text255 UserListGenerator::Handle() {
+  Text255 name;
+  switch (random_.Below(5)) {
+    case 0:
+      name = Pick(random_, Adjectives);
+      name += " ";
+      name += Pick(random_, Nouns);
+      break;
+    case 1:
+      name = "THE ";
+      name += Pick(random_, Nouns);
+      break;
+    case 2:
+      name = Pick(random_, FirstNames);
+      name += " ";
+      name += Pick(random_, LastNames);
+      break;
+    case 3:
+      name = Pick(random_, Nouns);
+      name += " ";
+      name += LongToText(static_cast<std::int32_t>(random_.Below(3000)));
+      break;
+    default:
+      name = Pick(random_, Adjectives);
+      name += Pick(random_, Nouns);
+      break;
+  }
+  return name;
+}
+
+Text255 UserListGenerator::LongName() {
+  Text255 name = Pick(random_, FirstNames);
+  name += " ";
+  name += Pick(random_, LastNames);
+  while (name.Length() <= 36) {
+    name += random_.Below(2) == 0 ? " THE " : " OF ";
+    name += Pick(random_, Adjectives);
+    name += " ";
+    name += Pick(random_, Nouns);
+  }
+  return name;
+}
+
+UserRecord UserListGenerator::TypicalCounts() {
+  UserRecord counts;
+  const std::int64_t calls = random_.Chance(20000) ? 0 : 1 + Skewed(random_, 13);
+  counts.Calls = Count16(calls);
+  counts.MinutesOnline = Count16(calls * static_cast<std::int64_t>(5 + random_.Below(56)));
+  const bool lurker = random_.Chance(350000);
+  counts.MessagesPosted = lurker ? 0 : Count16(calls * static_cast<std::int64_t>(random_.Below(250)) / 100);
+  counts.PrivateMailPosted = Count16(static_cast<std::int64_t>(random_.Below(counts.MessagesPosted / 3 + 3)));
+  counts.Uploads = random_.Chance(550000) ? 0 : Count16(Skewed(random_, 12) % (calls + 1));
+  counts.Downloads = random_.Chance(100000) ? 0 : Count16(static_cast<std::int64_t>(random_.Below(calls * 2 + 2)));
+  counts.UploadK = counts.Uploads * static_cast<std::int32_t>(10 + random_.Below(900));
+  counts.DownloadK = counts.Downloads * static_cast<std::int32_t>(10 + random_.Below(900));
+  return counts;
+}
+
+UserRecord UserListGenerator::ExtremeCounts() {
+  UserRecord counts = TypicalCounts();
+  counts.MessagesPosted = Extreme16(random_, counts.MessagesPosted);
+  counts.PrivateMailPosted = Extreme16(random_, counts.PrivateMailPosted);
+  counts.Uploads = Extreme16(random_, counts.Uploads);
+  counts.Downloads = Extreme16(random_, counts.Downloads);
+  counts.Calls = Extreme16(random_, counts.Calls);
+  counts.MinutesOnline = ExtremeMinutes(random_, counts.MinutesOnline);
+  counts.UploadK = ExtremeK(random_, counts.UploadK);
+  counts.DownloadK = ExtremeK(random_, counts.DownloadK);
+  return counts;
+}
+
+GeneratedUser UserListGenerator::NextUser() {
+  GeneratedUser user;
+  if (random_.Chance(options_.PurgedPerMillion)) {
+    // A purged record keeps its old counts; only the name marks it.
+    user.Name = "PURGED USER";
+  } else if (random_.Chance(options_.LongNamesPerMillion)) {
+    user.Name = LongName();
+  } else {
+    user.Name = Handle();
+  }
+  user.Counts = random_.Chance(options_.ExtremesPerMillion) ? ExtremeCounts() : TypicalCounts();
+  user.Counts.Name = user.Name;
+  return user;
+}
+
+GeneratedUser TemplateRecordUser() {
+  GeneratedUser user;
+  user.Name = "NEW USER TEMPLATE";
+  user.Counts.Name = user.Name;
+  return user;
+}
+
+// Ahead of everyone in every top list, were it not left out.
+GeneratedUser SysopRecordUser() {
+  GeneratedUser user;
+  user.Name = "THE SYSOP";
+  user.Counts = {.Name = user.Name,
+                 .MessagesPosted = 32000,
+                 .PrivateMailPosted = 32000,
+                 .Uploads = 32000,
+                 .Downloads = 32000,
+                 .UploadK = 99999999,
+                 .DownloadK = 99999999,
+                 .MinutesOnline = 32000,
+                 .Calls = 1};
+  return user;
+}
+
+bool WriteUserList(std::string_view path, const UserListOptions& options, const UserFileFormat& format) {
+  const int descriptor = open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  constexpr std::size_t BlockRecords = 64;
+  std::vector<unsigned char> block(BlockRecords * format.RecordSize);
+  std::size_t filled = 0;
+  bool written = true;
+  const auto add = [&](const GeneratedUser& user) {
+    WriteUserRecord(format, user.Name.View(), user.Counts, std::span(block).subspan(filled, format.RecordSize));
+    filled += format.RecordSize;
+    if (filled == block.size()) {
+      written = written && WriteAll(descriptor, block);
+      filled = 0;
+    }
+  };
+  add(TemplateRecordUser());
+  add(SysopRecordUser());
+  UserListGenerator generator(options);
+  for (std::int64_t number = 1; number <= options.Users && written; ++number) add(generator.NextUser());
+  const bool flushed = written && WriteAll(descriptor, std::span(block).first(filled));
+  const int writeError = errno;
+  const bool closed = close(descriptor) == 0;
+  if (!flushed) errno = writeError;
+  return flushed && closed;
+}
