@@ -1,0 +1,50 @@
+// Runs one piece of the ranking engine the way the door runs it, so that its
+// ends (exit codes, log entries) are tested through a real process.
+//   ranking_probe walk PATH   lists every user of the user file
+//   ranking_probe config      reads Valdrek.cfg and shows what it holds
+
+#include <cstdio>
+#include <string_view>
+
+#include "door/session.h"
+#include "door/termination.h"
+#include "platform/runtime.h"
+#include "ranking/stats_config.h"
+#include "ranking/user_file.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+FakeClock fixedClock({2026, 12, 22}, {13, 45, 7, 0});
+
+void Walk(const char* path) {
+  UserFileReader users;
+  if (!users.Open(path)) {
+    std::printf("cannot open\n");
+    return;
+  }
+  while (!users.AtEnd()) {
+    const UserFileEntry& user = users.Next();
+    std::printf("%d %s%s\n", user.UserNumber, user.Record.Name.Str().c_str(), user.Deleted ? " (deleted)" : "");
+  }
+  users.Close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string_view scenario = argv[1];
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // in order with the console report
+  UseClock(fixedClock);
+  InstallRunTimeSignals();
+  SetToolkitDefaults();
+  Session.UserExitHook = WriteTerminationReport;
+
+  if (scenario == "walk" && argc == 3) Walk(argv[2]);
+  if (scenario == "config") {
+    ReadStatsConfig();
+    std::printf("[%s] [%s]\n", Config.BbsName.Str().c_str(), Config.UserFilePath.Str().c_str());
+  }
+  EndProgram(ExitReason::Normal);
+}
