@@ -1,0 +1,66 @@
+#include "screen/video.h"
+
+#include <algorithm>
+
+#include "door/session.h"
+
+namespace {
+
+constexpr std::size_t ScreenCells = ColourTextScreen.size();
+
+std::size_t CellIndex(ScreenOffset offset) { return offset / 2u; }
+
+// How many of count cells from the index still lie on the screen.
+std::size_t CellsOnScreen(std::size_t index, std::size_t count) {
+  return index >= ScreenCells ? 0 : std::min(count, ScreenCells - index);
+}
+
+Cell* Screen() { return Session.VideoBuffer; }
+
+}  // namespace
+
+void DetectVideo() {
+  Session.VideoBuffer = ColourTextScreen.data();
+  Session.SnowCheck = false;
+}
+
+ScreenOffset CellOffset(std::uint8_t column, std::uint8_t row) {
+  // 16-bit address arithmetic: row or column 0 wraps far past the screen.
+  return static_cast<ScreenOffset>((row - 1) * ScreenColumns * 2 + (column - 1) * 2);
+}
+
+std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background) {
+  return static_cast<std::uint8_t>(foreground | (background << 4));
+}
+
+PString<80> RepeatChar(std::uint8_t count, char character) {
+  PString<80> text;
+  for (std::size_t index = 0; index < count && index < PString<80>::MaxLength; ++index) text.Append(character);
+  return text;
+}
+
+void ScreenWrite(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, std::string_view text) {
+  const std::size_t first = CellIndex(CellOffset(column, row));
+  const std::size_t count = CellsOnScreen(first, text.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    Screen()[first + index] = {static_cast<std::uint8_t>(text[index]), attribute};
+  }
+}
+
+void ScreenWriteChars(std::uint8_t column, std::uint8_t row, std::string_view text) {
+  const std::size_t first = CellIndex(CellOffset(column, row));
+  const std::size_t count = CellsOnScreen(first, text.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    Screen()[first + index].Character = static_cast<std::uint8_t>(text[index]);
+  }
+}
+
+void ScreenReadCells(ScreenOffset from, Cell* to, std::uint16_t count) {
+  const std::size_t first = CellIndex(from);
+  std::copy_n(Screen() + first, CellsOnScreen(first, count), to);
+}
+
+void ScreenWriteCells(const Cell* from, ScreenOffset to, std::uint16_t count) {
+  const std::size_t first = CellIndex(to);
+  std::copy_n(from, CellsOnScreen(first, count), Screen() + first);
+}

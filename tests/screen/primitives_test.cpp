@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "screen/blocks.h"
+#include "screen/video.h"
+
+namespace {
+
+// Each cell gets a character and an attribute of its own, so that any cell
+// that moves, or fails to, shows.
+class Primitives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DetectVideo();
+    for (std::size_t index = 0; index < ColourTextScreen.size(); ++index) ColourTextScreen[index] = Marked(index);
+    before_ = ColourTextScreen;
+  }
+  void TearDown() override { SetMoveHeapLimit(static_cast<std::size_t>(-1)); }
+
+  static Cell Marked(std::size_t index) {
+    return {static_cast<std::uint8_t>('!' + index % 90), static_cast<std::uint8_t>(index / 80 + 1)};
+  }
+  static Cell& At(int column, int row) { return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; }
+  static const Cell& Before(const TextScreen& screen, int column, int row) {
+    return screen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+  }
+  static std::string RowText(int row, int first = 1, int last = 80) {
+    std::string text;
+    for (int column = first; column <= last; ++column) text += static_cast<char>(At(column, row).Character);
+    return text;
+  }
+
+  // Rows [first, last] hold what rows [first + shift, last + shift] held before.
+  void ExpectRowsFrom(int first, int last, int shift) const {
+    for (int row = first; row <= last; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const Cell& expected = Before(before_, column, row + shift);
+        ASSERT_EQ(At(column, row).Character, expected.Character) << column << "," << row;
+        ASSERT_EQ(At(column, row).Attribute, expected.Attribute) << column << "," << row;
+      }
+    }
+  }
+
+  TextScreen before_{};
+};
+
+TEST(ScreenArithmetic, CellOffsetAttributeAndRepeat) {
+  EXPECT_EQ(CellOffset(1, 1), 0);
+  EXPECT_EQ(CellOffset(80, 1), 158);
+  EXPECT_EQ(CellOffset(1, 2), 160);
+  EXPECT_EQ(CellOffset(80, 25), 3998);
+  EXPECT_EQ(CellOffset(0, 1), 0xFFFE);  // 16-bit wrap, far off the screen
+  EXPECT_EQ(MakeAttr(0, 7), 0x70);
+  EXPECT_EQ(MakeAttr(15, 1), 0x1F);
+  EXPECT_EQ(MakeAttr(0x1F, 0x0F), 0xFF);  // kept to 8 bits
+  EXPECT_EQ(RepeatChar(3, '-').View(), "---");
+  EXPECT_EQ(RepeatChar(0, '-').View(), "");
+  EXPECT_EQ(RepeatChar(255, ' ').Length(), 80u);
+}
+
+TEST_F(Primitives, ScreenWriteRunsOnAcrossRowsAndStopsAtTheLastCell) {
+  ScreenWrite(79, 1, 0x1E, "abcd");
+  EXPECT_EQ(RowText(1, 79, 80), "ab");
+  EXPECT_EQ(RowText(2, 1, 2), "cd");
+  EXPECT_EQ(At(2, 2).Attribute, 0x1E);
+  EXPECT_EQ(At(3, 2).Character, before_[82].Character);
+
+  ScreenWrite(79, 25, 0x4F, "xyz-beyond");
+  EXPECT_EQ(RowText(25, 79, 80), "xy");
+  EXPECT_EQ(At(80, 25).Attribute, 0x4F);
+
+  const TextScreen kept = ColourTextScreen;
+  ScreenWrite(0, 1, 0x07, "outside");  // starts past the end of the screen
+  ScreenWrite(1, 26, 0x07, "outside");
+  ScreenWrite(5, 5, 0x07, "");
+  EXPECT_EQ(0, std::memcmp(kept.data(), ColourTextScreen.data(), sizeof kept));
+}
+
+TEST_F(Primitives, ScreenWriteCharsKeepsAttributes) {
+  ScreenWriteChars(10, 3, "hi");
+  EXPECT_EQ(RowText(3, 10, 11), "hi");
+  EXPECT_EQ(At(10, 3).Attribute, before_[2 * 80 + 9].Attribute);
+  ScreenWriteChars(80, 25, "zq");
+  EXPECT_EQ(At(80, 25).Character, 'z');
+}
+
+TEST_F(Primitives, CellCopiesStopAtTheEndOfTheScreen) {
+  std::vector<Cell> buffer(10, Cell{'#', 0x55});
+  ScreenReadCells(CellOffset(77, 25), buffer.data(), 10);
+  EXPECT_EQ(buffer[3].Character, At(80, 25).Character);
+  EXPECT_EQ(buffer[4].Character, '#');  // nothing read past the last cell
+
+  ScreenWriteCells(buffer.data(), CellOffset(78, 25), 10);
+  EXPECT_EQ(At(78, 25).Character, buffer[0].Character);
+  EXPECT_EQ(At(80, 25).Character, buffer[2].Character);
+}
+
+TEST_F(Primitives, SaveAndRestoreBlockRowByRow) {
+  std::vector<Cell> saved(3 * 2);
+  SaveBlock(5, 2, 7, 3, saved);
+  EXPECT_EQ(saved[0].Character, At(5, 2).Character);
+  EXPECT_EQ(saved[2].Character, At(7, 2).Character);
+  EXPECT_EQ(saved[3].Character, At(5, 3).Character);
+  EXPECT_EQ(saved[3].Attribute, 3);
+
+  RestoreBlock(1, 10, 3, 11, saved);
+  EXPECT_EQ(At(1, 10).Character, saved[0].Character);
+  EXPECT_EQ(At(3, 11).Character, saved[5].Character);
+  EXPECT_EQ(At(3, 11).Attribute, 3);
+  EXPECT_EQ(At(4, 11).Character, Before(before_, 4, 11).Character);
+}
+
+TEST_F(Primitives, BlockCopiesNeverOutgrowTheirBuffer) {
+  // A width computed in 8 bits wraps (10..5 is 252 cells a row); the buffer
+  // bounds the copy instead of the caller's arithmetic.
+  std::vector<Cell> small(4, Cell{'#', 0});
+  SaveBlock(10, 1, 5, 1, small);
+  EXPECT_EQ(small[3].Character, At(13, 1).Character);
+  RestoreBlock(1, 25, 80, 25, small);
+  EXPECT_EQ(At(4, 25).Character, small[3].Character);
+  EXPECT_EQ(At(5, 25).Character, Before(before_, 5, 25).Character);
+}
+
+TEST_F(Primitives, DrawWindowFillsTheStatusRows) {
+  DrawWindow(1, 24, 80, 25, 0, 7, FrameBlank);
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(At(column, row).Character, ' ');
+      ASSERT_EQ(At(column, row).Attribute, 0x70);
+    }
+  }
+  ExpectRowsFrom(1, 23, 0);
+}
+
+TEST_F(Primitives, DrawWindowFillsFrameAndInterior) {
+  DrawWindow(3, 2, 6, 5, 14, 1, FrameBlank);
+  for (int row = 1; row <= 6; ++row) {
+    for (int column = 1; column <= 8; ++column) {
+      const bool inside = column >= 3 && column <= 6 && row >= 2 && row <= 5;
+      const Cell expected = inside ? Cell{' ', 0x1E} : Before(before_, column, row);
+      EXPECT_EQ(At(column, row).Character, expected.Character) << column << "," << row;
+      EXPECT_EQ(At(column, row).Attribute, expected.Attribute) << column << "," << row;
+    }
+  }
+}
+
+TEST_F(Primitives, ScrollUpMovesRowsAndBlanksTheLastWithItsAttributes) {
+  ScrollBlock(ScrollUp, 1, 1, 80, 23);
+  ExpectRowsFrom(1, 22, 1);
+  for (int column = 1; column <= 80; ++column) {
+    ASSERT_EQ(At(column, 23).Character, ' ');
+    ASSERT_EQ(At(column, 23).Attribute, Before(before_, column, 23).Attribute);
+  }
+  ExpectRowsFrom(24, 25, 0);
+}
+
+TEST_F(Primitives, ScrollWithTooLittleHeapOnlyBlanksTheLastRow) {
+  SetMoveHeapLimit(22 * 80 * 2 - 1);
+  ScrollBlock(ScrollUp, 1, 1, 80, 23);
+  ExpectRowsFrom(1, 22, 0);
+  EXPECT_EQ(RowText(23), std::string(80, ' '));
+  EXPECT_EQ(At(1, 23).Attribute, 23);
+  ExpectRowsFrom(24, 25, 0);
+}
+
+TEST_F(Primitives, MoveOntoAnOverlappingTargetCopiesTheUnchangedSource) {
+  MoveBlock(1, 2, 80, 23, 1, 1);  // up
+  ExpectRowsFrom(1, 22, 1);
+  SetUp();
+  MoveBlock(1, 1, 80, 22, 1, 2);  // down
+  ExpectRowsFrom(2, 23, -1);
+  SetUp();
+  MoveBlock(1, 1, 40, 1, 3, 1);  // right, within one row
+  for (int column = 3; column <= 42; ++column) {
+    ASSERT_EQ(At(column, 1).Character, Before(before_, column - 2, 1).Character);
+  }
+}
+
+TEST_F(Primitives, MoveOffTheScreenWritesOnlyWhatLiesOnIt) {
+  MoveBlock(1, 1, 80, 2, 1, 25);
+  ExpectRowsFrom(25, 25, -24);
+  ExpectRowsFrom(1, 24, 0);
+}
+
+}  // namespace
