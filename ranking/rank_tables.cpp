@@ -7,54 +7,32 @@ RankTables Rankings;
 
 namespace {
 
-enum class RankRule : std::uint8_t {
-  TopEarlierAhead,     // u > v
-  LowestEarlierAhead,  // u < v
-  TopLaterAhead,       // u >= v
-  LowestLaterAhead,    // u <= v
-};
-
 struct ListDefinition {
   std::string_view Title;
   std::string_view Unit;
   std::int32_t StartValue;
-  RankRule Rule;
 };
 
 constexpr std::array<ListDefinition, RankListCount> Definitions{{
-    {" Top Message Posters", " Messages", 0, RankRule::TopEarlierAhead},
-    {" Lowest Message Posters", " Messages", 1000, RankRule::LowestEarlierAhead},
-    {" Top Post/Call Ratios", " Percent", 0, RankRule::TopEarlierAhead},
-    {" Lowest Post/Call Ratios", " Percent", 1000, RankRule::LowestEarlierAhead},
-    {" Top Callers", " Calls", 0, RankRule::TopEarlierAhead},
-    {" Lowest Callers", " Calls", 1000, RankRule::LowestEarlierAhead},
-    {" Top Time Users", " Minutes", 0, RankRule::TopEarlierAhead},
-    {" Lowest time Users", " Minutes", 1000, RankRule::LowestEarlierAhead},
-    {" Top Uploaders", " Uploads", 0, RankRule::TopEarlierAhead},
-    {" Lowest Uploaders", " Uploads", 1000, RankRule::LowestEarlierAhead},
-    {" Top Downloaders", " Downloads", 0, RankRule::TopEarlierAhead},
-    {" Lowest Downloaders", " Downloads", 1000, RankRule::LowestEarlierAhead},
-    {" Top Private Mail Posters", " Messages", 0, RankRule::TopEarlierAhead},
-    {" Lowest Private Mail Posters", " Messages", 1000, RankRule::LowestEarlierAhead},
-    {" Top Uploaders in K", "k Uploaded", 0, RankRule::TopLaterAhead},
-    {" Lowest Uploaders in K", "k uploaded", 10000000, RankRule::LowestLaterAhead},
-    {" Top Downloaders in K", "k Downloaded", 0, RankRule::TopLaterAhead},
-    {" Lowest Downloaders in K", "k Downloaded", 10000000, RankRule::LowestLaterAhead},
+    {" Top Message Posters", " Messages", 0},
+    {" Lowest Message Posters", " Messages", 1000},
+    {" Top Post/Call Ratios", " Percent", 0},
+    {" Lowest Post/Call Ratios", " Percent", 1000},
+    {" Top Callers", " Calls", 0},
+    {" Lowest Callers", " Calls", 1000},
+    {" Top Time Users", " Minutes", 0},
+    {" Lowest time Users", " Minutes", 1000},
+    {" Top Uploaders", " Uploads", 0},
+    {" Lowest Uploaders", " Uploads", 1000},
+    {" Top Downloaders", " Downloads", 0},
+    {" Lowest Downloaders", " Downloads", 1000},
+    {" Top Private Mail Posters", " Messages", 0},
+    {" Lowest Private Mail Posters", " Messages", 1000},
+    {" Top Uploaders in K", "k Uploaded", 0},
+    {" Lowest Uploaders in K", "k uploaded", 10000000},
+    {" Top Downloaders in K", "k Downloaded", 0},
+    {" Lowest Downloaders in K", "k Downloaded", 10000000},
 }};
-
-bool GoesBefore(RankRule rule, std::int32_t offered, std::int32_t entry) {
-  switch (rule) {
-    case RankRule::TopEarlierAhead:
-      return offered > entry;
-    case RankRule::LowestEarlierAhead:
-      return offered < entry;
-    case RankRule::TopLaterAhead:
-      return offered >= entry;
-    case RankRule::LowestLaterAhead:
-      return offered <= entry;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -71,12 +49,9 @@ void InitRankTables() {
   }
 }
 
-void InsertRanked(int listNumber, const PString<36>& name, std::int32_t value) {
-  const RankRule rule = Definitions[listNumber - 1].Rule;
+void PlaceRanked(int listNumber, const PString<36>& name, std::int32_t value) {
+  const RankRule rule = RuleOf(listNumber);
   RankList& list = Rankings.Lists[listNumber];
-  // Every insertion keeps a list in its rule's order, so a value that does
-  // not beat entry 10 beats none: most offers end with this one comparison.
-  if (!GoesBefore(rule, value, list.Values[RankedEntries])) return;
   int place = 1;
   while (!GoesBefore(rule, value, list.Values[place])) ++place;
   for (int slot = RankedEntries; slot >= place; --slot) {

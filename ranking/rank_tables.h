@@ -32,12 +32,43 @@ extern RankTables Rankings;
 // Every list to its start state: ten "None" entries at the list's start value.
 void InitRankTables();
 
-// Offers one user's name (cut to 36 characters) and value to one list, which
-// takes it before the first entry it beats:
+// How a list orders its entries (u the offered value, v entry k's):
 //   lists 1-14 (16-bit measures): top u > v, lowest u < v; the earlier of
 //   equal values stays ahead.
 //   lists 15-18 (32-bit measures): top u >= v, lowest u <= v; the later of
 //   equal values goes ahead.
-// The start values (0, 1000, 10000000) are entries like any other, so they
-// act as floors and ceilings.
-void InsertRanked(int listNumber, const PString<36>& name, std::int32_t value);
+enum class RankRule : std::uint8_t { TopEarlierAhead, LowestEarlierAhead, TopLaterAhead, LowestLaterAhead };
+
+constexpr RankRule RuleOf(int listNumber) {
+  const bool top = listNumber % 2 == 1;
+  if (listNumber >= 15) return top ? RankRule::TopLaterAhead : RankRule::LowestLaterAhead;
+  return top ? RankRule::TopEarlierAhead : RankRule::LowestEarlierAhead;
+}
+
+constexpr bool GoesBefore(RankRule rule, std::int32_t offered, std::int32_t entry) {
+  switch (rule) {
+    case RankRule::TopEarlierAhead:
+      return offered > entry;
+    case RankRule::LowestEarlierAhead:
+      return offered < entry;
+    case RankRule::TopLaterAhead:
+      return offered >= entry;
+    case RankRule::LowestLaterAhead:
+      return offered <= entry;
+  }
+  return false;
+}
+
+// Puts a value that beats entry 10 before the first entry it beats.
+void PlaceRanked(int listNumber, const PString<36>& name, std::int32_t value);
+
+// Offers one user's name (cut to 36 characters) and value to one list. The
+// start values (0, 1000, 10000000) are entries like any other, so they act as
+// floors and ceilings. Every insertion keeps a list in its rule's order, so a
+// value that does not beat entry 10 beats none: most offers end with this one
+// comparison, inline.
+inline void InsertRanked(int listNumber, const PString<36>& name, std::int32_t value) {
+  if (GoesBefore(RuleOf(listNumber), value, Rankings.Lists[listNumber].Values[RankedEntries])) {
+    PlaceRanked(listNumber, name, value);
+  }
+}

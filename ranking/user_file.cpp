@@ -77,7 +77,7 @@ const UserFileEntry& UserFileReader::Next() {
   const unsigned char* record = NextRecord();
   ++entry_.UserNumber;
   entry_.Deleted = IsDeletedUser(format_, record);
-  entry_.Record = ReadUserRecord(format_, record);
+  ReadUserRecord(format_, record, entry_.Record);
   return entry_;
 }
 

@@ -4,8 +4,10 @@
 // deleted user is marked. The walk over the file and the generator of sample
 // files both read the one description, so they agree by construction.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -72,13 +74,45 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
          format.NameOffset + format.NameAreaSize <= format.RecordSize && fits(format.MessagesPosted, 2) &&
          fits(format.PrivateMailPosted, 2) && fits(format.Uploads, 2) && fits(format.Downloads, 2) &&
          fits(format.UploadK, 4) && fits(format.DownloadK, 4) && fits(format.MinutesOnline, 4) &&
-         fits(format.Calls, 2) && format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
+         fits(format.Calls, 2) && !format.Deleted.Bytes.empty() &&
+         format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
 }
 static_assert(IsSoundFormat(TelegardUserFile));
 
-// The record's bytes are format.RecordSize long.
-UserRecord ReadUserRecord(const UserFileFormat& format, const unsigned char* record);
-bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record);
+// The field's number, widened with its sign.
+inline std::int32_t ReadField(const unsigned char* record, FieldSpot spot) {
+  const unsigned char* bytes = record + spot.Offset;
+  if (spot.Width == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Inline, since the walk runs them for every record of the file. The
+// record's bytes are format.RecordSize long.
+inline void ReadUserRecord(const UserFileFormat& format, const unsigned char* record, UserRecord& user) {
+  // Sound formats put only 2-byte spots into 16-bit fields: nothing is cut.
+  const auto read16 = [record](FieldSpot spot) { return static_cast<std::int16_t>(ReadField(record, spot)); };
+  const unsigned char* name = record + format.NameOffset;
+  const std::size_t length = std::min<std::size_t>(name[0], format.NameAreaSize - 1u);
+  user.Name.Assign({reinterpret_cast<const char*>(name + 1), length});
+  user.MessagesPosted = read16(format.MessagesPosted);
+  user.PrivateMailPosted = read16(format.PrivateMailPosted);
+  user.Uploads = read16(format.Uploads);
+  user.Downloads = read16(format.Downloads);
+  user.UploadK = ReadField(record, format.UploadK);
+  user.DownloadK = ReadField(record, format.DownloadK);
+  user.MinutesOnline = ReadField(record, format.MinutesOnline);
+  user.Calls = read16(format.Calls);
+}
+
+inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record) {
+  const std::string_view mark = format.Deleted.Bytes;
+  const unsigned char* bytes = record + format.Deleted.Offset;
+  // Most names differ already in their length byte.
+  if (bytes[0] != static_cast<unsigned char>(mark[0])) return false;
+  return std::memcmp(bytes, mark.data(), mark.size()) == 0;
+}
 
 // Fills a whole record: zeros, the name (cut to what its area holds) and the
 // counts of the user. The name comes apart from the counts because a file's

@@ -1,0 +1,165 @@
+// bench-ranking: the ranking engine alone (walk of the user file and every
+// offer, no screen output) against a plain sequential read(2) of the same
+// file, alternated in one run. Prints the medians, the engine's share of the
+// plain read's throughput and the peak memory.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ranking/rank_tables.h"
+#include "ranking/user_file.h"
+#include "ranking/user_offers.h"
+#include "tools/user_list_generator.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: bench-ranking [--users N] [--rounds N] [--file PATH] [--keep]\n"
+    "  --users N    users in the generated file (default 1000000, about 2.1 GB)\n"
+    "  --rounds N   timed rounds of each kind, alternated (default 5)\n"
+    "  --file PATH  generate the file here instead of in a new temp directory;\n"
+    "               a file of the right size already there is used as it is\n"
+    "  --keep       leave the generated file in place\n";
+
+using Seconds = std::chrono::duration<double>;
+
+// The same block the walk reads: 64 records.
+constexpr std::size_t BlockSize = 64 * TelegardUserFile.RecordSize;
+std::array<unsigned char, BlockSize> plainBuffer;
+
+double PlainRead(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  while (read(descriptor, plainBuffer.data(), plainBuffer.size()) > 0) {
+  }
+  close(descriptor);
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double Engine(const std::string& path, std::int32_t& users) {
+  const auto start = std::chrono::steady_clock::now();
+  InitRankTables();
+  UserFileReader reader;
+  if (!reader.Open(path)) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  while (!reader.AtEnd()) {
+    const UserFileEntry& user = reader.Next();
+    if (!user.Deleted) OfferUser(user.Record);
+  }
+  users = reader.UsersRead();
+  reader.Close();
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+bool ParseNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long users = 1000000;
+  long rounds = 5;
+  std::string path;
+  bool keep = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view option = argv[index];
+    const bool hasValue = index + 1 < argc;
+    if (option == "--users" && hasValue && ParseNumber(argv[index + 1], users)) {
+      ++index;
+    } else if (option == "--rounds" && hasValue && ParseNumber(argv[index + 1], rounds)) {
+      ++index;
+    } else if (option == "--file" && hasValue) {
+      path = argv[++index];
+    } else if (option == "--keep") {
+      keep = true;
+    } else {
+      std::fputs(Usage, option == "--help" ? stdout : stderr);
+      return option == "--help" ? 0 : 2;
+    }
+  }
+
+  std::string madeDirectory;
+  if (path.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    madeDirectory = pattern;
+    path = pattern + "/USER.LST";
+  }
+  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * TelegardUserFile.RecordSize;
+  std::error_code ignored;
+  bool made = false;
+  if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
+    std::printf("generating %ld users into %s ...\n", users, path.c_str());
+    std::fflush(stdout);
+    const UserListOptions options{.Seed = 1, .Users = users, .PurgedPerMillion = 50000,
+                                  .LongNamesPerMillion = 20000, .ExtremesPerMillion = 1000};
+    if (!WriteUserList(path, options)) {
+      std::perror(path.c_str());
+      return 1;
+    }
+    made = true;
+  }
+
+  PlainRead(path);  // into the page cache, so both kinds read from memory
+  std::vector<double> plain, engine;
+  std::int32_t walked = 0;
+  for (long round = 1; round <= rounds; ++round) {
+    plain.push_back(PlainRead(path));
+    engine.push_back(Engine(path, walked));
+    std::printf("round %ld: plain read %.3f s, engine %.3f s\n", round, plain.back(), engine.back());
+  }
+
+  const double megabytes = static_cast<double>(fileSize) / 1e6;
+  const double plainMedian = Median(plain);
+  const double engineMedian = Median(engine);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("file: %s, %d users, %.1f MB\n", path.c_str(), walked, megabytes);
+  std::printf("plain read: median %.3f s, %.0f MB/s, %.0f users/s\n", plainMedian, megabytes / plainMedian,
+              walked / plainMedian);
+  std::printf("engine:     median %.3f s, %.0f MB/s, %.0f users/s\n", engineMedian, megabytes / engineMedian,
+              walked / engineMedian);
+  std::printf("engine / plain read throughput: %.2f (goal at least 0.80)\n", plainMedian / engineMedian);
+  std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("top message poster: %s, %d\n", Rankings.Lists[1].Names[1].Str().c_str(), Rankings.Lists[1].Values[1]);
+
+  if (!keep) {
+    if (made) std::filesystem::remove(path, ignored);
+    if (!madeDirectory.empty()) std::filesystem::remove(madeDirectory, ignored);
+  } else {
+    std::printf("kept %s\n", path.c_str());
+  }
+  return 0;
+}
