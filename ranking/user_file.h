@@ -2,6 +2,15 @@
 
 // The walk over the BBS user file: opened read-only, read front to back in
 // large blocks, one user handed out at a time. The file is never written.
+//
+//   UserFileReader users;               // holds one block, about 130 KB
+//   if (!users.Open(Config.UserFilePath)) { report it; return; }
+//   while (!users.AtEnd()) {
+//     ... users.UsersRead() + 1 is the number of the user about to be read
+//     const UserFileEntry& user = users.Next();
+//     if (!user.Deleted) OfferUser(user.Record);
+//   }
+//   users.Close();
 
 #include <array>
 #include <cstddef>
@@ -19,6 +28,7 @@ struct UserFileEntry {
 
 class UserFileReader {
  public:
+  // Formats are constants of the whole run; the reader keeps a reference.
   explicit UserFileReader(const UserFileFormat& format = TelegardUserFile);
   UserFileReader(const UserFileReader&) = delete;
   UserFileReader& operator=(const UserFileReader&) = delete;
