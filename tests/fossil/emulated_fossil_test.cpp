@@ -149,9 +149,10 @@ TEST_F(Line, CarrierDropsWhenThePeerClosesDuringALongWrite) {
   auto [door, peer] = SocketPair();
   Set("fd:" + std::to_string(door.Get()));
   ASSERT_TRUE(FossilDetect());
-  std::thread reader([&peer] {
-    ReadBytes(peer.Get(), 1000);
-    peer.Close();
+  Descriptor& caller = peer;
+  std::thread reader([&caller] {
+    ReadBytes(caller.Get(), 1000);
+    caller.Close();
   });
   const Outcome outcome = TransmitUntilStopped(64 << 20);
   reader.join();
