@@ -73,11 +73,16 @@ ParsedChannelSetting ParseTcp(std::string_view address, ChannelSetting setting) 
   return {setting, ""};
 }
 
-// DEVICE or DEVICE:BAUD; a device path may hold colons of its own.
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// DEVICE or DEVICE:BAUD; a device path may hold colons of its own
+// (/dev/serial/by-path), so only digits after the last one are a speed.
 ParsedChannelSetting ParseSerial(std::string_view rest, ChannelSetting setting) {
   setting.Kind = ChannelKind::Serial;
   const std::size_t colon = rest.rfind(':');
-  if (colon != std::string_view::npos) {
+  if (colon != std::string_view::npos && AllDigits(rest.substr(colon + 1))) {
     const std::string_view speed = rest.substr(colon + 1);
     const std::optional<int> baud = DecimalNumber(speed);
     if (!baud || !SerialSpeedCode(*baud)) return Refuse("bad serial speed " + Quoted(speed));
