@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "platform/dos_errors.h"
+#include "platform/local_console.h"
+#include "platform/local_terminal.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -25,27 +27,40 @@ bool WriteAll(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-void ConsoleWrite(std::string_view text) {
+void WriteOrFault(std::string_view text) {
   if (!WriteAll(text)) RunError(DosCodeFromErrno(errno, FileAction::Write));
 }
 
+}  // namespace
+
+// The DOS console was the local screen: console text lands there too, and
+// reaches the terminal directly only while the screen is not shown on it.
+void ConsoleWrite(std::string_view text) {
+  LocalConsoleWrite(text);
+  if (!LocalScreenShown()) WriteOrFault(text);
+}
+
 void ConsoleLine(std::string_view text) {
+  LocalConsoleWrite(text);
+  LocalConsoleWrite("\r\n");
+  if (LocalScreenShown()) return;
   // One write a line where it fits, so that lines of several doors sharing a
   // console do not interleave.
   char line[512];
   if (text.size() < sizeof line) {
     std::copy(text.begin(), text.end(), line);
     line[text.size()] = '\n';
-    ConsoleWrite({line, text.size() + 1});
+    WriteOrFault({line, text.size() + 1});
     return;
   }
-  ConsoleWrite(text);
-  ConsoleWrite("\n");
+  WriteOrFault(text);
+  WriteOrFault("\n");
 }
 
-void ConsoleWriteUnchecked(std::string_view text) { WriteAll(text); }
+void ConsoleWriteUnchecked(std::string_view text) {
+  LocalConsoleWrite(text);
+  if (!LocalScreenShown()) WriteAll(text);
+}
 
 void MoveConsoleToStandardError() { consoleDescriptor = STDERR_FILENO; }
 

@@ -2,7 +2,10 @@
 
 // The sysop's console: the FOSSIL warning, the termination report, the run-time's
 // fault message. It is standard output, or standard error while standard
-// output carries the caller's line; the caller never sees it.
+// output carries the caller's line; the caller never sees it. As on the PC,
+// console text also lands on the local screen (a line end there is CR LF);
+// while the local screen is shown on the console's terminal, the text reaches
+// the terminal that way and is not written to it directly.
 
 #include <string_view>
 
