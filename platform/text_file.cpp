@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,14 @@ bool TextFile::Open(std::string_view dosName) {
   descriptor_ = OpenDosFile(dosName, O_RDONLY);
   ended_ = false;
   position_ = filled_ = 0;
+  // DOS cannot open a directory as a file; here open(2) can, and only the
+  // first read would fail.
+  struct stat status {};
+  if (descriptor_ >= 0 && fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+    errno = EISDIR;
+  }
   return descriptor_ >= 0;
 }
 

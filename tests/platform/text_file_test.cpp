@@ -73,10 +73,12 @@ TEST(TextFile, ReadsAFileLargerThanItsBuffer) {
   EXPECT_EQ(lines[2000], "");
 }
 
-TEST(TextFile, AMissingFileDoesNotOpen) {
+TEST(TextFile, AMissingFileOrADirectoryDoesNotOpen) {
   TempDir dir;
+  dir.MakeDirectory("Valdrek.cfg");
   TextFile file;
   EXPECT_FALSE(file.Open(dir.File("none.txt")));
+  EXPECT_FALSE(file.Open(dir.File("VALDREK.CFG")));
 }
 
 }  // namespace
