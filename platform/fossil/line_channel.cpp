@@ -124,6 +124,7 @@ FossilWaitSet LineChannel::WaitSet() const {
 void LineChannel::Release(std::chrono::milliseconds stallLimit) {
   if (!attached_) return;
   // A line that already stalled gets one last try, no wait.
+  releasing_ = true;
   Flush(stalled_ ? std::chrono::milliseconds(0) : stallLimit);
   if (owned_) return;
   RestoreFlags(output_, outputFlags_);
@@ -226,9 +227,11 @@ void LineChannel::Take(std::uint8_t byte) {
   ++inputCount_;
 }
 
+// A stop signal ends the door at once, except while it is already ending:
+// the end's own report must not be cut short.
 void LineChannel::ActOnSignals() {
   if (HangupReceived()) Hangup();
-  ActOnStopSignal();
+  if (!releasing_) ActOnStopSignal();
 }
 
 void LineChannel::Hangup() {

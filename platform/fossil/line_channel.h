@@ -75,6 +75,7 @@ class LineChannel {
   bool telnet_ = false;
   bool lost_ = false;
   bool stalled_ = false;
+  bool releasing_ = false;
   LineEncoder encoder_;
   TelnetFilter telnetFilter_;
   std::array<std::uint8_t, OutputCapacity> outputBuffer_{};

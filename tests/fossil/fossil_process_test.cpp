@@ -65,7 +65,7 @@ Finished RunOnStandardStreams(const TempDir& dir, const std::vector<std::string>
   }
   close(error[1]);
   door.Close();
-  talk(caller);
+  talk(caller, child);
   caller.Close();
   Finished finished;
   finished.Err = ReadBytes(error[0], 1 << 20, std::chrono::seconds(20));
@@ -120,7 +120,7 @@ TEST_F(LineEnd, ALineThatTakesNothingEndsTheSessionWithReasonSeven) {
 
 TEST_F(LineEnd, AStdioLineCarriesTheSessionAndTheConsoleMovesToStandardError) {
   std::string seen;
-  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "echo"}, [&seen](Descriptor& caller) {
+  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "echo"}, [&seen](Descriptor& caller, pid_t) {
     seen = ReadBytes(caller.Get(), 7);
     WriteBytes(caller.Get(), "hi");
     seen += ReadBytes(caller.Get(), 2);
@@ -133,12 +133,30 @@ TEST_F(LineEnd, AStdioLineCarriesTheSessionAndTheConsoleMovesToStandardError) {
 }
 
 TEST_F(LineEnd, AStdioCallerHangingUpInTheMiddleOfAScreenEndsWithCarrierLost) {
-  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "flood", "100000000"}, [](Descriptor& caller) {
+  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "flood", "100000000"}, [](Descriptor& caller, pid_t) {
     ReadBytes(caller.Get(), 1000);
   });
   EXPECT_EQ(finished.ExitCode, 0);
   EXPECT_NE(finished.Err.find("Carrier Lost\nCarrier lost\n"), std::string::npos) << finished.Err;
   EXPECT_EQ(dir_.Read("PROG_ERR.LOG"), CarrierEntry);
+}
+
+TEST_F(LineEnd, AStopSignalEndsTheDoorWhileItWaitsForTheLine) {
+  // The caller reads nothing; the door waits (for up to a minute) to send more.
+  const Finished finished =
+      RunOnStandardStreams(dir_, {Probe(), "flood", "100000000", "60000"}, [](Descriptor& caller, pid_t door) {
+        ReadBytes(caller.Get(), 1);
+        // A signal counts once the door sleeps on the line; until it has ended, signal again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        siginfo_t ended{};
+        while (std::chrono::steady_clock::now() < deadline) {
+          kill(door, SIGTERM);
+          ended.si_pid = 0;
+          if (waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) break;
+          poll(nullptr, 0, 20);
+        }
+      });
+  EXPECT_EQ(finished.ExitCode, 255);
 }
 
 }  // namespace
