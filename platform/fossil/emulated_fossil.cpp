@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/fossil/channel_setting.h"
 #include "platform/fossil/line_open.h"
+#include "platform/local_terminal.h"
 #include "platform/release.h"
 
 namespace {
@@ -116,8 +117,9 @@ bool EmulatedFossil::Attach(std::uint16_t port) {
     ConsoleLine(name + ": " + line.Error);
     return false;
   }
-  // The sysop's console must not end up on the caller's screen.
+  // The sysop's console and local screen must not end up on the caller's screen.
   if (line.Input == STDOUT_FILENO || line.Output == STDOUT_FILENO) MoveConsoleToStandardError();
+  UseLineDescriptors(line.Input, line.Output);
   LineChannel& channel = channels_[port];
   channel.Attach(line, parsed.Setting->Telnet, parsed.Setting->Utf8);
   if (flowControl_[port] >= 0) channel.SetFlowControl(static_cast<std::uint8_t>(flowControl_[port]));
