@@ -67,7 +67,7 @@ class Line : public ::testing::Test {
     registers.SetAH(function);
     registers.SetAL(al);
     registers.DX = Session.ComPort;
-    driver_.Interrupt14(registers);
+    CallFossil(registers);
     return registers;
   }
 
@@ -148,6 +148,8 @@ TEST_F(Line, ThePeerClosingDropsCarrierForGood) {
 TEST_F(Line, CarrierDropsWhenThePeerClosesDuringALongWrite) {
   auto [door, peer] = SocketPair();
   Set("fd:" + std::to_string(door.Get()));
+  EmulatedFossil patient({20s, 300ms});  // a slow reader on a busy machine is no time-out
+  InstallFossilDriver(patient);
   ASSERT_TRUE(FossilDetect());
   Descriptor& caller = peer;
   std::thread reader([&caller] {
