@@ -1,6 +1,6 @@
 // The local screen and keyboard in a real process. "show KEYFILE" fills the
 // screen, shows it on the terminal and writes every key it reads to KEYFILE
-// until q; "keys [line]" prints the codes of the keys on standard input until
+// until q, or faults at f; "keys [line]" prints the codes of the keys on standard input until
 // none can come, after being told that stdin/stdout are the caller's line.
 
 #include <fcntl.h>
@@ -39,7 +39,12 @@ void RecordKey(const std::string& line) {
 // As the door's exit path does: hand the terminal back, then report.
 void Report() {
   ReleasePlatform();
-  ConsoleLine("Normal termination");
+  ConsoleLine("Ended with exit code " + std::to_string(RunTime.ExitCode));
+}
+
+__attribute__((noinline)) void CrashByNullPointer() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
 }
 
 void FillScreen() {
@@ -62,6 +67,8 @@ void FillScreen() {
   RefreshLocalScreen();
   while (true) {
     if (!KeyPressed()) {
+      // A pane that goes away takes the probe with it.
+      if (HangupReceived() || KeyboardWaitFor().Descriptor < 0) Halt(1);
       WaitForKey();
       continue;
     }
@@ -69,6 +76,7 @@ void FillScreen() {
     const std::uint8_t scan = code == 0 ? ReadKey() : 0;
     RecordKey(std::to_string(code) + " " + std::to_string(scan) + "\n");
     if (code == 'q') Halt(0);
+    if (code == 'f') CrashByNullPointer();
     const std::string shown = "Key " + std::to_string(code) + " " + std::to_string(scan) + "   ";
     ScreenWrite(1, 10, 0x07, shown);
     RefreshLocalScreen();

@@ -127,10 +127,28 @@ TEST(SysopTerminal, ShowsTheCellsAndDecodesKeys) {
   EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
   EXPECT_NE(settings.find(" icrnl"), std::string::npos) << settings;
   EXPECT_NE(settings.find("susp = ^Z"), std::string::npos) << settings;
-  ASSERT_TRUE(Eventually([&] { return (screen = pane.Capture()).find("Normal termination") != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return (screen = pane.Capture()).find("Ended with") != std::string::npos; }));
   // The report's line starts below the bar and its line end scrolls once more.
   EXPECT_EQ(Line(screen, 22), " Status bar") << screen;
-  EXPECT_EQ(Line(screen, 24), "Normal termination") << screen;
+  EXPECT_EQ(Line(screen, 24), "Ended with exit code 0") << screen;
+}
+
+TEST(SysopTerminal, AFaultHandsTheTerminalBackToo) {
+  if (TmuxMissing()) GTEST_SKIP() << "tmux is not installed";
+  TempDir directory;
+  const std::string stty = directory.File("stty.txt");
+  TmuxPane pane(Probe() + " show " + directory.File("keys.txt") + "; stty -a > " + stty + "; exec sleep 60");
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(Eventually([&] { return pane.Capture().find("Console line") != std::string::npos; }));
+  pane.SendKeys("f");
+  ASSERT_TRUE(Eventually([&] { return directory.Has("stty.txt") && !directory.Read("stty.txt").empty(); }));
+  const std::string settings = directory.Read("stty.txt");
+  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+  EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
+  std::string screen;
+  ASSERT_TRUE(Eventually([&] { return (screen = pane.Capture()).find("Runtime error 216") != std::string::npos; }))
+      << screen;
+  EXPECT_NE(screen.find("Ended with exit code 216\nRuntime error 216 at "), std::string::npos) << screen;
 }
 
 TEST(ScriptedSession, KeysComeFromPipedInputUntilItEnds) {
