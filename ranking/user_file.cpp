@@ -12,7 +12,7 @@
 #include "platform/runtime.h"
 
 UserFileReader::UserFileReader(const UserFileFormat& format)
-    : format_(format), blockSize_(BufferSize / format.RecordSize * format.RecordSize) {}
+    : format_(format), blockSize_(BlockSize(format)) {}
 
 UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);

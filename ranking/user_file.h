@@ -2,8 +2,10 @@
 
 // The walk over the BBS user file: opened read-only, read front to back in
 // large blocks, one user handed out at a time. The file is never written.
+// The layout is the format's data (ranking/user_file_setting.h picks it); the
+// entries handed out look the same whichever it is.
 //
-//   UserFileReader users;               // holds one block, about 130 KB
+//   UserFileReader users(UserFileFormatFromEnvironment());  // one block, about 130 KB
 //   if (!users.Open(Config.UserFilePath)) { report it; return; }
 //   while (!users.AtEnd()) {
 //     ... users.UsersRead() + 1 is the number of the user about to be read
@@ -48,6 +50,11 @@ class UserFileReader {
   std::int32_t UsersRead() const { return entry_.UserNumber; }
 
   void Close();  // a failed close is a fault
+
+  // Bytes of one read(2): as many whole records of the format as fit.
+  static constexpr std::size_t BlockSize(const UserFileFormat& format) {
+    return BufferSize / format.RecordSize * format.RecordSize;
+  }
 
  private:
   const unsigned char* NextRecord();

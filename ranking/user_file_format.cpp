@@ -14,7 +14,7 @@ void WriteSigned(std::span<unsigned char> record, FieldSpot spot, std::int32_t v
 }  // namespace
 
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
-                     std::span<unsigned char> record) {
+                     std::span<unsigned char> record, bool flaggedDeleted) {
   std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(format.RecordSize), 0);
   const std::size_t length = std::min<std::size_t>({name.size(), format.NameAreaSize - 1u, 255});
   record[format.NameOffset] = static_cast<unsigned char>(length);
@@ -27,4 +27,5 @@ void WriteUserRecord(const UserFileFormat& format, std::string_view name, const 
   WriteSigned(record, format.DownloadK, counts.DownloadK);
   WriteSigned(record, format.MinutesOnline, counts.MinutesOnline);
   WriteSigned(record, format.Calls, counts.Calls);
+  if (format.DeletedFlag) record[*format.DeletedFlag] = flaggedDeleted ? 1 : 0;
 }

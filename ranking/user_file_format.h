@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,7 @@ struct DeletedMark {
 };
 
 struct UserFileFormat {
+  std::string_view SettingName;  // how the sysop names it in VALDREK_USERFILE
   std::size_t RecordSize = 0;
   std::size_t LeadingRecords = 0;  // records before the first user
   std::uint16_t NameOffset = 0;    // a length byte, then the characters
@@ -39,12 +41,16 @@ struct UserFileFormat {
   FieldSpot MinutesOnline;
   FieldSpot Calls;
   DeletedMark Deleted;
+  // Where the format has one: a byte that is not zero for a deleted user,
+  // whatever the record's name.
+  std::optional<std::uint16_t> DeletedFlag;
 };
 
 // Telegard's USER.LST: record 0 is the new-user template, record 1 the sysop.
 // The deleted mark is the whole name "PURGED USER", length byte included, so
 // a longer name that merely starts with it is an ordinary user.
 inline constexpr UserFileFormat TelegardUserFile{
+    .SettingName = "2089",
     .RecordSize = 2089,
     .LeadingRecords = 2,
     .NameOffset = 0,
@@ -58,6 +64,29 @@ inline constexpr UserFileFormat TelegardUserFile{
     .MinutesOnline = {2055, 4},
     .Calls = {2059, 2},
     .Deleted = {0, "\x0BPURGED USER"},
+    .DeletedFlag = std::nullopt,
+};
+
+// Telegard 1.7 to 2.5 (Turbo Pascal packing): record 0 a copy of the sysop's
+// record as a template, record 1 the sysop. Deleted users keep their names
+// and are marked by a flag; tools that mark purges by the name are honoured
+// too, so their files rank the same.
+inline constexpr UserFileFormat Telegard2UserFile{
+    .SettingName = "tg2",
+    .RecordSize = 893,
+    .LeadingRecords = 2,
+    .NameOffset = 0,
+    .NameAreaSize = 37,
+    .MessagesPosted = {763, 2},
+    .PrivateMailPosted = {765, 2},
+    .Uploads = {755, 2},
+    .Downloads = {757, 2},
+    .UploadK = {743, 4},
+    .DownloadK = {749, 4},
+    .MinutesOnline = {737, 4},
+    .Calls = {759, 2},
+    .Deleted = {0, "\x0BPURGED USER"},
+    .DeletedFlag = 366,
 };
 
 // Offsets are 16-bit, so no field could lie beyond this.
@@ -75,9 +104,11 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
          fits(format.PrivateMailPosted, 2) && fits(format.Uploads, 2) && fits(format.Downloads, 2) &&
          fits(format.UploadK, 4) && fits(format.DownloadK, 4) && fits(format.MinutesOnline, 4) &&
          fits(format.Calls, 2) && !format.Deleted.Bytes.empty() &&
-         format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
+         format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize &&
+         (!format.DeletedFlag || *format.DeletedFlag < format.RecordSize);
 }
 static_assert(IsSoundFormat(TelegardUserFile));
+static_assert(IsSoundFormat(Telegard2UserFile));
 
 // The field's number, widened with its sign.
 inline std::int32_t ReadField(const unsigned char* record, FieldSpot spot) {
@@ -107,6 +138,7 @@ inline void ReadUserRecord(const UserFileFormat& format, const unsigned char* re
 }
 
 inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record) {
+  if (format.DeletedFlag && record[*format.DeletedFlag] != 0) return true;
   const std::string_view mark = format.Deleted.Bytes;
   const unsigned char* bytes = record + format.Deleted.Offset;
   // Most names differ already in their length byte.
@@ -114,8 +146,9 @@ inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* rec
   return std::memcmp(bytes, mark.data(), mark.size()) == 0;
 }
 
-// Fills a whole record: zeros, the name (cut to what its area holds) and the
-// counts of the user. The name comes apart from the counts because a file's
+// Fills a whole record: zeros, the name (cut to what its area holds), the
+// counts of the user and, where the format has the flag, whether the user is
+// flagged as deleted. The name comes apart from the counts because a file's
 // names may be longer than the 36 characters a UserRecord keeps.
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
-                     std::span<unsigned char> record);
+                     std::span<unsigned char> record, bool flaggedDeleted = false);
