@@ -1,27 +1,32 @@
-// make-userlst: writes a realistic Telegard USER.LST for tests, the sample BBS
-// and the benchmarks.
+// make-userlst: writes a realistic Telegard USER.LST, in the 2089-byte layout
+// or Telegard 2.x's, for tests, the sample BBS and the benchmarks.
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "ranking/user_file_setting.h"
 #include "tools/user_list_generator.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: make-userlst [options] FILE\n"
-    "Writes a Telegard USER.LST of 2089-byte records to FILE: record 0 the new-user\n"
-    "template, record 1 the sysop, then the users. The same options and seed always\n"
-    "give the same file.\n"
+    "Writes a Telegard USER.LST to FILE: record 0 the new-user template, record 1\n"
+    "the sysop, then the users. The same options and seed always give the same file.\n"
     "\n"
+    "  --format NAME       2089: records of 2089 bytes (default); tg2: Telegard 1.7\n"
+    "                      to 2.5, records of 893 bytes, names of at most 36\n"
     "  --seed N            seed of the generator (default 1)\n"
     "  --users N           users after the template and the sysop (default 100)\n"
-    "  --purged PERCENT    share of users named PURGED USER (default 5)\n"
+    "  --purged PERCENT    share of users named PURGED USER (default 5; tg2: 1)\n"
+    "  --deleted PERCENT   tg2 only: share of users flagged as deleted, their names\n"
+    "                      kept (default 5)\n"
     "  --long-names PERCENT  share of names longer than 36 characters (default 0)\n"
     "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
     "                      beyond 16 bits (default 0)\n"
@@ -54,6 +59,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   UserListOptions options;
+  const UserFileFormat* format = &TelegardUserFile;
+  std::optional<std::uint32_t> purged, deleted;
   const char* path = nullptr;
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
@@ -70,13 +77,21 @@ int main(int argc, char** argv) {
     const char* value = argv[++index];
     std::uint64_t number = 0;
     bool good = false;
-    if (option == "--seed") {
+    std::uint32_t share = 0;
+    if (option == "--format") {
+      format = UserFileFormatNamed(value);
+      good = format != nullptr;
+    } else if (option == "--seed") {
       good = ParseCount(value, options.Seed);
     } else if (option == "--users") {
       good = ParseCount(value, number) && number <= (std::uint64_t{1} << 31) - 1;
       options.Users = static_cast<std::int64_t>(number);
     } else if (option == "--purged") {
-      good = ParsePercent(value, options.PurgedPerMillion);
+      good = ParsePercent(value, share);
+      purged = share;
+    } else if (option == "--deleted") {
+      good = ParsePercent(value, share);
+      deleted = share;
     } else if (option == "--long-names") {
       good = ParsePercent(value, options.LongNamesPerMillion);
     } else if (option == "--extremes") {
@@ -87,7 +102,12 @@ int main(int argc, char** argv) {
     if (!good) return Fail("bad value for " + std::string(option) + ": " + value);
   }
   if (path == nullptr) return Fail("no FILE given");
-  if (!WriteUserList(path, options)) {
+  const bool flags = format->DeletedFlag.has_value();
+  if (deleted && !flags) return Fail("--deleted needs a format with a deleted flag (tg2)");
+  // Boards with the flag mark most deletions by it.
+  options.PurgedPerMillion = purged.value_or(flags ? 10000 : 50000);
+  options.DeletedPerMillion = deleted.value_or(flags ? 50000 : 0);
+  if (!WriteUserList(path, options, *format)) {
     std::fprintf(stderr, "make-userlst: %s: %s\n", path, std::strerror(errno));
     return 1;
   }

@@ -194,6 +194,8 @@ GeneratedUser UserListGenerator::NextUser() {
   }
   user.Counts = random_.Chance(options_.ExtremesPerMillion) ? ExtremeCounts() : TypicalCounts();
   user.Counts.Name = user.Name;
+  // Drawn only when asked for, so that files without flags stay as they were.
+  user.FlaggedDeleted = options_.DeletedPerMillion > 0 && random_.Chance(options_.DeletedPerMillion);
   return user;
 }
 
@@ -221,6 +223,10 @@ GeneratedUser SysopRecordUser() {
 }
 
 bool WriteUserList(std::string_view path, const UserListOptions& options, const UserFileFormat& format) {
+  if (options.DeletedPerMillion > 0 && !format.DeletedFlag) {
+    errno = EINVAL;
+    return false;
+  }
   const int descriptor = open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;
   constexpr std::size_t BlockRecords = 64;
@@ -228,7 +234,8 @@ bool WriteUserList(std::string_view path, const UserListOptions& options, const 
   std::size_t filled = 0;
   bool written = true;
   const auto add = [&](const GeneratedUser& user) {
-    WriteUserRecord(format, user.Name.View(), user.Counts, std::span(block).subspan(filled, format.RecordSize));
+    WriteUserRecord(format, user.Name.View(), user.Counts, std::span(block).subspan(filled, format.RecordSize),
+                    user.FlaggedDeleted);
     filled += format.RecordSize;
     if (filled == block.size()) {
       written = written && WriteAll(descriptor, block);

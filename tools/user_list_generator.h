@@ -2,8 +2,9 @@
 
 // Realistic USER.LST files for tests, the sample BBS and the benchmarks:
 // plausible handles, most users light and a few heavy, optionally purged
-// users, names over 36 characters and values no sane BBS would store. The
-// same seed always gives the same file, on every standard library.
+// users, users flagged as deleted (in formats with the flag), names over 36
+// characters and values no sane BBS would store. The same seed always gives
+// the same file, on every standard library.
 
 #include <cstdint>
 #include <string_view>
@@ -29,6 +30,8 @@ struct UserListOptions {
   std::uint64_t Seed = 1;
   std::int64_t Users = 100;  // records after the template and the sysop
   std::uint32_t PurgedPerMillion = 50000;
+  // Flagged as deleted with their names kept; only formats with the flag.
+  std::uint32_t DeletedPerMillion = 0;
   std::uint32_t LongNamesPerMillion = 0;
   std::uint32_t ExtremesPerMillion = 0;  // negative counts, minutes and K beyond 16 bits
 };
@@ -36,6 +39,7 @@ struct UserListOptions {
 struct GeneratedUser {
   Text255 Name;  // whole, as the file holds it
   UserRecord Counts;
+  bool FlaggedDeleted = false;
 };
 
 // Users 1, 2, ... of the file for the options, one call per user.
@@ -58,6 +62,7 @@ class UserListGenerator {
 GeneratedUser TemplateRecordUser();
 GeneratedUser SysopRecordUser();
 
-// Writes the whole file in large blocks; false, with errno, when it cannot.
+// Writes the whole file in large blocks; false, with errno, when it cannot
+// (EINVAL for flagged users in a format without the flag).
 bool WriteUserList(std::string_view path, const UserListOptions& options,
                    const UserFileFormat& format = TelegardUserFile);
