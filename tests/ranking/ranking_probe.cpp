@@ -1,6 +1,7 @@
 // Runs one piece of the ranking engine the way the door runs it, so that its
 // ends (exit codes, log entries) are tested through a real process.
-//   ranking_probe walk PATH   lists every user of the user file
+//   ranking_probe walk PATH   lists every user of the user file, in the
+//                             layout VALDREK_USERFILE names
 //   ranking_probe config      reads Valdrek.cfg and shows what it holds
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/runtime.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
+#include "ranking/user_file_setting.h"
 #include "tests/support/fake_clock.h"
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 FakeClock fixedClock({2026, 12, 22}, {13, 45, 7, 0});
 
 void Walk(const char* path) {
-  UserFileReader users;
+  UserFileReader users(UserFileFormatFromEnvironment());
   if (!users.Open(path)) {
     std::printf("cannot open\n");
     return;

@@ -16,14 +16,23 @@ namespace {
 
 constexpr std::size_t RecordSize = TelegardUserFile.RecordSize;
 
-std::string Record(std::string_view name, const UserRecord& counts = {}) {
-  std::string bytes(RecordSize, '\0');
-  WriteUserRecord(TelegardUserFile, name, counts,
-                  {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()});
+std::string RecordOf(const UserFileFormat& format, std::string_view name, const UserRecord& counts = {},
+                     bool flaggedDeleted = false) {
+  std::string bytes(format.RecordSize, '\0');
+  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                  flaggedDeleted);
   return bytes;
 }
 
-std::string Leading() { return Record("NEW USER TEMPLATE") + Record("THE SYSOP", SysopRecordUser().Counts); }
+std::string Record(std::string_view name, const UserRecord& counts = {}) {
+  return RecordOf(TelegardUserFile, name, counts);
+}
+
+std::string LeadingOf(const UserFileFormat& format) {
+  return RecordOf(format, "NEW USER TEMPLATE") + RecordOf(format, "THE SYSOP", SysopRecordUser().Counts);
+}
+
+std::string Leading() { return LeadingOf(TelegardUserFile); }
 
 struct Walked {
   std::int32_t Number;
@@ -32,8 +41,8 @@ struct Walked {
   UserRecord Record;
 };
 
-std::vector<Walked> Walk(const std::string& path) {
-  UserFileReader users;
+std::vector<Walked> Walk(const std::string& path, const UserFileFormat& format = TelegardUserFile) {
+  UserFileReader users(format);
   EXPECT_TRUE(users.Open(path)) << path;
   std::vector<Walked> walked;
   while (!users.AtEnd()) {
@@ -46,9 +55,9 @@ std::vector<Walked> Walk(const std::string& path) {
 
 class UserFileWalk : public ::testing::Test {
  protected:
-  std::vector<Walked> WalkBytes(const std::string& bytes) {
+  std::vector<Walked> WalkBytes(const std::string& bytes, const UserFileFormat& format = TelegardUserFile) {
     dir_.Write("USER.LST", bytes);
-    return Walk(dir_.File("USER.LST"));
+    return Walk(dir_.File("USER.LST"), format);
   }
   TempDir dir_;
 };
@@ -126,6 +135,95 @@ TEST_F(UserFileWalk, MarksOnlyTheExactNamePurgedUserAsDeleted) {
   }
 }
 
+// Telegard 2.x, one user per field, each field's bytes written at its offset
+// apart from the shared description. Every other field is zero and the bytes
+// between fields are noise, so a wrong offset or width reads a wrong value.
+TEST_F(UserFileWalk, ReadsTheNineTelegard2FieldsAtTheirOffsets) {
+  using Get = std::int32_t (*)(const UserRecord&);
+  struct Field {
+    const char* Name;
+    std::size_t Offset;
+    std::size_t Width;
+    std::int32_t Value;
+    Get Read;
+  } fields[] = {
+      {"MINUTES ONLINE", 737, 4, 70000, [](const UserRecord& u) { return u.MinutesOnline; }},
+      {"UPLOAD K", 743, 4, 0x12345678, [](const UserRecord& u) { return u.UploadK; }},
+      {"DOWNLOAD K", 749, 4, -2, [](const UserRecord& u) { return u.DownloadK; }},
+      {"UPLOADS", 755, 2, -32768, [](const UserRecord& u) { return std::int32_t{u.Uploads}; }},
+      {"DOWNLOADS", 757, 2, 32767, [](const UserRecord& u) { return std::int32_t{u.Downloads}; }},
+      {"CALLS", 759, 2, 0x1234, [](const UserRecord& u) { return std::int32_t{u.Calls}; }},
+      {"MESSAGES POSTED", 763, 2, -1, [](const UserRecord& u) { return std::int32_t{u.MessagesPosted}; }},
+      {"PRIVATE MAIL", 765, 2, 0x0102, [](const UserRecord& u) { return std::int32_t{u.PrivateMailPosted}; }},
+  };
+  const std::string name36 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const auto record = [&](std::string_view name, const Field* field) {
+    std::string bytes(893, '\x5A');
+    bytes[0] = static_cast<char>(name.size());
+    bytes.replace(1, name.size(), name);
+    bytes[366] = 0;  // not deleted
+    for (const Field& each : fields) bytes.replace(each.Offset, each.Width, each.Width, '\0');
+    if (field != nullptr) {
+      const auto bits = static_cast<std::uint32_t>(field->Value);
+      for (std::size_t index = 0; index < field->Width; ++index) {
+        bytes[field->Offset + index] = static_cast<char>(bits >> (8 * index));
+      }
+    }
+    return bytes;
+  };
+  std::string file = LeadingOf(Telegard2UserFile);
+  for (const Field& field : fields) file += record(field.Name, &field);
+  file += record(name36, nullptr);  // the name, as long as a 2.x name can be
+  std::string overlong = record(name36, nullptr);
+  overlong[0] = static_cast<char>(255);  // what a damaged length byte may claim
+  file += overlong;
+
+  const std::vector<Walked> walked = WalkBytes(file, Telegard2UserFile);
+  ASSERT_EQ(walked.size(), std::size(fields) + 2);
+  for (std::size_t user = 0; user < std::size(fields); ++user) {
+    EXPECT_EQ(walked[user].Name, fields[user].Name);
+    EXPECT_FALSE(walked[user].Deleted) << fields[user].Name;
+    for (const Field& field : fields) {
+      EXPECT_EQ(field.Read(walked[user].Record), &field == &fields[user] ? field.Value : 0)
+          << field.Name << " of the user with " << fields[user].Name;
+    }
+  }
+  EXPECT_EQ(walked[std::size(fields)].Name, name36);
+  EXPECT_EQ(walked[std::size(fields) + 1].Name, name36) << "cut to the 36 characters of the name's area";
+}
+
+TEST_F(UserFileWalk, MarksTelegard2UsersDeletedByTheFlagOrByThePurgedName) {
+  struct Case {
+    const char* Name;
+    unsigned char Flag;
+    bool Deleted;
+  } cases[] = {
+      {"GONE BUT NAMED", 1, true}, {"FLAG OF ANY VALUE", 0xFF, true}, {"PURGED USER", 0, true},
+      {"PURGED USER", 1, true},    {"purged user", 0, false},         {"STILL HERE", 0, false},
+  };
+  std::string file = LeadingOf(Telegard2UserFile);
+  for (const Case& c : cases) {
+    std::string record = RecordOf(Telegard2UserFile, c.Name, {.Name = {}, .MessagesPosted = 5});
+    record[366] = static_cast<char>(c.Flag);
+    file += record;
+  }
+  const std::vector<Walked> walked = WalkBytes(file, Telegard2UserFile);
+  ASSERT_EQ(walked.size(), std::size(cases));
+  for (std::size_t index = 0; index < walked.size(); ++index) {
+    EXPECT_EQ(walked[index].Deleted, cases[index].Deleted) << cases[index].Name;
+    EXPECT_EQ(walked[index].Name, cases[index].Name) << "the name stays in the record";
+    EXPECT_EQ(walked[index].Record.MessagesPosted, 5) << cases[index].Name;
+  }
+}
+
+TEST_F(UserFileWalk, TheLayoutWithoutAFlagIgnoresTheByteTheFlagHasIn2x) {
+  std::string record = Record("ORDINARY");
+  record[366] = 1;  // inside the 2089-byte layout's name area, read by nobody
+  const std::vector<Walked> walked = WalkBytes(Leading() + record);
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_FALSE(walked[0].Deleted);
+}
+
 TEST_F(UserFileWalk, FindsThePathCaseBlindWithBackslashes) {
   dir_.MakeDirectory("Telegard/Data");
   dir_.Write("Telegard/Data/user.lst", Leading() + Record("FOUND"));
@@ -154,22 +252,13 @@ TEST_F(UserFileWalk, ReportsAFileItCannotOpen) {
   }
 }
 
-// Many blocks, every kind of user: the walk gives back what the generator
-// wrote, user by user.
-TEST_F(UserFileWalk, GivesBackWhatTheGeneratorWrote) {
-  const UserListOptions options{.Seed = 7,
-                                .Users = 1000,
-                                .PurgedPerMillion = 100000,
-                                .LongNamesPerMillion = 100000,
-                                .ExtremesPerMillion = 100000};
-  ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options));
-  const std::vector<Walked> walked = Walk(dir_.File("USER.LST"));
+void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserListOptions& options) {
   ASSERT_EQ(walked.size(), 1000u);
   UserListGenerator generator(options);
   for (const Walked& user : walked) {
     const GeneratedUser expected = generator.NextUser();
     ASSERT_EQ(user.Name, expected.Name.View().substr(0, 36)) << user.Number;
-    EXPECT_EQ(user.Deleted, expected.Name == "PURGED USER") << user.Number;
+    EXPECT_EQ(user.Deleted, expected.FlaggedDeleted || expected.Name == "PURGED USER") << user.Number;
     const UserRecord& got = user.Record;
     const UserRecord& want = expected.Counts;
     EXPECT_TRUE(got.MessagesPosted == want.MessagesPosted && got.PrivateMailPosted == want.PrivateMailPosted &&
@@ -180,22 +269,45 @@ TEST_F(UserFileWalk, GivesBackWhatTheGeneratorWrote) {
   }
 }
 
+// Many blocks, every kind of user, in both layouts: the walk gives back what
+// the generator wrote, user by user.
+TEST_F(UserFileWalk, GivesBackWhatTheGeneratorWrote) {
+  for (const UserFileFormat* format : {&TelegardUserFile, &Telegard2UserFile}) {
+    SCOPED_TRACE(format->SettingName);
+    const UserListOptions options{.Seed = 7,
+                                  .Users = 1000,
+                                  .PurgedPerMillion = 100000,
+                                  .DeletedPerMillion = format->DeletedFlag ? 100000u : 0u,
+                                  .LongNamesPerMillion = 100000,
+                                  .ExtremesPerMillion = 100000};
+    ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options, *format));
+    ExpectWhatTheGeneratorWrote(Walk(dir_.File("USER.LST"), *format), options);
+  }
+}
+
 // A record cut short is a fault of the program: it needs a real process.
 TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
+  const UserFileFormat& tg2 = Telegard2UserFile;
   struct Case {
     const char* What;
+    const char* Setting;  // of VALDREK_USERFILE
     std::string Bytes;
     const char* LastUserShown;
   } cases[] = {
-      {"a cut-off last record", Leading() + Record("ONE") + Record("TWO") + Record("CUT").substr(0, 1000), "2 TWO\n"},
-      {"one byte too many", Leading() + Record("ONE") + "x", "1 ONE\n"},
-      {"a single record", Record("NEW USER TEMPLATE"), nullptr},
-      {"an empty file", "", nullptr},
+      {"a cut-off last record", "", Leading() + Record("ONE") + Record("TWO") + Record("CUT").substr(0, 1000),
+       "2 TWO\n"},
+      {"one byte too many", "", Leading() + Record("ONE") + "x", "1 ONE\n"},
+      {"a single record", "", Record("NEW USER TEMPLATE"), nullptr},
+      {"an empty file", "", "", nullptr},
+      {"a cut-off last 2.x record", "tg2",
+       LeadingOf(tg2) + RecordOf(tg2, "ONE") + RecordOf(tg2, "TWO") + RecordOf(tg2, "CUT").substr(0, 800), "2 TWO\n"},
+      {"a 2.x file without the setting", "", LeadingOf(tg2) + RecordOf(tg2, "ONE"), nullptr},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("USER.LST", c.Bytes);
-    const ProcessResult result = RunProbe({"walk", dir.File("USER.LST")}, dir.Path());
+    const ProcessResult result =
+        RunProbe({"walk", dir.File("USER.LST")}, dir.Path(), {{"VALDREK_USERFILE", c.Setting}});
     EXPECT_EQ(result.ExitCode, 100) << c.What << "\n" << result.Out << result.Err;
     EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 100\r\n"
                                             "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
@@ -209,13 +321,35 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
   }
 }
 
-TEST(UserFileFault, AWholeFileEndsNormally) {
-  TempDir dir;
-  dir.Write("USER.LST", Leading() + Record("ONE"));
-  const ProcessResult result = RunProbe({"walk", dir.File("user.lst")}, dir.Path());
-  EXPECT_EQ(result.ExitCode, 0);
-  EXPECT_EQ(result.Out, "1 ONE\nNormal termination\n");
-  EXPECT_FALSE(dir.Has("PROG_ERR.LOG"));
+// The layout VALDREK_USERFILE names, the way the door reads the setting.
+TEST(UserFileFault, AWholeFileEndsNormallyInTheLayoutTheSettingNames) {
+  const UserFileFormat& tg2 = Telegard2UserFile;
+  const std::string file2089 = Leading() + Record("ONE");
+  const std::string file2x = LeadingOf(tg2) + RecordOf(tg2, "ONE") + RecordOf(tg2, "GONE", {}, true);
+  const std::string unknown =
+      " is not a known user file format; reading the 2089-byte layout\n"
+      "1 ONE\nNormal termination\n";
+  struct Case {
+    const char* Setting;
+    const std::string& Bytes;
+    std::string Out;
+  } cases[] = {
+      {"", file2089, "1 ONE\nNormal termination\n"},
+      {"2089", file2089, "1 ONE\nNormal termination\n"},
+      {"tg2", file2x, "1 ONE\n2 GONE (deleted)\nNormal termination\n"},
+      {"TG2", file2x, "1 ONE\n2 GONE (deleted)\nNormal termination\n"},
+      {"xyz", file2089, "VALDREK_USERFILE=xyz" + unknown},
+      {"tg2 ", file2089, "VALDREK_USERFILE=tg2 " + unknown},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("USER.LST", c.Bytes);
+    const ProcessResult result =
+        RunProbe({"walk", dir.File("user.lst")}, dir.Path(), {{"VALDREK_USERFILE", c.Setting}});
+    EXPECT_EQ(result.ExitCode, 0) << "[" << c.Setting << "]";
+    EXPECT_EQ(result.Out, c.Out) << "[" << c.Setting << "]";
+    EXPECT_FALSE(dir.Has("PROG_ERR.LOG")) << "[" << c.Setting << "]";
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "ranking/user_file.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -90,6 +92,68 @@ TEST_F(GeneratedFile, HasMostlyLightUsersAndAFewHeavyOnes) {
   std::sort(calls.begin(), calls.end());
   EXPECT_LT(calls[calls.size() / 2], 100) << "the median user";
   EXPECT_GT(calls.back(), 2000) << "the heaviest user";
+}
+
+TEST_F(GeneratedFile, Telegard2FilesFlagDeletedUsersAndCutNamesTo36) {
+  constexpr std::size_t Size = Telegard2UserFile.RecordSize;
+  const UserListOptions options{
+      .Users = 300, .PurgedPerMillion = 100000, .DeletedPerMillion = 200000, .LongNamesPerMillion = 300000};
+  ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options, Telegard2UserFile));
+  const std::string bytes = dir_.Read("USER.LST");
+  ASSERT_EQ(bytes.size(), 302 * Size);
+  EXPECT_EQ(bytes[366], 0) << "the template";
+  EXPECT_EQ(bytes[Size + 366], 0) << "the sysop";
+  UserListGenerator generator(options);
+  int flagged = 0, purged = 0;
+  for (std::size_t user = 1; user <= 300; ++user) {
+    const std::string_view record(bytes.data() + (user + 1) * Size, Size);
+    const GeneratedUser expected = generator.NextUser();
+    const std::string_view name = expected.Name.View().substr(0, 36);
+    EXPECT_EQ(record.substr(0, 1 + name.size()), static_cast<char>(name.size()) + std::string(name)) << user;
+    EXPECT_EQ(record[366], expected.FlaggedDeleted ? 1 : 0) << user;
+    flagged += expected.FlaggedDeleted;
+    purged += expected.Name == "PURGED USER";
+  }
+  EXPECT_GT(flagged, 30);
+  EXPECT_GT(purged, 10);
+}
+
+TEST_F(GeneratedFile, RefusesFlaggedUsersInALayoutWithoutTheFlag) {
+  errno = 0;
+  EXPECT_FALSE(WriteUserList(dir_.File("USER.LST"), {.DeletedPerMillion = 1}, TelegardUserFile));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(dir_.Has("USER.LST"));
+}
+
+TEST(MakeUserlst, WritesTheLayoutItIsAskedFor) {
+  struct Case {
+    std::vector<std::string> Options;
+    int ExitCode;
+    std::size_t Size;  // of the file written, when it succeeds
+  } cases[] = {
+      {{"--users", "10"}, 0, 12 * TelegardUserFile.RecordSize},
+      {{"--format", "2089", "--users", "10", "--purged", "50"}, 0, 12 * TelegardUserFile.RecordSize},
+      {{"--format", "tg2", "--users", "10"}, 0, 12 * Telegard2UserFile.RecordSize},
+      {{"--users", "10", "--format", "TG2", "--deleted", "50", "--purged", "0"}, 0, 12 * Telegard2UserFile.RecordSize},
+      {{"--format", "xyz"}, 2, 0},
+      {{"--deleted", "5"}, 2, 0},
+      {{"--format", "tg2", "--deleted", "101"}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> arguments{MAKE_USERLST_PATH};
+    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+    arguments.push_back(dir.File("USER.LST"));
+    const ProcessResult result = RunProcess(arguments, {});
+    const std::string options = ::testing::PrintToString(c.Options);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << options << "\n" << result.Err;
+    if (c.ExitCode == 0) {
+      EXPECT_EQ(dir.Read("USER.LST").size(), c.Size) << options;
+    } else {
+      EXPECT_NE(result.Err.find("Usage: make-userlst"), std::string::npos) << options;
+      EXPECT_FALSE(dir.Has("USER.LST")) << options;
+    }
+  }
 }
 
 }  // namespace
