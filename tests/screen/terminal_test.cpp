@@ -17,10 +17,12 @@ namespace {
 
 std::string Probe() { return TestProgramDirectory() + "/local_screen_probe"; }
 
-ProcessResult RunWithUtf8(const std::vector<std::string>& arguments, const std::string& input = "") {
+ProcessResult RunWithUtf8(const std::vector<std::string>& arguments, const std::string& input = "",
+                          const std::string& tmuxDirectory = "") {
   ProcessOptions options;
   options.Input = input;
   options.Environment = {{"LC_ALL", "C.UTF-8"}};
+  if (!tmuxDirectory.empty()) options.Environment.emplace_back("TMUX_TMPDIR", tmuxDirectory);
   return RunProcess(arguments, options);
 }
 
@@ -34,7 +36,8 @@ bool Eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
-// A tmux server of the test's own, 80 x 25, removed with everything in it.
+// A tmux server of the test's own, 80 x 25, removed with everything in it;
+// its socket lies in a directory of its own, which goes with it.
 class TmuxPane {
  public:
   explicit TmuxPane(const std::string& command)
@@ -55,9 +58,10 @@ class TmuxPane {
  private:
   ProcessResult Tmux(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"/usr/bin/env", "tmux", "-u", "-L", socket_, "-f", "/dev/null"});
-    return RunWithUtf8(arguments);
+    return RunWithUtf8(arguments, "", sockets_.Path());
   }
 
+  TempDir sockets_;
   std::string socket_;
   bool started_ = false;
 };
