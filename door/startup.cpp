@@ -1,0 +1,81 @@
+#include "door/startup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "door/file_ops.h"
+#include "door/session.h"
+#include "door/termination.h"
+#include "door/text_ops.h"
+#include "platform/fossil/emulated_fossil.h"
+#include "platform/local_console.h"
+#include "platform/runtime.h"
+#include "screen/video.h"
+#include "terminal/fossil_port.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr std::size_t RasemLength = 45;
+
+// Standard input, output and error must be open: otherwise the next file the
+// door opens would take a closed one's number, and console text would land
+// in it.
+void BindConsole() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1) continue;
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
+// Environment values as DOS's GetEnv gives them: an unset name reads as empty.
+Text255 Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? Text255{} : Text255(value);
+}
+
+bool SwitchedOn(const char* name) { return UpperCase(Environment(name)) == "ON"; }
+
+void ReadDebugSetting() {
+  Session.DebugLog = SwitchedOn("KQ_DEBUG");
+  if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KQ_DEBUG.LOG");
+}
+
+void ClearLocalScreen() {
+  ClearLocalRows(1, 25);
+  SetLocalCursor(1, 1);
+}
+
+}  // namespace
+
+void ReadEnvironmentSettings() {
+  Session.OutputBuffered = SwitchedOn("OUTBUFF");
+  if (!Session.OutputBuffered) EnableFlowControl();
+  Text255 rasem = Environment("RASEM");
+  rasem.Truncate(RasemLength);
+  if (!rasem.Empty()) CheckDirectory(rasem);
+}
+
+void StartToolkit() {
+  InstallRunTimeSignals();
+  BindConsole();
+  DetectVideo();
+  InstallEmulatedFossil();
+  // The defaults and the armed exit path come before the environment, so
+  // that a bad RASEM ends with its reason in a session that has its minutes;
+  // the report is armed too, so that such an end is shown and logged.
+  SetToolkitDefaults();
+  Session.UserExitHook = WriteTerminationReport;
+  ReadEnvironmentSettings();
+  ReadDebugSetting();
+  ClearLocalScreen();
+  NewLine();
+  LocalLine(0, 15, 0, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The toolkit's start-up, before the program driver's first step: the
+// run-time's signals, the console, the text screen, the caller's line, the
+// environment settings, the session's defaults with the exit path armed, and
+// the banner on the local screen.
+
+void StartToolkit();
+
+// OUTBUFF (flow control on COM1 unless it is ON) and RASEM (a directory that
+// must be enterable, or the session ends with reason 6).
+void ReadEnvironmentSettings();
