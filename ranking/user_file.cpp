@@ -60,25 +60,9 @@ void UserFileReader::Fill() {
   }
 }
 
-const unsigned char* UserFileReader::NextRecord() {
-  if (filled_ - position_ < format_.RecordSize && !ended_) Fill();
+void UserFileReader::RefillForRecord() {
+  if (!ended_) Fill();
   if (filled_ - position_ < format_.RecordSize) RunError(DosError::ReadPastEnd);
-  const unsigned char* record = buffer_.data() + position_;
-  position_ += format_.RecordSize;
-  return record;
-}
-
-bool UserFileReader::AtEnd() {
-  if (position_ == filled_ && !ended_) Fill();
-  return position_ == filled_;
-}
-
-const UserFileEntry& UserFileReader::Next() {
-  const unsigned char* record = NextRecord();
-  ++entry_.UserNumber;
-  entry_.Deleted = IsDeletedUser(format_, record);
-  ReadUserRecord(format_, record, entry_.Record);
-  return entry_;
 }
 
 void UserFileReader::Close() {

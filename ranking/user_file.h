@@ -42,10 +42,20 @@ class UserFileReader {
   bool Open(std::string_view dosPath);
 
   // True when no byte is left. Reads ahead, so a read failure is a fault here.
-  bool AtEnd();
+  bool AtEnd() {
+    if (position_ == filled_ && !ended_) Fill();
+    return position_ == filled_;
+  }
 
   // The next user; a record cut short by the end of the file is fault 100.
-  const UserFileEntry& Next();
+  // Inline with the decoding, since it runs for every record of the file.
+  const UserFileEntry& Next() {
+    const unsigned char* record = NextRecord();
+    ++entry_.UserNumber;
+    entry_.Deleted = IsDeletedUser(format_, record);
+    ReadUserRecord(format_, record, entry_.Record);
+    return entry_;
+  }
 
   std::int32_t UsersRead() const { return entry_.UserNumber; }
 
@@ -57,7 +67,13 @@ class UserFileReader {
   }
 
  private:
-  const unsigned char* NextRecord();
+  const unsigned char* NextRecord() {
+    if (filled_ - position_ < format_.RecordSize) RefillForRecord();
+    const unsigned char* record = buffer_.data() + position_;
+    position_ += format_.RecordSize;
+    return record;
+  }
+  void RefillForRecord();  // fault 100 when the file ends inside the record
   void Fill();
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -141,9 +140,12 @@ inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* rec
   if (format.DeletedFlag && record[*format.DeletedFlag] != 0) return true;
   const std::string_view mark = format.Deleted.Bytes;
   const unsigned char* bytes = record + format.Deleted.Offset;
-  // Most names differ already in their length byte.
-  if (bytes[0] != static_cast<unsigned char>(mark[0])) return false;
-  return std::memcmp(bytes, mark.data(), mark.size()) == 0;
+  // Most names differ already in their length byte, most of the rest in
+  // their first character: a plain loop, no call to memcmp.
+  for (std::size_t index = 0; index < mark.size(); ++index) {
+    if (bytes[index] != static_cast<unsigned char>(mark[index])) return false;
+  }
+  return true;
 }
 
 // Fills a whole record: zeros, the name (cut to what its area holds), the
