@@ -1,7 +1,8 @@
 // bench-ranking: the ranking engine alone (walk of the user file and every
 // offer, no screen output) against a plain sequential read(2) of the same
-// file, alternated in one run. Prints the medians, the engine's share of the
-// plain read's throughput and the peak memory.
+// file, alternated in one run, in either user file format. Prints the
+// medians, the engine's share of the plain read's throughput and the peak
+// memory.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,14 +22,17 @@
 
 #include "ranking/rank_tables.h"
 #include "ranking/user_file.h"
+#include "ranking/user_file_setting.h"
 #include "ranking/user_offers.h"
 #include "tools/user_list_generator.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "Usage: bench-ranking [--users N] [--rounds N] [--file PATH] [--keep]\n"
-    "  --users N    users in the generated file (default 1000000, about 2.1 GB)\n"
+    "Usage: bench-ranking [--format NAME] [--users N] [--rounds N] [--file PATH] [--keep]\n"
+    "  --format NAME  2089 (default) or tg2, the user file's layout\n"
+    "  --users N    users in the generated file (default 1000000: about 2.1 GB,\n"
+    "               or 0.9 GB in tg2)\n"
     "  --rounds N   timed rounds of each kind, alternated (default 5)\n"
     "  --file PATH  generate the file here instead of in a new temp directory;\n"
     "               a file of the right size already there is used as it is\n"
@@ -36,11 +40,10 @@ constexpr const char* Usage =
 
 using Seconds = std::chrono::duration<double>;
 
-// The same block the walk reads: 64 records.
-constexpr std::size_t BlockSize = 64 * TelegardUserFile.RecordSize;
-std::array<unsigned char, BlockSize> plainBuffer;
+// Room for the largest block the walk reads; each format reads its own.
+std::array<unsigned char, UserFileReader::BlockSize(TelegardUserFile)> plainBuffer;
 
-double PlainRead(const std::string& path) {
+double PlainRead(const std::string& path, std::size_t blockSize) {
   const auto start = std::chrono::steady_clock::now();
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
@@ -48,16 +51,16 @@ double PlainRead(const std::string& path) {
     std::exit(1);
   }
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  while (read(descriptor, plainBuffer.data(), plainBuffer.size()) > 0) {
+  while (read(descriptor, plainBuffer.data(), blockSize) > 0) {
   }
   close(descriptor);
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Engine(const std::string& path, std::int32_t& users) {
+double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
   InitRankTables();
-  UserFileReader reader;
+  UserFileReader reader(format);
   if (!reader.Open(path)) {
     std::perror(path.c_str());
     std::exit(1);
@@ -86,6 +89,7 @@ bool ParseNumber(const char* text, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const UserFileFormat* format = &TelegardUserFile;
   long users = 1000000;
   long rounds = 5;
   std::string path;
@@ -93,7 +97,9 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
-    if (option == "--users" && hasValue && ParseNumber(argv[index + 1], users)) {
+    if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
+      format = UserFileFormatNamed(argv[++index]);
+    } else if (option == "--users" && hasValue && ParseNumber(argv[index + 1], users)) {
       ++index;
     } else if (option == "--rounds" && hasValue && ParseNumber(argv[index + 1], rounds)) {
       ++index;
@@ -117,27 +123,34 @@ int main(int argc, char** argv) {
     madeDirectory = pattern;
     path = pattern + "/USER.LST";
   }
-  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * TelegardUserFile.RecordSize;
+  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format->RecordSize;
   std::error_code ignored;
   bool made = false;
   if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
     std::printf("generating %ld users into %s ...\n", users, path.c_str());
     std::fflush(stdout);
-    const UserListOptions options{.Seed = 1, .Users = users, .PurgedPerMillion = 50000,
-                                  .LongNamesPerMillion = 20000, .ExtremesPerMillion = 1000};
-    if (!WriteUserList(path, options)) {
+    // Deleted users as each format marks most of them: by the flag where it has one.
+    const bool flags = format->DeletedFlag.has_value();
+    const UserListOptions options{.Seed = 1,
+                                  .Users = users,
+                                  .PurgedPerMillion = flags ? 10000u : 50000u,
+                                  .DeletedPerMillion = flags ? 50000u : 0u,
+                                  .LongNamesPerMillion = 20000,
+                                  .ExtremesPerMillion = 1000};
+    if (!WriteUserList(path, options, *format)) {
       std::perror(path.c_str());
       return 1;
     }
     made = true;
   }
 
-  PlainRead(path);  // into the page cache, so both kinds read from memory
+  const std::size_t blockSize = UserFileReader::BlockSize(*format);
+  PlainRead(path, blockSize);  // into the page cache, so both kinds read from memory
   std::vector<double> plain, engine;
   std::int32_t walked = 0;
   for (long round = 1; round <= rounds; ++round) {
-    plain.push_back(PlainRead(path));
-    engine.push_back(Engine(path, walked));
+    plain.push_back(PlainRead(path, blockSize));
+    engine.push_back(Engine(path, *format, walked));
     std::printf("round %ld: plain read %.3f s, engine %.3f s\n", round, plain.back(), engine.back());
   }
 
@@ -146,7 +159,8 @@ int main(int argc, char** argv) {
   const double engineMedian = Median(engine);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("file: %s, %d users, %.1f MB\n", path.c_str(), walked, megabytes);
+  std::printf("file: %s, format %s (%zu-byte records), %d users, %.1f MB\n", path.c_str(),
+              std::string(format->SettingName).c_str(), format->RecordSize, walked, megabytes);
   std::printf("plain read: median %.3f s, %.0f MB/s, %.0f users/s\n", plainMedian, megabytes / plainMedian,
               walked / plainMedian);
   std::printf("engine:     median %.3f s, %.0f MB/s, %.0f users/s\n", engineMedian, megabytes / engineMedian,
