@@ -27,7 +27,8 @@ constexpr const char* Usage =
     "  --purged PERCENT    share of users named PURGED USER (default 5; tg2: 1)\n"
     "  --deleted PERCENT   tg2 only: share of users flagged as deleted, their names\n"
     "                      kept (default 5)\n"
-    "  --long-names PERCENT  share of names longer than 36 characters (default 0)\n"
+    "  --long-names PERCENT  share of names longer than 36 characters (default 0;\n"
+    "                      tg2 files keep their first 36)\n"
     "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
     "                      beyond 16 bits (default 0)\n"
     "  --help              this text\n";
