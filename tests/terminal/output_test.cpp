@@ -1,0 +1,293 @@
+#include "terminal/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "platform/local_console.h"
+#include "screen/video.h"
+#include "terminal/fossil_port.h"
+#include "terminal/input.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_waiter.h"
+#include "tests/support/scripted_fossil.h"
+
+namespace {
+
+// A remote ANSI session on a scripted driver that records what the caller
+// receives; the clock stands still, so no tick redraws or counts anything.
+class Output : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseClock(clock_);
+    UseWaiter(waiter_);
+    SetToolkitDefaults();
+    DetectVideo();
+    ResetLocalConsole();
+    ColourTextScreen.fill(Cell{'.', 0x1E});
+    InstallFossilDriver(driver_);
+    Session.LocalMode = false;
+    Session.GraphicsMode = 1;
+    Session.MinutesLeft = 60;
+    TimerTick();  // the run's first minute change, out of the way
+  }
+  void TearDown() override {
+    RemoveFossilDriver();
+    UseSystemWaiter();
+    UseSystemClock();
+  }
+
+  std::string TakeSent() { return std::exchange(driver_.Sent, {}); }
+
+  static const Cell& At(int row, int column) {
+    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+  }
+  static std::string RowText(int row) {
+    std::string text;
+    for (int column = 1; column <= 80; ++column) text += static_cast<char>(At(row, column).Character);
+    return text;
+  }
+  static std::string Padded(const std::string& text, char fill = ' ') { return (text + std::string(80, fill)).substr(0, 80); }
+  static void MarkStatusRows() {
+    ScreenWrite(1, 24, 0x70, "status top");
+    ScreenWrite(1, 25, 0x70, "status bottom");
+  }
+  static void ExpectStatusRowsMarked() {
+    EXPECT_EQ(RowText(24), Padded("status top", '.'));
+    EXPECT_EQ(RowText(25), Padded("status bottom", '.'));
+  }
+
+  FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
+  FakeWaiter waiter_{clock_};
+  ScriptedFossil driver_;
+};
+
+TEST_F(Output, ColourSequences) {
+  struct Case {
+    std::uint8_t Background, Foreground, Blink;
+    const char* Sequence;
+    std::uint8_t LocalAttribute;
+  } cases[] = {
+      {0, 15, 0, "\x1b[0;1;37;40m", 0x0F},  // white on black
+      {0, 13, 1, "\x1b[1;5;35;40m", 0x8D},  // light magenta blinking
+      {0, 3, 0, "\x1b[0;0;36;40m", 0x03},   // cyan
+      {1, 4, 1, "\x1b[0;5;31;44m", 0x94},   // red blinking on blue
+      {6, 9, 0, "\x1b[0;1;34;43m", 0x69},   // light blue on brown
+  };
+  for (const Case& c : cases) {
+    Session.Snoop = false;  // the local screen gets the sequence whatever Snoop says
+    SetColour(c.Background, c.Foreground, c.Blink);
+    EXPECT_EQ(TakeSent(), c.Sequence) << c.Sequence + 1;
+    EXPECT_EQ(LocalConsoleAttribute(), c.LocalAttribute) << c.Sequence + 1;
+  }
+  // The stored colour is the caller writes' business.
+  EXPECT_EQ(Session.CurrentBackground, 0);
+  EXPECT_EQ(Session.CurrentForeground, 15);
+  EXPECT_EQ(Session.CurrentBlink, 0);
+}
+
+TEST_F(Output, AColourSequenceOnlyWhenTheColourChanges) {
+  SendText(0, 15, 0, "in the start colour ");
+  SendText(0, 3, 0, "ab");
+  SendText(0, 3, 0, "cd");
+  SendLine(0, 0, 0, "");
+  SendLine(0, 0, 0, "");
+  EXPECT_EQ(TakeSent(), "in the start colour \x1b[0;0;36;40mabcd\x1b[0;0;30;40m\r\n\r\n");
+  EXPECT_EQ(Session.CurrentForeground, 0);
+}
+
+TEST_F(Output, LineEndsStayInsideTheTextsLimit) {
+  struct Case {
+    std::size_t Length;
+    const char* Mode;
+    const char* End;
+  } cases[] = {
+      {10, "CrLf", "\r\n"},    {253, "CrLf", "\r\n"}, {254, "CrLf", "\r"},
+      {255, "CrLf", ""},       {10, "NoCrLf", ""},    {10, "crlf", ""},
+      {10, "CrLf ", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text(c.Length, 'x');
+    EmitText(Text255(text), LineEndMode(c.Mode), 0, 15, 0);
+    EXPECT_EQ(TakeSent(), text + c.End) << c.Length << " " << c.Mode;
+  }
+  SendLine(0, 15, 0, Text255(std::string(255, 'y')));
+  EXPECT_EQ(TakeSent(), std::string(255, 'y'));
+}
+
+TEST_F(Output, CursorPlacement) {
+  SendText(0, 11, 1, "x");
+  TakeSent();
+  struct Case {
+    std::uint8_t Row, Column;
+    const char* Sent;
+  } cases[] = {
+      {21, 1, "\x1b[21;1H"}, {25, 80, "\x1b[25;80H"}, {0, 0, "\x1b[0;0H"}, {26, 1, ""}, {1, 81, ""},
+  };
+  for (const Case& c : cases) {
+    const LocalPosition before = LocalCursor();
+    GotoRowCol(c.Row, c.Column);
+    // In the colour of the last caller write, so no colour sequence comes first.
+    EXPECT_EQ(TakeSent(), c.Sent) << int{c.Row} << "," << int{c.Column};
+    if (*c.Sent == '\0') {
+      EXPECT_EQ(LocalCursor().Row, before.Row) << int{c.Row} << "," << int{c.Column};
+    }
+  }
+  GotoRowCol(3, 7);
+  EXPECT_EQ(LocalCursor().Row, 3);
+  EXPECT_EQ(LocalCursor().Column, 7);
+}
+
+TEST_F(Output, APlainTextCallerNeverReceivesAnEscape) {
+  Session.GraphicsMode = 0;
+  SetColour(0, 13, 1);
+  SendText(1, 14, 1, "one");
+  SendLine(0, 9, 0, "two");
+  GotoRowCol(21, 1);
+  LocalLine(0, 15, 0, "local");
+  NewLine();
+  ClearScreen();
+  Session.StatusLineOn = true;
+  ClearScreen();
+  EXPECT_EQ(TakeSent(), "onetwo\r\n\r\n\f\f");
+}
+
+TEST_F(Output, LocalLineShowsLocallyAndPutsTheCallersColourBack) {
+  SendText(0, 11, 0, "name");
+  TakeSent();
+  SetLocalCursor(5, 1);
+  LocalLine(0, 14, 0, "for the sysop");
+  EXPECT_EQ(TakeSent(), "\x1b[0;1;33;40m\x1b[0;1;36;40m");
+  EXPECT_EQ(RowText(5), Padded("for the sysop", '.'));
+  EXPECT_EQ(At(5, 1).Attribute, 0x0E);
+  EXPECT_EQ(LocalCursor().Row, 6);
+  EXPECT_EQ(Session.CurrentForeground, 11);
+  SendText(0, 11, 0, "more");
+  EXPECT_EQ(TakeSent(), "more");
+}
+
+TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
+  for (const bool snoop : {true, false}) {
+    ColourTextScreen.fill(Cell{'.', 0x1E});
+    MarkStatusRows();
+    Session.StatusLineOn = true;
+    Session.Snoop = snoop;
+    SetLocalCursor(12, 40);
+    ClearScreen();
+    EXPECT_EQ(TakeSent(), "\f") << snoop;
+    EXPECT_EQ(RowText(1), snoop ? Padded("") : Padded("", '.')) << snoop;
+    EXPECT_EQ(RowText(23), snoop ? Padded("") : Padded("", '.')) << snoop;
+    if (snoop) {
+      EXPECT_EQ(At(23, 80).Attribute, 0x07);
+    }
+    ExpectStatusRowsMarked();
+    EXPECT_EQ(LocalCursor().Row, 1);
+    EXPECT_EQ(LocalCursor().Column, 1);
+  }
+}
+
+TEST_F(Output, ClearScreenWithoutTheStatusLine) {
+  // ANSI: the clear goes through the caller write, in white on black.
+  SendText(0, 3, 0, "x");
+  TakeSent();
+  SetLocalCursor(12, 40);
+  ClearScreen();
+  EXPECT_EQ(TakeSent(), "\x1b[0;1;37;40m\x1b[2J");
+  EXPECT_EQ(RowText(25), Padded(""));
+  EXPECT_EQ(At(25, 1).Attribute, 0x0F);  // the console driver clears in its colour
+  EXPECT_EQ(LocalCursor().Row, 1);
+
+  // Plain: the whole local screen in light grey, whatever Snoop says, then FF.
+  Session.GraphicsMode = 0;
+  Session.Snoop = false;
+  ColourTextScreen.fill(Cell{'.', 0x1E});
+  SetLocalCursor(12, 40);
+  ClearScreen();
+  EXPECT_EQ(TakeSent(), "\f");
+  EXPECT_EQ(RowText(25), Padded(""));
+  EXPECT_EQ(At(25, 80).Attribute, 0x07);
+  EXPECT_EQ(LocalCursor().Row, 1);
+}
+
+TEST_F(Output, SnoopAndBells) {
+  // Snoop off: the caller gets the text, the local screen only the colour.
+  Session.Snoop = false;
+  SetLocalCursor(3, 1);
+  SendText(0, 12, 0, "hidden");
+  EXPECT_EQ(TakeSent(), "\x1b[0;1;31;40mhidden");
+  EXPECT_EQ(RowText(3), Padded("", '.'));
+  EXPECT_EQ(LocalConsoleAttribute(), 0x0C);
+
+  // A bell rings for the caller only; in a local session for the sysop.
+  Session.Snoop = true;
+  TakeLocalBell();
+  SendText(0, 12, 0, "a\ab");
+  EXPECT_EQ(TakeSent(), "a\ab");
+  EXPECT_FALSE(TakeLocalBell());
+  EXPECT_EQ(RowText(3), Padded("ab", '.'));
+
+  Session.LocalMode = true;
+  driver_.Calls.clear();
+  SendText(0, 12, 0, "c\ad");
+  EXPECT_TRUE(TakeLocalBell());
+  EXPECT_EQ(RowText(3), Padded("abcd", '.'));
+  EXPECT_TRUE(driver_.Calls.empty());
+}
+
+TEST_F(Output, LineEndsKeepTheTextAboveTheStatusLine) {
+  Session.StatusLineOn = true;
+  MarkStatusRows();
+  ScreenWrite(1, 1, 0x07, "first row");
+  SetLocalCursor(23, 1);
+  SendLine(0, 15, 0, "last row");
+  EXPECT_EQ(RowText(22), Padded("last row", '.'));
+  EXPECT_EQ(RowText(23).substr(0, 8), "        ");
+  EXPECT_EQ(RowText(1), Padded("", '.'));  // row 2 moved up into it
+  EXPECT_EQ(LocalCursor().Row, 23);
+  ExpectStatusRowsMarked();
+
+  SendText(0, 15, 0, "abc");
+  NewLine();
+  EXPECT_EQ(RowText(22).substr(0, 3), "abc");
+  EXPECT_EQ(LocalCursor().Row, 23);
+  EXPECT_EQ(LocalCursor().Column, 1);
+  LocalLine(0, 15, 0, "sysop");
+  EXPECT_EQ(RowText(22).substr(0, 5), "sysop");
+  ExpectStatusRowsMarked();
+
+  // A cursor left on the bar's rows by other output is brought back to row 23, in its column.
+  SetLocalCursor(25, 9);
+  KeepAboveStatusLine();
+  EXPECT_EQ(LocalCursor().Row, 23);
+  EXPECT_EQ(LocalCursor().Column, 9);
+}
+
+// Every caller write runs the clock before and after its text, and once
+// more before a colour change; with OUTBUFF the clock's carrier check is the
+// only status request, so the driver's calls show where the ticks are.
+TEST_F(Output, TheClockRunsAroundEveryCallerWrite) {
+  constexpr std::uint8_t Status = 0x03, Transmit = 0x01;
+  Session.OutputBuffered = true;
+  driver_.Calls.clear();
+  SendText(0, 15, 0, "ab");
+  EXPECT_EQ(driver_.Functions(), (std::vector<std::uint8_t>{Status, Transmit, Transmit, Status}));
+
+  driver_.Calls.clear();
+  SendText(0, 3, 0, "a");
+  std::vector<std::uint8_t> expected{Status, Status};
+  expected.insert(expected.end(), 12, Transmit);  // the colour sequence, then the text
+  expected.push_back(Transmit);
+  expected.push_back(Status);
+  EXPECT_EQ(driver_.Functions(), expected);
+
+  // Nothing else ticks.
+  driver_.Calls.clear();
+  NewLine();
+  SetColour(0, 1, 0);
+  LocalLine(0, 2, 0, "x");
+  for (const std::uint8_t function : driver_.Functions()) EXPECT_EQ(function, Transmit);
+}
+
+}  // namespace
