@@ -1,0 +1,187 @@
+#include "door/dropfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
+
+namespace {
+
+// Twelve lines of a drop file, CR LF after each; a test changes what it needs.
+std::vector<std::string> DropLines() {
+  return {"The Board", "JOHN", "SMITH", "COM1", "2400 BAUD,N,8,1", "", "", "", "", "1", "100", "45"};
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+struct CallFields {
+  std::string BoardName;
+  std::string SysopName;
+  bool LocalMode = true;
+  int ComPort = 0;
+  std::string BaudText;
+  int GraphicsMode = 1;
+  int SecurityLevel = 0;
+  int MinutesLeft = 0;
+  bool operator==(const CallFields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CallFields& f) {
+  return out << "{" << f.BoardName << "|" << f.SysopName << "|local " << f.LocalMode << " port " << f.ComPort << "|"
+             << f.BaudText << "|graphics " << f.GraphicsMode << " security " << f.SecurityLevel << " minutes "
+             << f.MinutesLeft << "}";
+}
+
+class DropFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseClock(clock_);
+    SetToolkitDefaults();
+  }
+  void TearDown() override { UseSystemClock(); }
+
+  CallFields Read(const std::string& contents, const std::string& name = "DORINFO1.DEF") {
+    dir_.Write(name, contents);
+    SetToolkitDefaults();
+    GetDorinfo();
+    std::remove(dir_.File(name).c_str());
+    return {Session.BoardName.Str(), Session.SysopName.Str(), Session.LocalMode,    Session.ComPort,
+            Session.BaudText.Str(),  Session.GraphicsMode,    Session.SecurityLevel, Session.MinutesLeft};
+  }
+
+  FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
+  TempDir dir_;
+  WorkingDirectory here_{dir_.Path()};
+};
+
+TEST_F(DropFile, LineRules) {
+  const CallFields usual{"THE BOARD", "John Smith", false, 0, "2400 BAUD,N,8,1", 1, 100, 45};
+  struct Case {
+    const char* Name;
+    std::size_t Line;  // 1-12; 0 for the file as it is
+    std::string Text;
+    CallFields Expected;
+  };
+  const auto with = [&](auto change) {
+    CallFields fields = usual;
+    change(fields);
+    return fields;
+  };
+  const std::vector<Case> cases = {
+      {"as written", 0, "", usual},
+      {"board in capitals", 1, "my bbs", with([](CallFields& f) { f.BoardName = "MY BBS"; })},
+      {"board trimmed", 1, "  my bbs  ", with([](CallFields& f) { f.BoardName = "MY BBS"; })},
+      {"tabs are not blanks", 1, "\tmy bbs", with([](CallFields& f) { f.BoardName = "\tMY BBS"; })},
+      {"board of 300", 1, std::string(300, 'a'), with([](CallFields& f) { f.BoardName = std::string(255, 'A'); })},
+      {"double name", 3, "SMITH-JONES", with([](CallFields& f) { f.SysopName = "John Smith-Jones"; })},
+      {"first name only", 3, "  ", with([](CallFields& f) { f.SysopName = "John"; })},
+      {"sysop name cut", 3, std::string(40, 'Q'),
+       with([](CallFields& f) { f.SysopName = "John Q" + std::string(29, 'q'); })},
+      {"COM2", 4, "COM2", with([](CallFields& f) { f.ComPort = 1; })},
+      {"COM4 in a text", 4, "port=COM4:", with([](CallFields& f) { f.ComPort = 3; })},
+      {"COM0 is local", 4, "COM0", with([](CallFields& f) { f.LocalMode = true; })},
+      {"COM5 stays local", 4, "COM5", with([](CallFields& f) { f.LocalMode = true; })},
+      {"com2 stays local", 4, "com2", with([](CallFields& f) { f.LocalMode = true; })},
+      {"COM10 is COM1", 4, "COM10", usual},
+      {"COM0 is looked for first", 4, "COM3 COM0", with([](CallFields& f) { f.LocalMode = true; })},
+      {"then COM1 to COM4 in turn", 4, "COM3 COM1", usual},
+      {"speed cut", 5, std::string(40, '9'), with([](CallFields& f) { f.BaudText = std::string(35, '9'); })},
+      {"plain text", 10, "0", with([](CallFields& f) { f.GraphicsMode = 0; })},
+      {"plain text trimmed", 10, " 0 ", with([](CallFields& f) { f.GraphicsMode = 0; })},
+      {"00 is ANSI", 10, "00", usual},
+      {"empty is ANSI", 10, "", usual},
+      {"minutes between blanks", 12, " 45 ", usual},
+      {"minutes with a word", 12, "45 min", with([](CallFields& f) { f.MinutesLeft = 0; })},
+      {"minutes with a sign", 12, "+45", usual},
+      {"negative minutes", 12, "-3", with([](CallFields& f) { f.MinutesLeft = -3; })},
+      {"a sign alone", 12, "-", with([](CallFields& f) { f.MinutesLeft = 0; })},
+      {"a sysop's minutes", 12, "99999", with([](CallFields& f) { f.MinutesLeft = 32767; })},
+      {"far too many minutes", 12, "123456789012345678901234567890",
+       with([](CallFields& f) { f.MinutesLeft = 32767; })},
+      {"far too few minutes", 12, "-99999", with([](CallFields& f) { f.MinutesLeft = -32768; })},
+      {"security's low 16 bits", 11, "70000", with([](CallFields& f) { f.SecurityLevel = 4464; })},
+      {"security 65535", 11, "65535", with([](CallFields& f) { f.SecurityLevel = -1; })},
+      {"security 32768", 11, "32768", with([](CallFields& f) { f.SecurityLevel = -32768; })},
+      {"security hex", 11, "$FF", with([](CallFields& f) { f.SecurityLevel = 0; })},
+      {"security 1e3", 11, "1e3", with([](CallFields& f) { f.SecurityLevel = 0; })},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = DropLines();
+    if (c.Line > 0) lines[c.Line - 1] = c.Text;
+    EXPECT_EQ(Read(Joined(lines)), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(DropFile, ShortLongAndUnixFiles) {
+  // Five lines: ANSI, no security, no minutes.
+  std::vector<std::string> lines = DropLines();
+  lines.resize(5);
+  EXPECT_EQ(Read(Joined(lines)), (CallFields{"THE BOARD", "John Smith", false, 0, "2400 BAUD,N,8,1", 1, 0, 0}));
+  // Lines past the twelfth, a Unix editor's line ends, another spelling of the name.
+  lines = DropLines();
+  lines.push_back("COM3");
+  lines.push_back("0");
+  EXPECT_EQ(Read(Joined(lines, "\n"), "dorinfo1.def"),
+            (CallFields{"THE BOARD", "John Smith", false, 0, "2400 BAUD,N,8,1", 1, 100, 45}));
+  // A line of 300 characters counts as one line.
+  lines = DropLines();
+  lines[5] = std::string(300, 'z');
+  EXPECT_EQ(Read(Joined(lines)).MinutesLeft, 45);
+}
+
+TEST_F(DropFile, FillsStatusPageTwo) {
+  std::vector<std::string> lines = DropLines();
+  lines[0] = "dark STAR bbs";
+  lines[2] = "smith-JONES";
+  Read(Joined(lines));
+  EXPECT_EQ(Session.StatusTop[2].View(), "BBS Name:   Dark Star Bbs");
+  EXPECT_EQ(Session.StatusBottom[2].View(), "Sysop Name: John Smith-Jones");
+}
+
+TEST_F(DropFile, WritesItsDebugLines) {
+  Session.DebugLog = true;
+  dir_.Write("DORINFO1.DEF", Joined(DropLines()));
+  GetDorinfo();
+  EXPECT_EQ(dir_.Read("KQ_Debug.Log"),
+            "12-22-26  13:45:07   Searching For dorinfo1.def\r\n"
+            "12-22-26  13:45:07   Reading Dorinfo\r\n"
+            "12-22-26  13:45:07   Assigning Online Message Name for RA 1.xx\r\n"
+            "12-22-26  13:45:07   Message name = \r\n"
+            "12-22-26  13:45:07   GetDorinfo completed successfully!\r\n");
+}
+
+TEST(MissingDropFile, EndsWithReasonFourAndItsLogEntry) {
+  TempDir dir;
+  ProcessOptions options;
+  options.WorkingDirectory = dir.Path();
+  options.Environment = {{"KQ_DEBUG", "on"},
+                         {"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"}};
+  const ProcessResult result = RunProcess({TestProgramDirectory() + "/door_probe", "dropfile"}, options);
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out,
+            "Date : 12-22-26 At 13:45:07\n"
+            "Program Termination\n"
+            "Node : 01\n"
+            "Cannot Find Dorinfo1.def\n"
+            "Dorinfo1.Def file not found\n");
+  EXPECT_EQ(dir.Read("PROG_ERR.LOG"),
+            "Date : 12-22-26 At 13:45:07\r\n"
+            "Program Termination\r\n"
+            "Node : 01\r\n"
+            "Cannot Find Dorinfo1.def\r\n");
+  EXPECT_EQ(dir.Read("KQ_Debug.Log"),
+            "12-22-26  13:45:07   Searching For dorinfo1.def\r\n"
+            "12-22-26  13:45:07   Could not find dorinfo1.def\r\n");
+}
+
+}  // namespace
