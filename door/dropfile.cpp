@@ -34,17 +34,17 @@ DropLines ReadTrimmedLines() {
   return lines;
 }
 
-// A decimal whole number: an optional sign, then digits and nothing else.
+// A decimal whole number: an optional sign, then digits and nothing else
+// (the line's blanks are trimmed already).
 struct DecimalNumber {
   bool Valid = false;
   bool Negative = false;
-  std::uint16_t LowBits = 0;  // of the magnitude
+  std::uint16_t LowBits = 0;    // of the magnitude
   std::uint32_t Magnitude = 0;  // held once it is past any 16-bit value
 };
 
 DecimalNumber ParseDecimal(const Text255& text) {
   std::string_view digits = text.View();
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   DecimalNumber number;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
     number.Negative = digits.front() == '-';
