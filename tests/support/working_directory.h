@@ -1,7 +1,7 @@
 #pragma once
 
 // Makes a directory the current one for a test and goes back afterwards, for
-// the parts that use the current directory as DOS did (drop file, logs).
+// the code that uses the current directory as DOS did (drop file, logs).
 
 #include <unistd.h>
 
