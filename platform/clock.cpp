@@ -25,14 +25,20 @@ class SystemClock final : public Clock {
     long Nanoseconds = 0;
   };
 
+  // The door reads the clock around every text it writes; the local time
+  // of a second is worked out once.
   static Now Read() {
     timespec stamp{};
     clock_gettime(CLOCK_REALTIME, &stamp);
-    Now now;
-    localtime_r(&stamp.tv_sec, &now.Fields);
-    now.Nanoseconds = stamp.tv_nsec;
-    return now;
+    if (stamp.tv_sec != lastSecond) {
+      localtime_r(&stamp.tv_sec, &lastFields);
+      lastSecond = stamp.tv_sec;
+    }
+    return {lastFields, stamp.tv_nsec};
   }
+
+  static inline time_t lastSecond = -1;
+  static inline std::tm lastFields{};
 };
 
 const SystemClock wallClock;

@@ -69,30 +69,38 @@ void LineChannel::Attach(const OpenedLine& line, bool telnet, bool utf8) {
 
 bool LineChannel::Send(std::uint8_t character, std::chrono::milliseconds stallLimit) {
   if (lost_) return true;
+  sentSinceLook_ = true;
   if (!HasRoom() && !Drain(stallLimit)) return false;
   Encode(character);
   return HasRoom() || Drain(stallLimit);
 }
 
 bool LineChannel::Flush(std::chrono::milliseconds stallLimit) {
+  sentSinceLook_ = false;
   std::uint8_t held[LineEncoder::MaxOutput];
   const std::size_t count = encoder_.Release(held);
   if (!lost_) Append(held, count);
   return Drain(stallLimit);
 }
 
-void LineChannel::Poll() {
+void LineChannel::Poll() { Update(!sentSinceLook_ || ++requestsSinceLook_ >= RequestsPerLookWhileSending); }
+
+void LineChannel::Update(bool look) {
   if (lost_) return;
   if (HangupReceived()) {
     Hangup();
     return;
   }
-  pollfd watched[2] = {{input_, POLLIN, 0}, {output_, 0, 0}};
-  if (poll(watched, output_ == input_ ? 1 : 2, 0) < 0) return;  // interrupted: the next request asks again
-  if (watched[0].revents & POLLIN) ReadWaiting();
-  if ((watched[0].revents | watched[1].revents) & HangupEvents) Hangup();
-  int lines = 0;
-  if (!lost_ && modemLines_ && ioctl(input_, TIOCMGET, &lines) == 0 && (lines & TIOCM_CAR) == 0) Hangup();
+  if (look) {
+    sentSinceLook_ = false;
+    requestsSinceLook_ = 0;
+    pollfd watched[2] = {{input_, POLLIN, 0}, {output_, 0, 0}};
+    if (poll(watched, output_ == input_ ? 1 : 2, 0) < 0) return;  // interrupted: the next request asks again
+    if (watched[0].revents & POLLIN) ReadWaiting();
+    if ((watched[0].revents | watched[1].revents) & HangupEvents) Hangup();
+    int lines = 0;
+    if (!lost_ && modemLines_ && ioctl(input_, TIOCMGET, &lines) == 0 && (lines & TIOCM_CAR) == 0) Hangup();
+  }
   // Room is made here only for a buffer a stalled send left full.
   if (!lost_ && !HasRoom()) Drain(std::chrono::milliseconds(0));
 }
@@ -101,7 +109,7 @@ std::optional<std::uint8_t> LineChannel::Receive() {
   while (inputCount_ == 0 && !lost_) {
     pollfd watched[2] = {{input_, POLLIN, 0}, {output_, 0, 0}};
     if (poll(watched, output_ == input_ ? 1 : 2, -1) < 0 && errno == EINTR) ActOnSignals();
-    Poll();
+    Update(true);
   }
   if (inputCount_ == 0) return std::nullopt;
   const std::uint8_t character = inputQueue_[inputHead_];

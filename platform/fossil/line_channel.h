@@ -31,8 +31,12 @@ class LineChannel {
   bool Send(std::uint8_t character, std::chrono::milliseconds stallLimit);
   bool Flush(std::chrono::milliseconds stallLimit);
 
-  // Takes in what the channel has received and notices a hang-up; never waits.
+  // Takes in what the channel has received and notices a hang-up; never
+  // waits. The door asks for status before every character it sends, so
+  // between sends and the next flush the line is looked at only every
+  // RequestsPerLookWhileSending-th time; a failed write notices a hang-up at once.
   void Poll();
+  static constexpr int RequestsPerLookWhileSending = 512;
   bool InputWaiting() const { return inputCount_ > 0; }
   // Waits for a character; none when the line is gone first.
   std::optional<std::uint8_t> Receive();
@@ -59,6 +63,7 @@ class LineChannel {
   void Encode(std::uint8_t character);
   bool Drain(std::chrono::milliseconds stallLimit);
   bool WaitWritable(std::chrono::steady_clock::time_point deadline);
+  void Update(bool look);
   void ReadWaiting();
   void Take(std::uint8_t byte);
   void ActOnSignals();
@@ -76,6 +81,8 @@ class LineChannel {
   bool lost_ = false;
   bool stalled_ = false;
   bool releasing_ = false;
+  bool sentSinceLook_ = false;
+  int requestsSinceLook_ = 0;
   LineEncoder encoder_;
   TelnetFilter telnetFilter_;
   std::array<std::uint8_t, OutputCapacity> outputBuffer_{};

@@ -145,6 +145,35 @@ TEST_F(Line, ThePeerClosingDropsCarrierForGood) {
   EXPECT_FALSE(CarrierPresent());
 }
 
+// Between sends the driver looks at the line only now and then; the news
+// still comes within that many requests, and at once after a flush.
+TEST_F(Line, TheCallersBytesReachADoorThatKeepsSending) {
+  auto [door, peer] = SocketPair();
+  Set("fd:" + std::to_string(door.Get()));
+  ASSERT_TRUE(FossilDetect());
+  Send("x");
+  WriteBytes(peer.Get(), "k");
+  Send(std::string(LineChannel::RequestsPerLookWhileSending, 'x'));
+  EXPECT_TRUE(InputReady());
+  EXPECT_EQ(ReceiveAll(), "k");
+
+  Send("x");
+  WriteBytes(peer.Get(), "j");
+  FlushFossilOutput();
+  EXPECT_TRUE(InputReady());
+  EXPECT_EQ(ReceiveAll(), "j");
+}
+
+TEST_F(Line, AHangUpReachesADoorThatKeepsSending) {
+  auto [door, peer] = SocketPair();
+  Set("fd:" + std::to_string(door.Get()));
+  ASSERT_TRUE(FossilDetect());
+  Send("x");
+  peer.Close();
+  Send(std::string(LineChannel::RequestsPerLookWhileSending, 'x'));  // too little to fill the buffer
+  EXPECT_FALSE(CarrierPresent());
+}
+
 TEST_F(Line, CarrierDropsWhenThePeerClosesDuringALongWrite) {
   auto [door, peer] = SocketPair();
   Set("fd:" + std::to_string(door.Get()));
