@@ -1,10 +1,3 @@
-#include "door/session.h"
-#include "door/termination.h"
-#include "platform/runtime.h"
+#include "ranking/program_driver.h"
 
-int main() {
-  InstallRunTimeSignals();
-  SetToolkitDefaults();
-  Session.UserExitHook = WriteTerminationReport;
-  EndProgram(ExitReason::Normal);
-}
+int main() { RunDoor(); }

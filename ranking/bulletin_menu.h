@@ -1,0 +1,24 @@
+#pragma once
+
+// The door's one interactive screen: the eighteen lists as bulletins, two to
+// a row under the letters A-S, until the caller quits with Q.
+
+#include <cstdint>
+
+// Menu screen, key, bulletin, over and over; Q ends the program with exit
+// code 0, and the key wait may end it too. Never returns.
+[[noreturn]] void RunBulletinMenu();
+
+// The title box, the letter rows 9-17, the prompt in row 19 and the arrow in
+// row 20; in ANSI sessions the cursor then waits at row 20, column 39.
+void ShowBulletinMenu();
+
+// The next key that names a bulletin or Q, a-z taken as capitals. Every
+// other key moves the cursor to row 19, column 39 and writes nothing else.
+std::uint8_t ReadBulletinLetter();
+
+// The list a letter A-S other than Q shows: A-N 1-14, O P 15 16, R S 17 18.
+int BulletinOfLetter(std::uint8_t letter);
+
+// Clears the screen and ends the door with exit code 0.
+[[noreturn]] void QuitToBbs();

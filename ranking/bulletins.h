@@ -1,0 +1,18 @@
+#pragma once
+
+// The screens the caller sees: the framed title box that opens the door and
+// heads the menu, one bulletin per ranking list, and the " Press A Key " bar
+// that ends each bulletin. Every piece goes through the caller writes of the
+// output layer; the frames are code page 437 box characters.
+
+// Clears the screen and draws the title box in rows 1-6; the cursor ends at
+// the start of row 8.
+void ShowTitleScreen();
+
+// List 1-18 under the BBS name from Valdrek.cfg: ten rows of rank, name, dot
+// leader, value (column 53 for names of up to 34 characters) and unit, then
+// the key bar and its wait.
+void ShowBulletin(int listNumber);
+
+// The key bar in row 22 and a wait for any key, which is discarded.
+void PressAKeyPrompt();

@@ -1,0 +1,47 @@
+#include "ranking/program_driver.h"
+
+#include "door/dropfile.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "door/termination.h"
+#include "platform/console.h"
+#include "ranking/bulletin_menu.h"
+#include "ranking/bulletins.h"
+#include "ranking/rank_tables.h"
+#include "ranking/ranking_pass.h"
+#include "ranking/stats_config.h"
+#include "terminal/fossil_port.h"
+
+namespace {
+
+// "Time Left : ~R" in columns 64-77, "Graphics Mode : ~A" in columns 57-74.
+constexpr const char* TopTemplate =
+    "Valdrek v3.7                                                   Time Left : ~R";
+constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
+
+}  // namespace
+
+void StoreStatusTemplates() {
+  Session.StatusTop[1] = TopTemplate;
+  Session.StatusBottom[1] = BottomTemplate;
+}
+
+void RunDoor() {
+  // The toolkit binds the console: standard output, or standard error once
+  // the caller's line turns out to be standard output.
+  StartToolkit();
+  Session.UserExitHook = WriteTerminationReport;
+  GetDorinfo();
+  if (!FossilDetect()) {
+    ConsoleLine("\aWARNING!  Fossil not detected");
+    EndProgram(ExitReason::Normal);
+  }
+  ConsoleLine("Fossil detected");
+  Session.StatusLineOn = true;
+  StoreStatusTemplates();
+  ShowTitleScreen();
+  ReadStatsConfig();
+  InitRankTables();
+  RunRankingPass();
+  RunBulletinMenu();
+}

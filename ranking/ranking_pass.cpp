@@ -1,0 +1,47 @@
+#include "ranking/ranking_pass.h"
+
+#include <cstdint>
+
+#include "door/session.h"
+#include "door/text_ops.h"
+#include "ranking/stats_config.h"
+#include "ranking/user_file.h"
+#include "ranking/user_file_setting.h"
+#include "ranking/user_offers.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr std::uint8_t LightBlue = 9;
+constexpr std::uint8_t LightCyan = 11;
+constexpr std::uint8_t LightRed = 12;
+
+// Rewritten in place for every record, deleted users included; past three
+// digits it runs over the closing bracket.
+void ShowUserNumber(std::int32_t userNumber) {
+  GotoRowCol(10, 19);
+  if (userNumber < 100) SendText(0, LightCyan, 0, "0");
+  SendText(0, LightCyan, 0, LongToText(userNumber));
+}
+
+}  // namespace
+
+void RunRankingPass() {
+  const bool ansi = Session.GraphicsMode == 1;
+  NewLine();
+  SendLine(0, LightBlue, 0, "     Ordering Statistics ");
+  if (ansi) SendLine(0, LightBlue, 0, "     User Number [   ]");
+
+  UserFileReader users(UserFileFormatFromEnvironment());
+  if (!users.Open(Config.UserFilePath.View())) {
+    LocalLine(0, LightRed, 0, "USER.LST not For, please check your Configuration file");
+    return;
+  }
+  while (!users.AtEnd()) {
+    // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
+    if (ansi) ShowUserNumber(users.UsersRead() + 1);
+    const UserFileEntry& user = users.Next();
+    if (!user.Deleted) OfferUser(user.Record);
+  }
+  users.Close();
+}
