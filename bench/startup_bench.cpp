@@ -1,0 +1,303 @@
+// bench-startup: the real door from its start to the first menu, the caller
+// on a socket pair whose far end a thread drains, on boards of 10,000 and
+// 1,000,000 users. An ANSI caller sees the user counter rewritten for every
+// record; a plain-text caller gets no counter; beside them the engine alone
+// (the walk and every offer, no output) runs in this process on the same
+// file. Prints the medians, the door's processor time and what the counter
+// costs per user.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ranking/rank_tables.h"
+#include "ranking/user_file.h"
+#include "ranking/user_offers.h"
+#include "tools/user_list_generator.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: bench-startup [--users N]... [--rounds N] [--door PATH] [--dir PATH] [--keep] [--outbuff]\n"
+    "  --users N    users on the board; may be given more than once\n"
+    "               (default: 10000, then 1000000, about 2.1 GB)\n"
+    "  --rounds N   timed rounds of each kind, alternated (default 3)\n"
+    "  --door PATH  the door to run (default: valdrek beside this program)\n"
+    "  --dir PATH   where the node directories go (default: a new temp directory)\n"
+    "  --keep       leave the node directories and their user files in place\n"
+    "  --outbuff    run the door with OUTBUFF=ON\n";
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+struct DoorRun {
+  double ToMenu = 0;      // seconds from the start to the menu's last byte
+  double Processor = 0;   // the door's user and system time, to its end
+  long Received = 0;      // bytes the caller got up to the menu
+};
+
+void WriteFile(const std::string& path, std::string_view text) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0 || write(descriptor, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  close(descriptor);
+}
+
+void WriteDropFile(const std::string& node, bool ansi) {
+  const char* lines[] = {"BENCH BBS", "SYSOP", "", "COM1", "38400 BAUD,N,8,1", "0", "", "", "", ansi ? "1" : "0",
+                         "100", "600"};
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  WriteFile(node + "/DORINFO1.DEF", text);
+}
+
+// Reads everything the door sends; notes the moment the menu's last piece
+// arrives: the cursor move between the arrows (ANSI) or the first arrow's head.
+class Caller {
+ public:
+  Caller(int line, std::string_view marker) : line_(line), marker_(marker) {
+    thread_ = std::thread([this] { Read(); });
+  }
+  ~Caller() { thread_.join(); }
+
+  bool WaitForMenu(std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!menu_.load() && !ended_.load() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return menu_.load();
+  }
+  Clock::time_point MenuAt() const { return menuAt_; }
+  long ReceivedAtMenu() const { return receivedAtMenu_; }
+
+ private:
+  void Read() {
+    std::array<char, 65536> buffer;
+    std::string window;
+    long received = 0;
+    for (ssize_t got; (got = read(line_, buffer.data(), buffer.size())) > 0;) {
+      received += got;
+      if (menu_.load()) continue;
+      window.append(buffer.data(), static_cast<std::size_t>(got));
+      if (window.find(marker_) != std::string::npos) {
+        menuAt_ = Clock::now();
+        receivedAtMenu_ = received;
+        menu_.store(true);
+      }
+      if (window.size() > marker_.size()) window.erase(0, window.size() - marker_.size());
+    }
+    ended_.store(true);
+  }
+
+  int line_;
+  std::string marker_;
+  std::thread thread_;
+  std::atomic<bool> menu_{false};
+  std::atomic<bool> ended_{false};
+  Clock::time_point menuAt_;
+  long receivedAtMenu_ = 0;
+};
+
+DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool ansi, bool outbuff) {
+  WriteDropFile(node, ansi);
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    std::perror("socketpair");
+    std::exit(1);
+  }
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(ends[0], STDIN_FILENO);
+    dup2(ends[0], STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    if (chdir(node.c_str()) != 0) _exit(126);
+    for (const char* name : {"FOSSIL_COM1", "OUTBUFF", "RASEM", "KQ_DEBUG", "VALDREK_USERFILE"}) unsetenv(name);
+    if (outbuff) setenv("OUTBUFF", "ON", 1);
+    execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  DoorRun run;
+  {
+    Caller caller(ends[1], ansi ? "\x1b[20;39H" : "---> ");
+    if (!caller.WaitForMenu(std::chrono::seconds(600))) {
+      std::fprintf(stderr, "the door never showed its menu (%s)\n", door.c_str());
+      std::exit(1);
+    }
+    run.ToMenu = Seconds(caller.MenuAt() - start).count();
+    run.Received = caller.ReceivedAtMenu();
+    [[maybe_unused]] const ssize_t sent = write(ends[1], "q", 1);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.Processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    shutdown(ends[1], SHUT_RDWR);
+  }
+  close(ends[1]);
+  return run;
+}
+
+double Engine(const std::string& path) {
+  const auto start = Clock::now();
+  InitRankTables();
+  UserFileReader reader;
+  if (!reader.Open(path)) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  while (!reader.AtEnd()) {
+    const UserFileEntry& user = reader.Next();
+    if (!user.Deleted) OfferUser(user.Record);
+  }
+  reader.Close();
+  return Seconds(Clock::now() - start).count();
+}
+
+// Puts the file into the page cache, so that every kind reads from memory.
+void ReadThrough(const std::string& path) {
+  static std::array<char, 1 << 20> buffer;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (descriptor >= 0 && read(descriptor, buffer.data(), buffer.size()) > 0) {
+  }
+  if (descriptor >= 0) close(descriptor);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+bool ParseNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value > 0;
+}
+
+std::string DoorBesideThisProgram() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
+}
+
+void MeasureBoard(const std::string& door, const std::string& base, long users, long rounds, bool outbuff,
+                  bool keep) {
+  const std::string node = base + "/node-" + std::to_string(users);
+  std::filesystem::create_directories(node);
+  const std::string userFile = node + "/USER.LST";
+  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * TelegardUserFile.RecordSize;
+  std::error_code ignored;
+  if (std::filesystem::file_size(userFile, ignored) != fileSize) {
+    std::printf("generating %ld users into %s ...\n", users, userFile.c_str());
+    std::fflush(stdout);
+    const UserListOptions options{.Seed = 1, .Users = users, .LongNamesPerMillion = 20000, .ExtremesPerMillion = 1000};
+    if (!WriteUserList(userFile, options)) {
+      std::perror(userFile.c_str());
+      std::exit(1);
+    }
+  }
+  WriteFile(node + "/Valdrek.cfg", "BENCH BBS\r\nstatistics\r\n1\r\nUSER.LST\r\n");
+  ReadThrough(userFile);
+
+  std::vector<double> ansi, ansiProcessor, plain, plainProcessor, engine;
+  long received = 0;
+  for (long round = 1; round <= rounds; ++round) {
+    const DoorRun withCounter = TimeDoorToMenu(door, node, true, outbuff);
+    const DoorRun withoutCounter = TimeDoorToMenu(door, node, false, outbuff);
+    engine.push_back(Engine(userFile));
+    ansi.push_back(withCounter.ToMenu);
+    ansiProcessor.push_back(withCounter.Processor);
+    plain.push_back(withoutCounter.ToMenu);
+    plainProcessor.push_back(withoutCounter.Processor);
+    received = withCounter.Received;
+    std::printf("  round %ld: ANSI %.3f s, plain %.3f s, engine alone %.3f s\n", round, ansi.back(), plain.back(),
+                engine.back());
+  }
+  const double ansiMedian = Median(ansi);
+  const double plainMedian = Median(plain);
+  const double engineMedian = Median(engine);
+  std::printf("%ld users (%.0f MB)%s:\n", users, static_cast<double>(fileSize) / 1e6, outbuff ? ", OUTBUFF=ON" : "");
+  std::printf("  start-up to the first menu, ANSI caller:  median %.3f s (door's processor time %.3f s), %.1f MB to the caller\n",
+              ansiMedian, Median(ansiProcessor), static_cast<double>(received) / 1e6);
+  std::printf("  start-up to the first menu, plain caller: median %.3f s (door's processor time %.3f s)\n", plainMedian,
+              Median(plainProcessor));
+  std::printf("  engine alone:                             median %.3f s\n", engineMedian);
+  std::printf("  the ANSI counter: %.2f us per user over the plain start-up; ANSI start-up / engine alone: %.2f\n",
+              (ansiMedian - plainMedian) / static_cast<double>(users) * 1e6, ansiMedian / engineMedian);
+  std::fflush(stdout);
+  if (!keep) std::filesystem::remove_all(node, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<long> boards;
+  long rounds = 3;
+  std::string door = DoorBesideThisProgram();
+  std::string base;
+  bool keep = false;
+  bool outbuff = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view option = argv[index];
+    const bool hasValue = index + 1 < argc;
+    long number = 0;
+    if (option == "--users" && hasValue && ParseNumber(argv[index + 1], number)) {
+      boards.push_back(number);
+      ++index;
+    } else if (option == "--rounds" && hasValue && ParseNumber(argv[index + 1], rounds)) {
+      ++index;
+    } else if (option == "--door" && hasValue) {
+      door = argv[++index];
+    } else if (option == "--dir" && hasValue) {
+      base = argv[++index];
+    } else if (option == "--keep") {
+      keep = true;
+    } else if (option == "--outbuff") {
+      outbuff = true;
+    } else {
+      std::fputs(Usage, option == "--help" ? stdout : stderr);
+      return option == "--help" ? 0 : 2;
+    }
+  }
+  if (boards.empty()) boards = {10000, 1000000};
+  if (access(door.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "bench-startup: no door at %s (build it, or give --door)\n", door.c_str());
+    return 1;
+  }
+
+  bool madeBase = false;
+  if (base.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-startup-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    base = pattern;
+    madeBase = true;
+  }
+  std::printf("door: %s\n", door.c_str());
+  for (const long users : boards) MeasureBoard(door, base, users, rounds, outbuff, keep);
+  std::error_code ignored;
+  if (madeBase && !keep) std::filesystem::remove(base, ignored);
+  return 0;
+}
