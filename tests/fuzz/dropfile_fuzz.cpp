@@ -1,0 +1,58 @@
+// The reader of DORINFO1.DEF into a fresh session, then every status page
+// drawn from what it read; the input is the file's bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "door/dropfile.h"
+#include "door/session.h"
+#include "platform/video_memory.h"
+#include "terminal/status_line.h"
+#include "tests/fuzz/harness.h"
+
+namespace {
+
+constexpr int BarTopRow = 24;
+
+void ExpectSoundSession() {
+  Expect(Session.ComPort <= 3, "a port beyond COM4");
+  Expect(Session.GraphicsMode <= 1, "a graphics mode other than 0 or 1");
+  for (const char character : Session.BoardName.View()) {
+    Expect(character < 'a' || character > 'z', "a small letter in the board name");
+  }
+}
+
+// Every "~" of a template becomes a value or a "?", whatever the drop file held.
+void ExpectExpandedBar() {
+  for (int cell = (BarTopRow - 1) * ScreenColumns; cell < ScreenRows * ScreenColumns; ++cell) {
+    Expect(ColourTextScreen[static_cast<std::size_t>(cell)].Character != '~', "a macro left on the status line");
+  }
+}
+
+void ReadDropFileAndShowPages() {
+  GetDorinfo();
+  ExpectSoundSession();
+  for (std::uint8_t page = 1; page <= 10; ++page) {
+    SelectStatusPage(page);
+    ExpectExpandedBar();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  PrepareFuzzProcess(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteInputFile("DORINFO1.DEF", data, size);
+  SetToolkitDefaults();
+  const int descriptors = NextFreeDescriptor();
+  const std::optional<ProgramEnd> outcome = RunUntilEnd(ReadDropFileAndShowPages);
+  Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
+  // The file is there and readable: nothing in it may end the session.
+  ExpectOutcome(outcome, std::nullopt);
+  return 0;
+}

@@ -1,0 +1,82 @@
+// The ranking pass over the BBS user file, every user offered to the eighteen
+// lists, in an ANSI session with its user counter; the input is the file's
+// bytes. Built once for each layout: USER_FILE_FORMAT names it.
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "door/session.h"
+#include "platform/local_console.h"
+#include "platform/video_memory.h"
+#include "ranking/rank_tables.h"
+#include "ranking/ranking_pass.h"
+#include "ranking/stats_config.h"
+#include "ranking/user_file_format.h"
+#include "tests/fuzz/harness.h"
+
+namespace {
+
+constexpr const UserFileFormat& Format = USER_FILE_FORMAT;
+constexpr int CounterRow = 10;
+constexpr int CounterColumn = 19;
+
+// The last user number the pass showed: the counter is rewritten in place
+// and never gets shorter, so its digits are the last number's.
+std::int32_t ShownUserNumber() {
+  std::int32_t number = 0;
+  for (int column = CounterColumn; column <= ScreenColumns; ++column) {
+    const std::uint8_t character =
+        ColourTextScreen[static_cast<std::size_t>((CounterRow - 1) * ScreenColumns + column - 1)].Character;
+    if (character < '0' || character > '9') break;
+    number = number * 10 + (character - '0');
+  }
+  return number;
+}
+
+// What holds after any pass, whole or cut short.
+void ExpectSoundLists() {
+  for (int number = 1; number <= RankListCount; ++number) {
+    const RankList& list = Rankings.Lists[number];
+    const bool top = number % 2 == 1;
+    for (int entry = 1; entry <= RankedEntries; ++entry) {
+      Expect(!(list.Names[entry] == "PURGED USER"), "a purged user in a list");
+      if (entry == RankedEntries) continue;
+      const std::int32_t here = list.Values[entry];
+      const std::int32_t next = list.Values[entry + 1];
+      Expect(top ? here >= next : here <= next, "a list out of order");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  PrepareFuzzProcess(argc, argv);
+  setenv("VALDREK_USERFILE", std::string(Format.SettingName).c_str(), 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteInputFile("USER.LST", data, size);
+  SetToolkitDefaults();
+  Session.GraphicsMode = 1;
+  Config.UserFilePath = "user.lst";
+  InitRankTables();
+  ClearLocalRows(1, ScreenRows);
+  const int descriptors = NextFreeDescriptor();
+  const std::optional<ProgramEnd> outcome = RunUntilEnd(RunRankingPass);
+  Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
+
+  const std::size_t records = size / Format.RecordSize;
+  const bool cutShort = records < Format.LeadingRecords || size % Format.RecordSize != 0;
+  ExpectOutcome(outcome, cutShort ? std::optional(EndedWithFault(100)) : std::nullopt);
+  if (!cutShort) {
+    Expect(ShownUserNumber() == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
+  }
+  ExpectSoundLists();
+  return 0;
+}
