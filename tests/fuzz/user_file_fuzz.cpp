@@ -1,6 +1,7 @@
 // The ranking pass over the BBS user file, every user offered to the eighteen
-// lists, in an ANSI session with its user counter; the input is the file's
-// bytes. Built once for each layout: USER_FILE_FORMAT names it.
+// lists, in a local ANSI session with its user counter, and then one of the
+// bulletins, which shows the names as the file holds them; the input is the
+// file's bytes. Built once for each layout: USER_FILE_FORMAT names it.
 
 #include <stdlib.h>
 
@@ -12,6 +13,8 @@
 #include "door/session.h"
 #include "platform/local_console.h"
 #include "platform/video_memory.h"
+#include "platform/wait.h"
+#include "ranking/bulletins.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
@@ -37,6 +40,26 @@ std::int32_t ShownUserNumber() {
   return number;
 }
 
+// The sysop answers the bulletin's key bar at once.
+class EnterKeyWaiter final : public Waiter {
+ public:
+  bool KeyPressed() override { return true; }
+  std::uint8_t ReadKey() override { return '\r'; }
+  bool KeysEnded() override { return false; }
+  void WaitForInput(const FossilWaitSet&, int) override {}
+  void Pause(int) override {}
+};
+
+EnterKeyWaiter enterKey;
+int bulletinShown = 1;
+std::int32_t usersShown = -1;
+
+void RankAndShowBulletin() {
+  RunRankingPass();
+  usersShown = ShownUserNumber();
+  ShowBulletin(bulletinShown);
+}
+
 // What holds after any pass, whole or cut short.
 void ExpectSoundLists() {
   for (int number = 1; number <= RankListCount; ++number) {
@@ -57,6 +80,7 @@ void ExpectSoundLists() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PrepareFuzzProcess(argc, argv);
   setenv("VALDREK_USERFILE", std::string(Format.SettingName).c_str(), 1);
+  UseWaiter(enterKey);
   return 0;
 }
 
@@ -67,15 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Config.UserFilePath = "user.lst";
   InitRankTables();
   ClearLocalRows(1, ScreenRows);
+  bulletinShown = 1 + static_cast<int>(size % RankListCount);
+  usersShown = -1;
   const int descriptors = NextFreeDescriptor();
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(RunRankingPass);
+  const std::optional<ProgramEnd> outcome = RunUntilEnd(RankAndShowBulletin);
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
 
   const std::size_t records = size / Format.RecordSize;
   const bool cutShort = records < Format.LeadingRecords || size % Format.RecordSize != 0;
   ExpectOutcome(outcome, cutShort ? std::optional(EndedWithFault(100)) : std::nullopt);
   if (!cutShort) {
-    Expect(ShownUserNumber() == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
+    Expect(usersShown == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
   }
   ExpectSoundLists();
   return 0;
