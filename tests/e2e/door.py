@@ -1,0 +1,175 @@
+"""Runs the real door the way a Linux BBS does: in a node directory of its
+own, with the caller's line on its standard input and output (a socket
+pair), and the caller's screen rebuilt by an independent terminal emulator."""
+
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+from ansi_bbs import AnsiBbsTerminal
+
+DOOR = os.environ.get("VALDREK_DOOR", "build/valdrek")
+MAKE_USERLST = os.environ.get("VALDREK_MAKE_USERLST", "build/make-userlst")
+
+
+def drop_file(board="Valdrek Test BBS", first="JOHN", last="SMITH", port="COM1",
+              baud="38400 BAUD,N,8,1", graphics="1", security="100", minutes="60"):
+    """A DORINFO1.DEF of twelve CR LF lines."""
+    lines = [board, first, last, port, baud, "0", "", "", "", graphics, security, minutes]
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
+
+
+class Node:
+    """A node directory: drop file, Valdrek.cfg and a generated user file."""
+
+    def __init__(self, users=200, seed=7, bbs_name="Valdrek Test BBS", drop=None,
+                 user_file="USER.LST", generator_args=()):
+        self.path = tempfile.mkdtemp(prefix="valdrek-e2e-")
+        self.user_file = os.path.join(self.path, user_file)
+        if users is not None:
+            subprocess.run([MAKE_USERLST, "--seed", str(seed), "--users", str(users),
+                            *generator_args, self.user_file], check=True,
+                           stdout=subprocess.DEVNULL)
+        self.write("DORINFO1.DEF", drop if drop is not None else drop_file())
+        self.write("Valdrek.cfg", (bbs_name + "\r\nstatistics\r\n1\r\n" + user_file + "\r\n").encode("cp437"))
+
+    def write(self, name, data: bytes):
+        with open(os.path.join(self.path, name), "wb") as out:
+            out.write(data)
+
+    def remove(self, name):
+        os.remove(os.path.join(self.path, name))
+
+    def read(self, name):
+        try:
+            with open(os.path.join(self.path, name), "rb") as source:
+                return source.read()
+        except FileNotFoundError:
+            return None
+
+    def cleanup(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def door_environment(environment=None):
+    """The test's environment without the door's and the driver's settings, plus the given ones."""
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith(("FOSSIL_COM", "OUTBUFF", "RASEM", "KQ_DEBUG", "VALDREK_USERFILE"))}
+    env.update(environment or {})
+    return env
+
+
+def run_without_caller(node, environment=None, timeout=10):
+    """Runs the door with no caller's line to speak of: standard input empty,
+    standard output (the console then) and standard error captured."""
+    return subprocess.run([os.path.abspath(DOOR)], cwd=node.path, stdin=subprocess.DEVNULL,
+                          capture_output=True, env=door_environment(environment), timeout=timeout)
+
+
+class DoorSession:
+    """The door running for one caller; everything it sends lands in .terminal.
+
+    With reading=False nobody reads the line, so the door's writes back up
+    once the socket's buffer (send_buffer bytes, if given) is full."""
+
+    def __init__(self, node, environment=None, reading=True, send_buffer=None):
+        self.node = node
+        self.terminal = AnsiBbsTerminal()
+        self.received = bytearray()
+        self._lock = threading.Lock()
+        self._line, door_end = socket.socketpair()
+        if send_buffer is not None:
+            door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+        self.process = subprocess.Popen([os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
+                                        stdout=door_end, stderr=subprocess.PIPE,
+                                        env=door_environment(environment))
+        door_end.close()
+        self._reader = None
+        if reading:
+            self._reader = threading.Thread(target=self._read_line, daemon=True)
+            self._reader.start()
+
+    def _read_line(self):
+        while True:
+            try:
+                ready, _, _ = select.select([self._line], [], [], 0.05)
+                if not ready:
+                    if self.process.poll() is not None and not self._pending():
+                        return
+                    continue
+                data = self._line.recv(65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self._lock:
+                self.received += data
+                self.terminal.feed(data)
+
+    def _pending(self):
+        ready, _, _ = select.select([self._line], [], [], 0)
+        return bool(ready)
+
+    def send(self, data: bytes):
+        self._line.sendall(data)
+
+    def hang_up(self):
+        self._line.close()
+
+    def wait_for(self, condition, timeout=10.0, what="the expected screen"):
+        """Waits until condition(terminal) holds; the screen at the deadline otherwise."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self._lock:
+                if condition(self.terminal):
+                    return
+            time.sleep(0.01)
+        with self._lock:
+            screen = self.terminal.text()
+        raise AssertionError(f"timed out waiting for {what}; the caller's screen:\n{screen}")
+
+    def wait_for_text(self, text, timeout=10.0):
+        self.wait_for(lambda terminal: text in terminal.text(), timeout, repr(text))
+
+    def wait_for_bytes(self, count, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self._lock:
+                if len(self.received) >= count:
+                    return
+            time.sleep(0.005)
+        raise AssertionError(f"the door sent only {len(self.received)} bytes")
+
+    def peek(self):
+        """What waits on the line unread, when nobody reads it."""
+        try:
+            return self._line.recv(1 << 20, socket.MSG_PEEK | socket.MSG_DONTWAIT)
+        except BlockingIOError:
+            return b""
+
+    def wait_exit(self, timeout=10.0):
+        """The exit code and the console text (standard error)."""
+        code = self.process.wait(timeout)
+        console = self.process.stderr.read().decode("cp437")
+        if self._reader is not None:
+            self._reader.join(2)
+        return code, console
+
+    def snapshot(self):
+        with self._lock:
+            return bytes(self.received)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stderr.close()
+        try:
+            self._line.close()
+        except OSError:
+            pass
