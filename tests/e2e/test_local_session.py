@@ -1,10 +1,9 @@
-"""The sysop's local session (drop file port COM0) on a real terminal: the
-door in a tmux pane of 80 x 25, its screen read back with capture-pane. The
-menu, a bulletin, the status bar in rows 24 and 25 with its sysop keys, and
-the terminal handed back after Q."""
+"""The sysop's local session on a real terminal: the sample node's drop file
+(port COM0) and Valdrek.cfg, the door in a tmux pane of 80 x 25, its screen
+read back with capture-pane. The menu, a bulletin, the status bar in rows 24
+and 25 with its sysop keys, and the terminal handed back after Q."""
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -12,9 +11,11 @@ import time
 import unittest
 
 import door
-from door import Node, door_environment, drop_file
+from door import Node, door_environment
 from screens import KEY_BAR, TITLE_ROWS, bulletin_rows, menu_rows
 from user_list import ranked_lists, read_users
+
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 
 
 class TmuxPane:
@@ -56,8 +57,10 @@ def eventually(condition, what, timeout=10.0):
 @unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
 class LocalSession(unittest.TestCase):
     def test_the_sysop_runs_the_door_at_the_console(self):
-        node = Node(users=120, seed=3, drop=drop_file(port="COM0", minutes="60"))
+        node = Node(users=120, seed=3)
         self.addCleanup(node.cleanup)
+        for name in ("DORINFO1.DEF", "Valdrek.cfg"):
+            shutil.copy(os.path.join(SAMPLE, name), node.path)
         stty = os.path.join(node.path, "stty.txt")
         command = f"cd '{node.path}' && '{os.path.abspath(door.DOOR)}'; stty -a > '{stty}.part'; " \
                   f"mv '{stty}.part' '{stty}'; exec sleep 60"
@@ -79,15 +82,15 @@ class LocalSession(unittest.TestCase):
         pane.keys("g")
         lists = ranked_lists(read_users(node.user_file))
         rows = eventually(lambda: (lambda r: r if r[22].startswith(KEY_BAR) else None)(pane.rows()), "bulletin G")
-        self.assertEqual(rows[3].strip(), "Valdrek Test BBS Top Time Users")
+        self.assertEqual(rows[3].strip(), "Valdrek Sample BBS Top Time Users")
         for row, text in bulletin_rows(lists, 7).items():
             self.assertEqual(rows[row].rstrip(), text, f"row {row}")
 
         # The sysop keys act inside the key wait and never end the bulletin.
         pane.keys("F2")
         rows = eventually(lambda: (lambda r: r if r[24].startswith(" BBS Name:") else None)(pane.rows()), "page 2")
-        self.assertEqual(rows[24].rstrip(), " BBS Name:   Valdrek Test Bbs")
-        self.assertEqual(rows[25].rstrip(), " Sysop Name: John Smith")
+        self.assertEqual(rows[24].rstrip(), " BBS Name:   Valdrek Sample Bbs")
+        self.assertEqual(rows[25].rstrip(), " Sysop Name: Sam Sysop")
         pane.keys("F10")
         rows = eventually(lambda: (lambda r: r if not r[24].strip() and not r[25].strip() else None)(pane.rows()),
                           "the bar hidden")
