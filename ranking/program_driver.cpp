@@ -14,9 +14,11 @@
 
 namespace {
 
-// "Time Left : ~R" in columns 64-77, "Graphics Mode : ~A" in columns 57-74.
-constexpr const char* TopTemplate =
-    "Valdrek v3.7                                                   Time Left : ~R";
+// Each macro's value ends in column 78, the last the bar shows: "Time Left : ~R"
+// in columns 59-72 (its 8-character value fills 71-78), "Graphics Mode : ~A" in
+// columns 57-74 (its 6-character value fills 73-78). Further right, the cut at
+// 78 would leave "Time Left : 327" for 32767 minutes.
+constexpr const char* TopTemplate = "Valdrek v3.7                                              Time Left : ~R";
 constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
 
 }  // namespace

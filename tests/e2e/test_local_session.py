@@ -73,9 +73,8 @@ class LocalSession(unittest.TestCase):
             self.assertEqual(rows[row].rstrip(), text, f"row {row}")
         for row, text in menu_rows().items():
             self.assertEqual(rows[row].rstrip(), text, f"row {row}")
-        # The template's columns 64-77 are drawn from column 65; the expanded
-        # line is cut at 78 characters, which leaves the minutes' first three.
-        self.assertRegex(rows[24], r"^ Valdrek v3\.7 {51}Time Left : \d\d$")  # capture-pane drops trailing blanks
+        # The bar is drawn from column 2, so the minutes end in column 79.
+        self.assertRegex(rows[24], r"^ Valdrek v3\.7 {46}Time Left : \d\d Min$")  # capture-pane drops trailing blanks
         self.assertRegex(rows[25], r"^ \S.{18}\S {36}Graphics Mode : \[ANSI\]$")
         self.assertIn("\x1b[30m\x1b[47m", pane.rows(colours=True)[24])  # black on light grey
 
