@@ -1,10 +1,11 @@
 // The caller's bytes over the emulated driver's line (a socket pair, plain or
-// telnet) into the key wait, and into the bulletin menu with its bulletins.
-// The first byte chooses the session: bit 0 telnet, bit 1 UTF-8, bit 2 ANSI,
-// bit 3 OUTBUFF, bit 4 the status line shown, bit 5 the real menu instead of
-// a bare loop of key reads; the rest is what the caller sends. When the door
-// would sleep with everything read, the caller hangs up, and the door must
-// end with "Carrier lost" at once (or before, at a Q in the menu, with 0).
+// telnet) into the key wait: in a bare loop of key reads, or with IN_MENU set
+// into the bulletin menu and its bulletins. The first byte chooses the
+// session: bit 0 telnet, bit 1 UTF-8, bit 2 ANSI, bit 3 OUTBUFF, bit 4 the
+// status line shown; the rest is what the caller sends (in the menu, its
+// first 64 bytes). When the door would sleep with everything read, the caller
+// hangs up, and the door must end with "Carrier lost" at once (or before, at
+// a Q in the menu, with 0).
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "door/session.h"
@@ -34,6 +34,10 @@ namespace {
 
 // More than a socket holds unread would block the caller's one write.
 constexpr std::size_t MaxStream = 64 * 1024;
+// A key in the menu costs a screen or two of output; a few dozen reach all
+// the menu does, and the bare loop takes the long streams.
+constexpr std::size_t MaxMenuStream = 64;
+constexpr bool InMenu = IN_MENU;
 // A door that noticed the hang-up does not wait again; the slack is for a look it skipped.
 constexpr int WaitsAfterHangup = 2;
 
@@ -43,12 +47,10 @@ struct SessionChoice {
   bool Ansi = false;
   bool Buffered = false;
   bool StatusLine = false;
-  bool Menu = false;
 };
 
 SessionChoice ChoiceOf(std::uint8_t byte) {
-  return {(byte & 0x01) != 0, (byte & 0x02) != 0, (byte & 0x04) != 0,
-          (byte & 0x08) != 0, (byte & 0x10) != 0, (byte & 0x20) != 0};
+  return {(byte & 0x01) != 0, (byte & 0x02) != 0, (byte & 0x04) != 0, (byte & 0x08) != 0, (byte & 0x10) != 0};
 }
 
 int lineEnd = -1;    // the door's end of the socket pair
@@ -61,9 +63,17 @@ std::size_t UnreadBytes(int descriptor) {
   return static_cast<std::size_t>(count);
 }
 
-// In place of the machine's sleep: a door about to sleep with bytes still
-// unread looks again at once; with none left, the caller hangs up. There is
-// no sysop's keyboard.
+// What the door sent; here only its coming through counts. A screen or two
+// between waits fits in the socket many times over.
+void ReadWhatCame(int descriptor) {
+  std::uint8_t buffer[4096];
+  while (recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  }
+}
+
+// In place of the machine's sleep: the caller reads what came; a door about
+// to sleep with bytes still unread looks again at once; with none left, the
+// caller hangs up. There is no sysop's keyboard.
 class CallerWaiter final : public Waiter {
  public:
   bool KeyPressed() override { return false; }
@@ -72,6 +82,7 @@ class CallerWaiter final : public Waiter {
   void Pause(int) override {}
 
   void WaitForInput(const FossilWaitSet&, int) override {
+    ReadWhatCame(callerEnd);
     if (UnreadBytes(lineEnd) > 0) return;
     if (!hungUp_) {
       shutdown(callerEnd, SHUT_WR);
@@ -130,13 +141,6 @@ void EndSession() {
   close(lineEnd);
 }
 
-// What the door sends the caller; here only its coming through counts.
-void ReadUntilClosed(int descriptor) {
-  std::uint8_t buffer[4096];
-  while (read(descriptor, buffer, sizeof buffer) > 0) {
-  }
-}
-
 void WriteAll(int descriptor, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(descriptor, data, size);
@@ -153,7 +157,7 @@ bool KeysAreTheStream(const SessionChoice& choice, std::string_view stream) {
 }
 
 void ExpectEnd(const std::optional<ProgramEnd>& outcome, const SessionChoice& choice, std::string_view stream) {
-  if (choice.Menu) {
+  if (InMenu) {
     Expect(outcome == EndedWithReason(0) || outcome == EndedWithReason(1), "the menu ended other than by Q or hang-up");
     return;
   }
@@ -176,16 +180,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > MaxStream) return 0;
   const SessionChoice choice = ChoiceOf(data[0]);
-  const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (InMenu) stream = stream.substr(0, MaxMenuStream);
   const int descriptors = NextFreeDescriptor();
   keysRead.clear();
 
   StartSession(choice);
-  std::thread caller(ReadUntilClosed, callerEnd);
-  WriteAll(callerEnd, data + 1, size - 1);
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(choice.Menu ? UseMenu : ReadKeys);
+  WriteAll(callerEnd, reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+  const std::optional<ProgramEnd> outcome = RunUntilEnd(InMenu ? UseMenu : ReadKeys);
   EndSession();
-  caller.join();
   close(callerEnd);
 
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
