@@ -2,7 +2,8 @@
 // telnet) into the key wait: in a bare loop of key reads, or with IN_MENU set
 // into the bulletin menu and its bulletins. The first byte chooses the
 // session: bit 0 telnet, bit 1 UTF-8, bit 2 ANSI, bit 3 OUTBUFF, bit 4 the
-// status line shown; the rest is what the caller sends (in the menu, its
+// status line shown, bit 5 a caller who closes the line outright rather than
+// only its sending side; the rest is what the caller sends (in the menu, its
 // first 64 bytes). When the door would sleep with everything read, the caller
 // hangs up, and the door must end with "Carrier lost" at once (or before, at
 // a Q in the menu, with 0).
@@ -47,10 +48,12 @@ struct SessionChoice {
   bool Ansi = false;
   bool Buffered = false;
   bool StatusLine = false;
+  bool CloseOutright = false;
 };
 
 SessionChoice ChoiceOf(std::uint8_t byte) {
-  return {(byte & 0x01) != 0, (byte & 0x02) != 0, (byte & 0x04) != 0, (byte & 0x08) != 0, (byte & 0x10) != 0};
+  return {(byte & 0x01) != 0, (byte & 0x02) != 0, (byte & 0x04) != 0,
+          (byte & 0x08) != 0, (byte & 0x10) != 0, (byte & 0x20) != 0};
 }
 
 int lineEnd = -1;    // the door's end of the socket pair
@@ -76,23 +79,35 @@ void ReadWhatCame(int descriptor) {
 // caller hangs up. There is no sysop's keyboard.
 class CallerWaiter final : public Waiter {
  public:
+  explicit CallerWaiter(bool closeOutright) : closeOutright_(closeOutright) {}
+
   bool KeyPressed() override { return false; }
   std::uint8_t ReadKey() override { return 0; }
   bool KeysEnded() override { return true; }
   void Pause(int) override {}
 
   void WaitForInput(const FossilWaitSet&, int) override {
-    ReadWhatCame(callerEnd);
+    if (callerEnd >= 0) ReadWhatCame(callerEnd);
     if (UnreadBytes(lineEnd) > 0) return;
     if (!hungUp_) {
-      shutdown(callerEnd, SHUT_WR);
-      hungUp_ = true;
+      HangUp();
       return;
     }
     if (++waitsAfterHangup_ > WaitsAfterHangup) Finding("the door sleeps on after the caller hung up");
   }
 
  private:
+  void HangUp() {
+    hungUp_ = true;
+    if (!closeOutright_) {
+      shutdown(callerEnd, SHUT_WR);
+      return;
+    }
+    close(callerEnd);
+    callerEnd = -1;
+  }
+
+  bool closeOutright_ = false;
   bool hungUp_ = false;
   int waitsAfterHangup_ = 0;
 };
@@ -120,7 +135,7 @@ void StartSession(const SessionChoice& choice) {
   setenv("FOSSIL_COM1", setting.c_str(), 1);
   driver.emplace();
   InstallFossilDriver(*driver);
-  waiter.emplace();
+  waiter.emplace(choice.CloseOutright);
   UseWaiter(*waiter);
   SetToolkitDefaults();
   Session.LocalMode = false;
@@ -189,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteAll(callerEnd, reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
   const std::optional<ProgramEnd> outcome = RunUntilEnd(InMenu ? UseMenu : ReadKeys);
   EndSession();
-  close(callerEnd);
+  if (callerEnd >= 0) close(callerEnd);
 
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
   ExpectEnd(outcome, choice, stream);
