@@ -75,16 +75,26 @@ class DoorSession:
     """The door running for one caller; everything it sends lands in .terminal.
 
     With reading=False nobody reads the line, so the door's writes back up
-    once the socket's buffer (send_buffer bytes, if given) is full."""
+    once the socket's buffer (send_buffer bytes, if given) is full. The keys
+    are on the line before the door starts. With hang_up_after=N the caller
+    reads no more than N bytes and hangs up once it has them; .hung_up_at
+    is then the moment (time.monotonic()) it did. With read_pause the caller
+    reads slowly: at most 256 bytes, then that many seconds of rest."""
 
-    def __init__(self, node, environment=None, reading=True, send_buffer=None):
+    def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
+                 read_pause=None):
         self.node = node
+        self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
         self.received = bytearray()
+        self.hung_up_at = None
+        self.ended_at = None
+        self._hang_up_after = hang_up_after
         self._lock = threading.Lock()
         self._line, door_end = socket.socketpair()
         if send_buffer is not None:
             door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+        self._line.sendall(keys)
         self.process = subprocess.Popen([os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
                                         stdout=door_end, stderr=subprocess.PIPE,
                                         env=door_environment(environment))
@@ -102,7 +112,10 @@ class DoorSession:
                     if self.process.poll() is not None and not self._pending():
                         return
                     continue
-                data = self._line.recv(65536)
+                wanted = 65536 if self._read_pause is None else 256
+                if self._hang_up_after is not None:
+                    wanted = min(wanted, self._hang_up_after - len(self.received))
+                data = self._line.recv(wanted)
             except OSError:
                 return
             if not data:
@@ -110,6 +123,11 @@ class DoorSession:
             with self._lock:
                 self.received += data
                 self.terminal.feed(data)
+            if self._read_pause is not None:
+                time.sleep(self._read_pause)
+            if self._hang_up_after is not None and len(self.received) >= self._hang_up_after:
+                self.hang_up()
+                return
 
     def _pending(self):
         ready, _, _ = select.select([self._line], [], [], 0)
@@ -119,6 +137,7 @@ class DoorSession:
         self._line.sendall(data)
 
     def hang_up(self):
+        self.hung_up_at = time.monotonic()
         self._line.close()
 
     def wait_for(self, condition, timeout=10.0, what="the expected screen"):
@@ -152,9 +171,17 @@ class DoorSession:
         except BlockingIOError:
             return b""
 
+    def wait_for_hang_up(self, timeout=10.0):
+        """Until the caller with hang_up_after has hung up."""
+        self._reader.join(timeout)
+        if self.hung_up_at is None:
+            raise AssertionError(f"no hang-up: the door sent only {len(self.received)} bytes")
+
     def wait_exit(self, timeout=10.0):
-        """The exit code and the console text (standard error)."""
+        """The exit code and the console text (standard error); .ended_at
+        is then the moment the process was seen gone."""
         code = self.process.wait(timeout)
+        self.ended_at = time.monotonic()
         console = self.process.stderr.read().decode("cp437")
         if self._reader is not None:
             self._reader.join(2)
