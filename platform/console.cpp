@@ -31,16 +31,7 @@ void WriteOrFault(std::string_view text) {
   if (!WriteAll(text)) RunError(DosCodeFromErrno(errno, FileAction::Write));
 }
 
-}  // namespace
-
-// The DOS console was the local screen: console text lands there too, and
-// reaches the terminal directly only while the screen is not shown on it.
-void ConsoleWrite(std::string_view text) {
-  LocalConsoleWrite(text);
-  if (!LocalScreenShown()) WriteOrFault(text);
-}
-
-void ConsoleLine(std::string_view text) {
+void WriteLine(std::string_view text, void (*write)(std::string_view)) {
   LocalConsoleWrite(text);
   LocalConsoleWrite("\r\n");
   if (LocalScreenShown()) return;
@@ -50,16 +41,31 @@ void ConsoleLine(std::string_view text) {
   if (text.size() < sizeof line) {
     std::copy(text.begin(), text.end(), line);
     line[text.size()] = '\n';
-    WriteOrFault({line, text.size() + 1});
+    write({line, text.size() + 1});
     return;
   }
-  WriteOrFault(text);
-  WriteOrFault("\n");
+  write(text);
+  write("\n");
 }
+
+}  // namespace
+
+// The DOS console was the local screen: console text lands there too, and
+// reaches the terminal directly only while the screen is not shown on it.
+void ConsoleWrite(std::string_view text) {
+  LocalConsoleWrite(text);
+  if (!LocalScreenShown()) WriteOrFault(text);
+}
+
+void ConsoleLine(std::string_view text) { WriteLine(text, WriteOrFault); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
   LocalConsoleWrite(text);
   if (!LocalScreenShown()) WriteAll(text);
+}
+
+void ConsoleLineUnchecked(std::string_view text) {
+  WriteLine(text, [](std::string_view part) { WriteAll(part); });
 }
 
 void MoveConsoleToStandardError() { consoleDescriptor = STDERR_FILENO; }

@@ -12,6 +12,7 @@
 void ConsoleWrite(std::string_view text);  // a failed write is fault 101 or the DOS code
 void ConsoleLine(std::string_view text);
 void ConsoleWriteUnchecked(std::string_view text);  // for the run-time's last words
+void ConsoleLineUnchecked(std::string_view text);   // for the words just before a fault
 
 void MoveConsoleToStandardError();
 int ConsoleDescriptor();

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
+#include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 
@@ -103,6 +105,12 @@ SplitPath ResolveDirectoryPart(std::string_view dosPath) {
   }
 }
 
+// The fault's number alone would not tell the sysop which log failed, nor why.
+[[noreturn]] void FailLogWrite(std::string_view dosName, int error, FileAction action) {
+  ConsoleLineUnchecked(std::string(dosName) + " could not be written: " + std::strerror(error));
+  RunError(DosCodeFromErrno(error, action));
+}
+
 }  // namespace
 
 std::string ResolveDosPath(std::string_view dosPath) {
@@ -157,13 +165,12 @@ int OpenDosFile(std::string_view dosPath, int flags) {
 
 void AppendLogEntry(std::string_view dosName, std::string_view text) {
   const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
-  if (descriptor < 0) RunError(DosCodeFromErrno(errno, FileAction::Open));
+  if (descriptor < 0) FailLogWrite(dosName, errno, FileAction::Open);
   const ssize_t written = write(descriptor, text.data(), text.size());
   const int writeError = errno;
-  if (close(descriptor) != 0 && written >= 0 && static_cast<std::size_t>(written) == text.size()) {
-    RunError(DosCodeFromErrno(errno, FileAction::Close));
-  }
-  if (written < 0) RunError(DosCodeFromErrno(writeError, FileAction::Write));
+  const bool whole = written >= 0 && static_cast<std::size_t>(written) == text.size();
+  if (close(descriptor) != 0 && whole) FailLogWrite(dosName, errno, FileAction::Close);
+  if (written < 0) FailLogWrite(dosName, writeError, FileAction::Write);
   // A short write means the disk is full: the entry is not whole.
-  if (static_cast<std::size_t>(written) != text.size()) RunError(DosError::WriteError);
+  if (!whole) FailLogWrite(dosName, ENOSPC, FileAction::Write);
 }

@@ -25,11 +25,12 @@ def drop_file(board="Valdrek Test BBS", first="JOHN", last="SMITH", port="COM1",
 
 
 class Node:
-    """A node directory: drop file, Valdrek.cfg and a generated user file."""
+    """A node directory: drop file, Valdrek.cfg and a generated user file;
+    in the given (empty) directory, or in a new one."""
 
     def __init__(self, users=200, seed=7, bbs_name="Valdrek Test BBS", drop=None,
-                 user_file="USER.LST", generator_args=()):
-        self.path = tempfile.mkdtemp(prefix="valdrek-e2e-")
+                 user_file="USER.LST", generator_args=(), path=None):
+        self.path = path if path is not None else tempfile.mkdtemp(prefix="valdrek-e2e-")
         self.user_file = os.path.join(self.path, user_file)
         if users is not None:
             subprocess.run([MAKE_USERLST, "--seed", str(seed), "--users", str(users),
@@ -79,10 +80,11 @@ class DoorSession:
     are on the line before the door starts. With hang_up_after=N the caller
     reads no more than N bytes and hangs up once it has them; .hung_up_at
     is then the moment (time.monotonic()) it did. With read_pause the caller
-    reads slowly: at most 256 bytes, then that many seconds of rest."""
+    reads slowly: at most 256 bytes, then that many seconds of rest. The
+    door's command follows the words of run_as (e.g. a setpriv call)."""
 
     def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
-                 read_pause=None):
+                 read_pause=None, run_as=()):
         self.node = node
         self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
@@ -95,7 +97,7 @@ class DoorSession:
         if send_buffer is not None:
             door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
         self._line.sendall(keys)
-        self.process = subprocess.Popen([os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
+        self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
                                         stdout=door_end, stderr=subprocess.PIPE,
                                         env=door_environment(environment))
         door_end.close()

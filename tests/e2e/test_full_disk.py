@@ -1,0 +1,161 @@
+"""A log that cannot be written: a full disk (/dev/full behind the log's
+name, a tiny tmpfs filled up), a log name taken by a directory, a node
+directory without write permission. The door still ends with an exit code,
+the run-time's fault for the failed append, and the console names the file
+and the reason first."""
+
+import errno
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from door import DoorSession, Node, run_without_caller
+
+DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
+CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
+WRITE_FAULT = ["Run-time error occurred", "Node : 01", "Exitcode = 101", "I/O ERROR      :Disk write error",
+               "Address of error:"]
+ADDRESS_LINES = [re.compile(r"  Segment: [0-9A-F]{4}"), re.compile(r"  Offset:  [0-9A-F]{4}")]
+NO_SPACE = "No space left on device"
+
+
+def runtime_error(code):
+    return re.compile(rf"Runtime error {code} at [0-9A-F]{{4}}:[0-9A-F]{{4}}\.")
+
+
+def at_menu(terminal):
+    return terminal.cursor() == (20, 39) and "<---" in terminal.row(20)
+
+
+def fill_up(directory):
+    """Takes every block left on the directory's file system."""
+    with open(os.path.join(directory, "filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+        try:
+            while True:
+                filler.write(b"\0")
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+
+
+class UnwritableLog(unittest.TestCase):
+    def tiny_file_system(self):
+        """An empty directory on a tmpfs of its own, or a skip where none can be mounted."""
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            self.skipTest("mounting a tmpfs needs root")
+        point = tempfile.mkdtemp(prefix="valdrek-tiny-")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", point],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            os.rmdir(point)
+            self.skipTest("no tmpfs can be mounted here: " + mounted.stderr.decode().strip())
+        self.addCleanup(os.rmdir, point)
+        self.addCleanup(subprocess.run, ["umount", "-l", point], capture_output=True)
+        return point
+
+    def node(self, path=None):
+        node = Node(users=None, path=path)
+        self.addCleanup(node.cleanup)
+        return node
+
+    # Each breaks the node's PROG_ERR.LOG; the node, the arguments for the
+    # door's run, and what the log must hold afterwards (None: no file).
+
+    def log_on_dev_full(self):
+        node = self.node()
+        os.symlink("/dev/full", os.path.join(node.path, "PROG_ERR.LOG"))
+        return node, {}, None
+
+    def log_name_taken_by_a_directory(self):
+        node = self.node()
+        os.mkdir(os.path.join(node.path, "PROG_ERR.LOG"))
+        return node, {}, None
+
+    def read_only_node_directory(self):
+        node = self.node()
+        os.chmod(node.path, 0o555)
+        if os.geteuid() != 0:
+            return node, {}, None
+        # Root writes anywhere: the door runs as nobody instead.
+        if shutil.which("setpriv") is None:
+            self.skipTest("root without setpriv")
+        return node, {"run_as": ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")}, None
+
+    def full_file_system(self):
+        node = self.node(self.tiny_file_system())
+        fill_up(node.path)
+        return node, {}, None
+
+    def full_file_system_with_room_for_part_of_an_entry(self):
+        node = self.node(self.tiny_file_system())
+        older = b"An older entry\r\n" * 255  # 4080 bytes: its block has 16 left
+        node.write("PROG_ERR.LOG", older)
+        fill_up(node.path)
+        return node, {}, older
+
+    def test_the_console_names_the_log_and_the_reason(self):
+        cases = [
+            (self.log_on_dev_full, 101, NO_SPACE),
+            (self.log_name_taken_by_a_directory, 5, "Is a directory"),
+            (self.read_only_node_directory, 5, "Permission denied"),
+            (self.full_file_system, 101, NO_SPACE),
+            (self.full_file_system_with_room_for_part_of_an_entry, 101, NO_SPACE),
+        ]
+        for setup, exit_code, reason in cases:
+            with self.subTest(setup.__name__):
+                node, options, log_before = setup()
+                caller = DoorSession(node, **options)
+                self.addCleanup(caller.close)
+                caller.wait_for(at_menu, what="the menu")
+                caller.hang_up()
+                code, console = caller.wait_exit(timeout=10)
+                self.assertEqual(code, exit_code, console)
+                lines = console.split("\n")
+                self.assertEqual(lines[0], "Fossil detected")
+                self.assertRegex(lines[1], DATE_LINE)
+                self.assertEqual(lines[2:6], CARRIER_ENTRY + ["PROG_ERR.LOG could not be written: " + reason])
+                self.assertRegex(lines[6], runtime_error(exit_code))
+                self.assertEqual(lines[7:], [""])
+                log = node.read("PROG_ERR.LOG") if os.path.isfile(os.path.join(node.path, "PROG_ERR.LOG")) else None
+                if log_before is None:
+                    self.assertIn(log, (None, b""))
+                else:
+                    self.assertTrue(log.startswith(log_before), "the older entries are kept")
+
+    def test_an_unwritable_debug_log_is_named_before_the_report(self):
+        for both in (False, True):
+            with self.subTest(error_log_on_dev_full_too=both):
+                node = self.node()
+                os.symlink("/dev/full", os.path.join(node.path, "KQ_Debug.Log"))
+                if both:
+                    os.symlink("/dev/full", os.path.join(node.path, "PROG_ERR.LOG"))
+                result = run_without_caller(node, {"KQ_DEBUG": "ON"})
+                self.assertEqual(result.returncode, 101)
+                lines = result.stdout.decode("cp437").split("\n")
+                self.assertEqual(lines[0], "KQ_Debug.Log could not be written: " + NO_SPACE)
+                self.assertRegex(lines[1], DATE_LINE)
+                self.assertEqual(lines[2:7], WRITE_FAULT)
+                for pattern, line in zip(ADDRESS_LINES, lines[7:9]):
+                    self.assertRegex(line, pattern)
+                if both:
+                    self.assertEqual(lines[9], "PROG_ERR.LOG could not be written: " + NO_SPACE)
+                    self.assertRegex(lines[10], runtime_error(101))
+                    self.assertEqual(lines[11:], [""])
+                else:
+                    self.assertEqual(lines[9:], [""])
+                    log = node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
+                    self.assertEqual(log[1:6], WRITE_FAULT)
+                    self.assertEqual(log[6:8], lines[7:9])
+
+
+if __name__ == "__main__":
+    unittest.main()
