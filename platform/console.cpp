@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +14,26 @@
 namespace {
 
 int consoleDescriptor = STDOUT_FILENO;
+bool readerGone = false;
+
+// A terminal that hung up, or a pipe nobody reads: there is nobody left to
+// tell, and the end must still be logged with its own exit code.
+bool ReaderGone(int error) {
+  struct stat status {};
+  return error == EPIPE ||
+         (error == EIO && fstat(consoleDescriptor, &status) == 0 && S_ISCHR(status.st_mode));
+}
 
 // Writes all of the text; false with errno set when the console refuses it.
 bool WriteAll(std::string_view text) {
-  while (!text.empty()) {
+  while (!text.empty() && !readerGone) {
     const ssize_t written = write(consoleDescriptor, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (ReaderGone(errno)) {
+        readerGone = true;
+        break;
+      }
       return false;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
@@ -68,6 +82,9 @@ void ConsoleLineUnchecked(std::string_view text) {
   WriteLine(text, [](std::string_view part) { WriteAll(part); });
 }
 
-void MoveConsoleToStandardError() { consoleDescriptor = STDERR_FILENO; }
+void MoveConsoleToStandardError() {
+  consoleDescriptor = STDERR_FILENO;
+  readerGone = false;
+}
 
 int ConsoleDescriptor() { return consoleDescriptor; }

@@ -5,7 +5,9 @@
 // output carries the caller's line; the caller never sees it. As on the PC,
 // console text also lands on the local screen (a line end there is CR LF);
 // while the local screen is shown on the console's terminal, the text reaches
-// the terminal that way and is not written to it directly.
+// the terminal that way and is not written to it directly. Once nobody reads
+// the console any more (its terminal hung up, its pipe closed), its text is
+// dropped rather than made a fault.
 
 #include <string_view>
 
