@@ -21,11 +21,15 @@ def at_key_bar(terminal):
     return terminal.cursor() == (22, 1) and terminal.row(22).startswith(KEY_BAR)
 
 
+# The driver's two ways of sending: waiting for room before every
+# character (the default), and buffered output that waits inside the send.
+ENVIRONMENTS = [{}, {"OUTBUFF": "ON"}]
+
+
 class HangupSweep(unittest.TestCase):
     def setUp(self):
         self.user_file = Node(users=USERS, seed=21)
         self.addCleanup(self.user_file.cleanup)
-        self.whole_session = self.reference_session()
 
     def node(self):
         node = Node(users=None)
@@ -34,10 +38,10 @@ class HangupSweep(unittest.TestCase):
                                    self.user_file.user_file + "\r\n").encode("cp437"))
         return node
 
-    def reference_session(self):
+    def reference_session(self, environment):
         """Everything the door sends up to the key bar of the bulletin."""
         node = self.node()
-        door = DoorSession(node, keys=KEYS)
+        door = DoorSession(node, environment, keys=KEYS)
         self.addCleanup(door.close)
         door.wait_for(at_key_bar, what="the key bar of bulletin K")
         sent = door.snapshot()
@@ -46,11 +50,11 @@ class HangupSweep(unittest.TestCase):
         self.assertTrue(sent.count(b"\x1b[10;19H") == USERS, "the counter ran through every user")
         return sent
 
-    def run_hanging_up_after(self, count):
+    def run_hanging_up_after(self, environment, count):
         """The run's exit code, console, log, what the caller got, and the
         seconds from the hang-up to the end of the process."""
         node = self.node()
-        door = DoorSession(node, keys=KEYS, send_buffer=1, hang_up_after=count)
+        door = DoorSession(node, environment, keys=KEYS, send_buffer=1, hang_up_after=count)
         try:
             door.wait_for_hang_up()
             code, console = door.wait_exit(timeout=10)
@@ -60,13 +64,19 @@ class HangupSweep(unittest.TestCase):
             door.close()
 
     def test_every_hang_up_is_lost_carrier_with_one_entry(self):
-        total = len(self.whole_session)
+        for environment in ENVIRONMENTS:
+            with self.subTest(environment=environment):
+                self.sweep(environment)
+
+    def sweep(self, environment):
+        whole_session = self.reference_session(environment)
+        total = len(whole_session)
         counts = [1 << power for power in range(total.bit_length()) if 1 << power < total] + [total]
         with ThreadPoolExecutor(max_workers=4) as pool:
-            results = list(pool.map(self.run_hanging_up_after, counts))
+            results = list(pool.map(lambda count: self.run_hanging_up_after(environment, count), counts))
         for count, (code, console, log, received, lingered, terminal) in zip(counts, results):
-            with self.subTest(hung_up_after=count):
-                self.assertTrue(received == self.whole_session[:count],
+            with self.subTest(environment=environment, hung_up_after=count):
+                self.assertTrue(received == whole_session[:count],
                                 f"the caller's {len(received)} bytes are not the session's first {count}")
                 self.assertEqual(code, 0, console)
                 lines = console.split("\n")
