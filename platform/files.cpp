@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,18 @@ SplitPath ResolveDirectoryPart(std::string_view dosPath) {
   }
 }
 
+// A short write leaves the entry cut: the disk is full, or the file has
+// reached the process's size limit.
+int ShortWriteError(int descriptor) {
+  rlimit limit{};
+  struct stat status {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && fstat(descriptor, &status) == 0 &&
+      static_cast<rlim_t>(status.st_size) >= limit.rlim_cur) {
+    return EFBIG;
+  }
+  return ENOSPC;
+}
+
 // The fault's number alone would not tell the sysop which log failed, nor why.
 [[noreturn]] void FailLogWrite(std::string_view dosName, int error, FileAction action) {
   ConsoleLineUnchecked(std::string(dosName) + " could not be written: " + std::strerror(error));
@@ -169,8 +182,8 @@ void AppendLogEntry(std::string_view dosName, std::string_view text) {
   const ssize_t written = write(descriptor, text.data(), text.size());
   const int writeError = errno;
   const bool whole = written >= 0 && static_cast<std::size_t>(written) == text.size();
+  const int shortWriteError = written >= 0 && !whole ? ShortWriteError(descriptor) : 0;
   if (close(descriptor) != 0 && whole) FailLogWrite(dosName, errno, FileAction::Close);
   if (written < 0) FailLogWrite(dosName, writeError, FileAction::Write);
-  // A short write means the disk is full: the entry is not whole.
-  if (!whole) FailLogWrite(dosName, ENOSPC, FileAction::Write);
+  if (!whole) FailLogWrite(dosName, shortWriteError, FileAction::Write);
 }

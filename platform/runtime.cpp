@@ -166,6 +166,7 @@ void InstallRunTimeSignals() {
   Install(SIGQUIT, OnStopSignal);
   Install(SIGHUP, OnHangup);
   Install(SIGPIPE, SIG_IGN);
+  Install(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnOutOfMemory);
 }
 

@@ -41,7 +41,8 @@ FaultAddress ImageRelative(std::uintptr_t address);
 // Fatal signals become faults (division by zero 200, stack overflow 202,
 // bad memory access 216, out of memory 203); SIGTERM, SIGINT and SIGQUIT are
 // remembered until ActOnStopSignal, SIGHUP until the line asks; SIGPIPE is
-// ignored, since a closed line is noticed where it is written.
+// ignored, since a closed line is noticed where it is written, and SIGXFSZ,
+// since a log grown to the file size limit fails where it is written.
 void InstallRunTimeSignals();
 
 // Ends with fault 255, the run-time's code for a break, when a stop signal came.

@@ -1,6 +1,6 @@
 """A log that cannot be written: a full disk (/dev/full behind the log's
 name, a tiny tmpfs filled up), a log name taken by a directory, a node
-directory without write permission. The door still ends with an exit code,
+directory without write permission, the file size limit reached. The door still ends with an exit code,
 the run-time's fault for the failed append, and the console names the file
 and the reason first."""
 
@@ -102,6 +102,21 @@ class UnwritableLog(unittest.TestCase):
         fill_up(node.path)
         return node, {}, older
 
+    def file_size_limit(self, room):
+        """An older log, and the door run with a file size limit that leaves room bytes."""
+        if shutil.which("prlimit") is None:
+            self.skipTest("no prlimit")
+        node = self.node()
+        older = b"An older entry\r\n" * 64
+        node.write("PROG_ERR.LOG", older)
+        return node, {"run_as": ("prlimit", f"--fsize={len(older) + room}")}, older
+
+    def log_at_the_file_size_limit(self):
+        return self.file_size_limit(0)
+
+    def log_with_room_for_part_of_an_entry_below_the_limit(self):
+        return self.file_size_limit(16)
+
     def test_the_console_names_the_log_and_the_reason(self):
         cases = [
             (self.log_on_dev_full, 101, NO_SPACE),
@@ -109,6 +124,8 @@ class UnwritableLog(unittest.TestCase):
             (self.read_only_node_directory, 5, "Permission denied"),
             (self.full_file_system, 101, NO_SPACE),
             (self.full_file_system_with_room_for_part_of_an_entry, 101, NO_SPACE),
+            (self.log_at_the_file_size_limit, 101, "File too large"),
+            (self.log_with_room_for_part_of_an_entry_below_the_limit, 101, "File too large"),
         ]
         for setup, exit_code, reason in cases:
             with self.subTest(setup.__name__):
