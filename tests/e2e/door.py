@@ -57,6 +57,18 @@ class Node:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def unprivileged():
+    """The words that run a command as nobody, so that file modes bind it
+    (root ignores them): none when the test is not root, None when root
+    cannot switch."""
+    if os.geteuid() != 0:
+        return ()
+    words = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+    if shutil.which("setpriv") is None or subprocess.run([*words, "true"], capture_output=True).returncode != 0:
+        return None
+    return words
+
+
 def door_environment(environment=None):
     """The test's environment without the door's and the driver's settings, plus the given ones."""
     env = {key: value for key, value in os.environ.items()

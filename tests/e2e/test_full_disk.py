@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from door import DoorSession, Node, run_without_caller
+from door import DoorSession, Node, run_without_caller, unprivileged
 
 DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
@@ -81,14 +81,12 @@ class UnwritableLog(unittest.TestCase):
         return node, {}, None
 
     def read_only_node_directory(self):
+        run_as = unprivileged()
+        if run_as is None:
+            self.skipTest("root cannot run the door as an ordinary user here")
         node = self.node()
         os.chmod(node.path, 0o555)
-        if os.geteuid() != 0:
-            return node, {}, None
-        # Root writes anywhere: the door runs as nobody instead.
-        if shutil.which("setpriv") is None:
-            self.skipTest("root without setpriv")
-        return node, {"run_as": ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")}, None
+        return node, {"run_as": run_as}, None
 
     def full_file_system(self):
         node = self.node(self.tiny_file_system())

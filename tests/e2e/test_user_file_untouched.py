@@ -4,10 +4,9 @@ door reads it while it is mode 0444 (as an ordinary user where the test runs
 as root, since root may write whatever the mode says)."""
 
 import os
-import shutil
 import unittest
 
-from door import DoorSession, Node
+from door import DoorSession, Node, unprivileged
 from screens import KEY_BAR, bulletin_rows
 from user_list import ranked_lists, read_users
 
@@ -32,13 +31,12 @@ def file_state(path):
 
 class UserFileUntouched(unittest.TestCase):
     def run_as_reader(self, node):
-        """The door's command prefix, so that mode 0444 binds the door."""
-        if os.geteuid() != 0:
-            return ()
-        if shutil.which("setpriv") is None:
+        """The door's command prefix, so that mode 0444 binds the door where it can."""
+        run_as = unprivileged()
+        if not run_as:
             return ()
         os.chmod(node.path, 0o755)
-        return ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+        return run_as
 
     def test_a_session_leaves_the_user_file_as_it_was(self):
         for layout, generator_args, environment in FORMATS:
