@@ -90,7 +90,8 @@ class DoorSession:
     With reading=False nobody reads the line, so the door's writes back up
     once the socket's buffer (send_buffer bytes, if given) is full. The keys
     are on the line before the door starts. With hang_up_after=N the caller
-    reads no more than N bytes and hangs up once it has them; .hung_up_at
+    reads no more than N bytes and hangs up once it has them (at once for
+    0); .hung_up_at
     is then the moment (time.monotonic()) it did. With read_pause the caller
     reads slowly: at most 256 bytes, then that many seconds of rest. The
     door's command follows the words of run_as (e.g. a setpriv call)."""
@@ -120,6 +121,9 @@ class DoorSession:
 
     def _read_line(self):
         while True:
+            if self._hang_up_after is not None and len(self.received) >= self._hang_up_after:
+                self.hang_up()
+                return
             try:
                 ready, _, _ = select.select([self._line], [], [], 0.05)
                 if not ready:
@@ -139,9 +143,6 @@ class DoorSession:
                 self.terminal.feed(data)
             if self._read_pause is not None:
                 time.sleep(self._read_pause)
-            if self._hang_up_after is not None and len(self.received) >= self._hang_up_after:
-                self.hang_up()
-                return
 
     def _pending(self):
         ready, _, _ = select.select([self._line], [], [], 0)

@@ -1,8 +1,9 @@
-"""A caller who hangs up at any moment: after 1, 2, 4, 8, ... bytes of the
-session's output, and once after all of it, while the door waits in the key
-bar of the bulletin asked for up front. The line's buffer is as small as the
-system allows, so that the door is still writing when most of the hang-ups
-come. Every run ends the same way: lost carrier, one entry, no lingering."""
+"""A caller who hangs up at any moment: before the first byte, after 1, 2,
+4, 8, ... bytes of the session's output, and once after all of it, while
+the door waits in the key bar of the bulletin asked for up front. The line's
+buffer is as small as the system allows, so that the door is still writing
+when most of the hang-ups come. Every run ends the same way: lost carrier,
+one entry, no lingering."""
 
 import re
 import unittest
@@ -71,7 +72,8 @@ class HangupSweep(unittest.TestCase):
     def sweep(self, environment):
         whole_session = self.reference_session(environment)
         total = len(whole_session)
-        counts = [1 << power for power in range(total.bit_length()) if 1 << power < total] + [total]
+        # 0: gone before the door's first byte, the title screen still to come.
+        counts = [0] + [1 << power for power in range(total.bit_length()) if 1 << power < total] + [total]
         with ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(lambda count: self.run_hanging_up_after(environment, count), counts))
         for count, (code, console, log, received, lingered, terminal) in zip(counts, results):
