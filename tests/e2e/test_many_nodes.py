@@ -1,6 +1,7 @@
 """Many nodes at once: fifty doors started together on one user file, each
 in its own node directory with its own caller, and eight doors of one node
-directory ending at the same moment into one PROG_ERR.LOG."""
+directory ending at the same moment into one PROG_ERR.LOG (after logging
+their starts into one KQ_Debug.Log)."""
 
 import re
 import unittest
@@ -14,6 +15,7 @@ CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
 BREAK_ENTRY = ["Run-time error occurred", "Node : 01", "Exitcode = 255", "UNKNOWN ERROR  :255",
                "Address of error:"]
 ADDRESS = [re.compile(r"  Segment: [0-9A-F]{4}"), re.compile(r"  Offset:  [0-9A-F]{4}")]
+DEBUG_LINE = re.compile(r"\d\d-\d\d-\d\d  \d\d:\d\d:\d\d   \S.*")
 PATIENCE = 60.0   # many processes share few processors, sanitizers included
 
 
@@ -58,8 +60,8 @@ class ManyNodes(unittest.TestCase):
         node.write("Valdrek.cfg", ("Valdrek Test BBS\r\nstatistics\r\n1\r\n" + user_file + "\r\n").encode("cp437"))
         return node
 
-    def callers(self, nodes):
-        callers = [DoorSession(node) for node in nodes]
+    def callers(self, nodes, environment=None):
+        callers = [DoorSession(node, environment) for node in nodes]
         for caller in callers:
             self.addCleanup(caller.close)
         return callers
@@ -86,7 +88,7 @@ class ManyNodes(unittest.TestCase):
 
     def test_eight_doors_of_one_node_end_at_once_into_one_log(self):
         node = self.node_on(self.shared_user_file(40))
-        callers = self.callers([node] * 8)
+        callers = self.callers([node] * 8, {"KQ_DEBUG": "ON"})
         for caller in callers:
             caller.wait_for(at_menu, timeout=PATIENCE, what="the menu")
         # Half of the callers hang up, half of the doors are stopped, all at once.
@@ -99,6 +101,16 @@ class ManyNodes(unittest.TestCase):
         self.assertEqual(codes, [0, 255] * 4)
         entries = log_entries(node.read("PROG_ERR.LOG").decode("cp437"))
         self.assertEqual(sorted(entries, key=len), [CARRIER_ENTRY] * 4 + [BREAK_ENTRY] * 4)
+        # The debug log of the eight starts: every line whole, each door's lines all there.
+        debug = node.read("KQ_Debug.Log").decode("cp437").split("\r\n")
+        self.assertEqual(debug.pop(), "")
+        messages = []
+        for line in debug:
+            self.assertRegex(line, DEBUG_LINE)
+            messages.append(line[21:])
+        self.assertGreater(len(messages), 8)
+        self.assertEqual({message: messages.count(message) % 8 for message in messages},
+                         dict.fromkeys(messages, 0), "each door writes the same lines")
 
 
 if __name__ == "__main__":
