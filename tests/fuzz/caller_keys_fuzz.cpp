@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "door/session.h"
@@ -66,17 +67,18 @@ std::size_t UnreadBytes(int descriptor) {
   return static_cast<std::size_t>(count);
 }
 
-// What the door sent; here only its coming through counts. A screen or two
-// between waits fits in the socket many times over.
-void ReadWhatCame(int descriptor) {
+// What the door sends, read as it comes until the line is gone: with keys
+// queued the door sends screen after screen without waiting, more than a
+// socket holds. Here only its coming through counts.
+void ReadUntilGone(int descriptor) {
   std::uint8_t buffer[4096];
-  while (recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  while (read(descriptor, buffer, sizeof buffer) > 0) {
   }
 }
 
-// In place of the machine's sleep: the caller reads what came; a door about
-// to sleep with bytes still unread looks again at once; with none left, the
-// caller hangs up. There is no sysop's keyboard.
+// In place of the machine's sleep: a door about to sleep with bytes still
+// unread looks again at once; with none left, the caller hangs up. There is
+// no sysop's keyboard.
 class CallerWaiter final : public Waiter {
  public:
   explicit CallerWaiter(bool closeOutright) : closeOutright_(closeOutright) {}
@@ -87,7 +89,6 @@ class CallerWaiter final : public Waiter {
   void Pause(int) override {}
 
   void WaitForInput(const FossilWaitSet&, int) override {
-    if (callerEnd >= 0) ReadWhatCame(callerEnd);
     if (UnreadBytes(lineEnd) > 0) return;
     if (!hungUp_) {
       HangUp();
@@ -97,14 +98,10 @@ class CallerWaiter final : public Waiter {
   }
 
  private:
+  // As the door sees it, a shutdown of both directions is a close.
   void HangUp() {
     hungUp_ = true;
-    if (!closeOutright_) {
-      shutdown(callerEnd, SHUT_WR);
-      return;
-    }
-    close(callerEnd);
-    callerEnd = -1;
+    shutdown(callerEnd, closeOutright_ ? SHUT_RDWR : SHUT_WR);
   }
 
   bool closeOutright_ = false;
@@ -201,10 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keysRead.clear();
 
   StartSession(choice);
+  std::thread caller(ReadUntilGone, callerEnd);
   WriteAll(callerEnd, reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
   const std::optional<ProgramEnd> outcome = RunUntilEnd(InMenu ? UseMenu : ReadKeys);
   EndSession();
-  if (callerEnd >= 0) close(callerEnd);
+  caller.join();
+  close(callerEnd);
 
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
   ExpectEnd(outcome, choice, stream);

@@ -1,5 +1,6 @@
-// The reader of DORINFO1.DEF into a fresh session, then every status page
-// drawn from what it read; the input is the file's bytes.
+// The reader of DORINFO1.DEF into a fresh session, then every status page,
+// the door's own page 1 among them, drawn from what it read; the input is the
+// file's bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "door/dropfile.h"
 #include "door/session.h"
 #include "platform/video_memory.h"
+#include "ranking/program_driver.h"
 #include "terminal/status_line.h"
 #include "tests/fuzz/harness.h"
 
@@ -33,6 +35,7 @@ void ExpectExpandedBar() {
 void ReadDropFileAndShowPages() {
   GetDorinfo();
   ExpectSoundSession();
+  StoreStatusTemplates();
   for (std::uint8_t page = 1; page <= 10; ++page) {
     SelectStatusPage(page);
     ExpectExpandedBar();
