@@ -161,9 +161,11 @@ void InstallRunTimeSignals() {
   sigemptyset(&fault.sa_mask);
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &fault, nullptr);
 
-  Install(SIGTERM, OnStopSignal);
-  Install(SIGINT, OnStopSignal);
-  Install(SIGQUIT, OnStopSignal);
+  // Every signal that would end the process goes through the exit path, so
+  // the terminal is put back and the end is logged.
+  for (const int signal : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGPWR}) {
+    Install(signal, OnStopSignal);
+  }
   Install(SIGHUP, OnHangup);
   Install(SIGPIPE, SIG_IGN);
   Install(SIGXFSZ, SIG_IGN);

@@ -39,8 +39,8 @@ extern void (*ExitProc)();
 FaultAddress ImageRelative(std::uintptr_t address);
 
 // Fatal signals become faults (division by zero 200, stack overflow 202,
-// bad memory access 216, out of memory 203); SIGTERM, SIGINT and SIGQUIT are
-// remembered until ActOnStopSignal, SIGHUP until the line asks; SIGPIPE is
+// bad memory access 216, out of memory 203); SIGTERM, SIGINT, SIGQUIT and the
+// other signals that would end the process are remembered until ActOnStopSignal, SIGHUP until the line asks; SIGPIPE is
 // ignored, since a closed line is noticed where it is written, and SIGXFSZ,
 // since a log grown to the file size limit fails where it is written.
 void InstallRunTimeSignals();

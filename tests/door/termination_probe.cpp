@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     return static_cast<int>(*new char[huge]);
   }
   if (scenario == "stop-signal") {
-    raise(SIGTERM);
+    raise(argc > 2 ? std::atoi(argv[2]) : SIGTERM);
     ActOnStopSignal();
   }
   if (scenario == "hook-faults") {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ TEST_F(Ending, FatalSignalsAreFaultsWithTheirRunTimeNumbers) {
       {{"stack-overflow"}, 202, "FATAL ERROR    :Stack overflow"},
       {{"run-error", "106"}, 106, "I/O ERROR      :Bad numeric format"},
       {{"stop-signal"}, 255, "UNKNOWN ERROR  :255"},
+      {{"stop-signal", std::to_string(SIGUSR1)}, 255, "UNKNOWN ERROR  :255"},
+      {{"stop-signal", std::to_string(SIGALRM)}, 255, "UNKNOWN ERROR  :255"},
+      {{"stop-signal", std::to_string(SIGXCPU)}, 255, "UNKNOWN ERROR  :255"},
   };
   for (const Case& c : cases) {
     std::remove(dir_.File("PROG_ERR.LOG").c_str());
