@@ -5,15 +5,12 @@
 // its cursor moves, then the flush that comes before the wait for a key.
 
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
+#include "bench/bench_support.h"
 #include "door/session.h"
 #include "platform/fossil/emulated_fossil.h"
 #include "screen/video.h"
@@ -109,15 +106,8 @@ int main(int argc, char** argv) {
   }
   if (screens < 1) screens = 1;
 
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return 1;
-  std::atomic<long> received{0};
-  std::thread caller([&received, peer = ends[1]] {
-    char buffer[65536];
-    for (ssize_t got; (got = read(peer, buffer, sizeof buffer)) > 0;) received += got;
-  });
-
-  setenv("FOSSIL_COM1", ("fd:" + std::to_string(ends[0]) + options).c_str(), 1);
+  DrainingCaller caller;
+  setenv("FOSSIL_COM1", ("fd:" + std::to_string(caller.DoorEnd()) + options).c_str(), 1);
   EmulatedFossil driver;
   CountingDriver counting(driver);
   InstallFossilDriver(counting);
@@ -134,7 +124,7 @@ int main(int argc, char** argv) {
   const long writesBefore = static_cast<long>(driver.WriteCalls(0));
   const long callsBefore = counting.Calls;
   const long charactersBefore = counting.Characters;
-  const long receivedBefore = received;
+  const long receivedBefore = caller.Received();
   const auto start = std::chrono::steady_clock::now();
   for (int screen = 0; screen < screens; ++screen) {
     SendBulletin();
@@ -144,9 +134,8 @@ int main(int argc, char** argv) {
   const double writes = static_cast<double>(static_cast<long>(driver.WriteCalls(0)) - writesBefore) / screens;
   const double calls = static_cast<double>(counting.Calls - callsBefore) / screens;
   const double characters = static_cast<double>(counting.Characters - charactersBefore) / screens;
-  shutdown(ends[0], SHUT_WR);
-  caller.join();
-  const double bytes = static_cast<double>(received - receivedBefore) / screens;
+  caller.Finish();
+  const double bytes = static_cast<double>(caller.Received() - receivedBefore) / screens;
 
   std::printf("one bulletin screen through the output layer: %.0f characters from the door, %.0f bytes on the line\n"
               "  (%s caller, FOSSIL_COM1=fd:N%s%s)\n",

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ranking/rank_tables.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
@@ -74,17 +75,6 @@ double Engine(const std::string& path, const UserFileFormat& format, std::int32_
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-bool ParseNumber(const char* text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0;
-}
 
 }  // namespace
 
@@ -99,9 +89,9 @@ int main(int argc, char** argv) {
     const bool hasValue = index + 1 < argc;
     if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
       format = UserFileFormatNamed(argv[++index]);
-    } else if (option == "--users" && hasValue && ParseNumber(argv[index + 1], users)) {
+    } else if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], users)) {
       ++index;
-    } else if (option == "--rounds" && hasValue && ParseNumber(argv[index + 1], rounds)) {
+    } else if (option == "--rounds" && hasValue && ParsePositiveNumber(argv[index + 1], rounds)) {
       ++index;
     } else if (option == "--file" && hasValue) {
       path = argv[++index];

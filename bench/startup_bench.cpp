@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ranking/rank_tables.h"
 #include "ranking/user_file.h"
 #include "ranking/user_offers.h"
@@ -182,17 +183,6 @@ void ReadThrough(const std::string& path) {
   if (descriptor >= 0) close(descriptor);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-bool ParseNumber(const char* text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0;
-}
 
 std::string DoorBesideThisProgram() {
   std::error_code error;
@@ -261,10 +251,10 @@ int main(int argc, char** argv) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
     long number = 0;
-    if (option == "--users" && hasValue && ParseNumber(argv[index + 1], number)) {
+    if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], number)) {
       boards.push_back(number);
       ++index;
-    } else if (option == "--rounds" && hasValue && ParseNumber(argv[index + 1], rounds)) {
+    } else if (option == "--rounds" && hasValue && ParsePositiveNumber(argv[index + 1], rounds)) {
       ++index;
     } else if (option == "--door" && hasValue) {
       door = argv[++index];

@@ -1,0 +1,46 @@
+#include "bench/bench_support.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+bool ParsePositiveNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value > 0;
+}
+
+DrainingCaller::DrainingCaller() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    std::perror("socketpair");
+    std::exit(1);
+  }
+  doorEnd_ = ends[0];
+  callerEnd_ = ends[1];
+  reader_ = std::thread([this] {
+    char buffer[65536];
+    for (ssize_t got; (got = read(callerEnd_, buffer, sizeof buffer)) > 0;) received_ += got;
+  });
+}
+
+DrainingCaller::~DrainingCaller() {
+  Finish();
+  close(doorEnd_);
+  close(callerEnd_);
+}
+
+void DrainingCaller::Finish() {
+  if (!reader_.joinable()) return;
+  shutdown(doorEnd_, SHUT_WR);
+  reader_.join();
+}

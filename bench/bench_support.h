@@ -1,0 +1,34 @@
+#pragma once
+
+// What the benchmark programs share: medians, their number arguments, and a
+// caller that drains the door's line.
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+double Median(std::vector<double> values);
+
+// A whole number above 0, the rest of the text nothing.
+bool ParsePositiveNumber(const char* text, long& value);
+
+// A socket pair whose far end a thread reads and counts, the way a caller
+// that keeps up with the door would.
+class DrainingCaller {
+ public:
+  DrainingCaller();
+  DrainingCaller(const DrainingCaller&) = delete;
+  DrainingCaller& operator=(const DrainingCaller&) = delete;
+  ~DrainingCaller();
+
+  int DoorEnd() const { return doorEnd_; }
+  long Received() const { return received_; }
+  // Closes the door's sending side and waits until the caller read it all.
+  void Finish();
+
+ private:
+  int doorEnd_ = -1;
+  int callerEnd_ = -1;
+  std::atomic<long> received_{0};
+  std::thread reader_;
+};
