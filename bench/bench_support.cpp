@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ranking/rank_tables.h"
+#include "ranking/user_file.h"
+#include "ranking/user_offers.h"
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -17,6 +21,22 @@ bool ParsePositiveNumber(const char* text, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value > 0;
+}
+
+std::int32_t RankUserFile(const std::string& path, const UserFileFormat& format) {
+  InitRankTables();
+  UserFileReader reader(format);
+  if (!reader.Open(path)) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  while (!reader.AtEnd()) {
+    const UserFileEntry& user = reader.Next();
+    if (!user.Deleted) OfferUser(user.Record);
+  }
+  const std::int32_t users = reader.UsersRead();
+  reader.Close();
+  return users;
 }
 
 DrainingCaller::DrainingCaller() {

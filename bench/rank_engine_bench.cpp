@@ -24,7 +24,6 @@
 #include "ranking/rank_tables.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
-#include "ranking/user_offers.h"
 #include "tools/user_list_generator.h"
 
 namespace {
@@ -60,18 +59,7 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
 
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
-  InitRankTables();
-  UserFileReader reader(format);
-  if (!reader.Open(path)) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  while (!reader.AtEnd()) {
-    const UserFileEntry& user = reader.Next();
-    if (!user.Deleted) OfferUser(user.Record);
-  }
-  users = reader.UsersRead();
-  reader.Close();
+  users = RankUserFile(path, format);
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -26,9 +26,6 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "ranking/rank_tables.h"
-#include "ranking/user_file.h"
-#include "ranking/user_offers.h"
 #include "tools/user_list_generator.h"
 
 namespace {
@@ -160,17 +157,7 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
 
 double Engine(const std::string& path) {
   const auto start = Clock::now();
-  InitRankTables();
-  UserFileReader reader;
-  if (!reader.Open(path)) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  while (!reader.AtEnd()) {
-    const UserFileEntry& user = reader.Next();
-    if (!user.Deleted) OfferUser(user.Record);
-  }
-  reader.Close();
+  RankUserFile(path, TelegardUserFile);
   return Seconds(Clock::now() - start).count();
 }
 
