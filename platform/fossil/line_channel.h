@@ -47,8 +47,6 @@ class LineChannel {
 
   void SetFlowControl(std::uint8_t mode);
   FossilWaitSet WaitSet() const;
-  int InputDescriptor() const { return input_; }
-  int OutputDescriptor() const { return output_; }
 
   // At the end: what is left goes out within the limit, the descriptors get
   // their own modes back; the line itself stays open.
