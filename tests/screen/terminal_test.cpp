@@ -92,9 +92,13 @@ TEST(SysopTerminal, ShowsTheCellsAndDecodesKeys) {
   TmuxPane pane(Probe() + " show " + keys + "; stty -a > " + stty + "; exec sleep 60");
   ASSERT_TRUE(pane.Started());
 
+  // Console text written before the terminal is taken shows raw for a moment,
+  // until the first paint replaces the whole screen: wait for that paint.
   std::string screen;
-  ASSERT_TRUE(Eventually([&] { return (screen = pane.Capture()).find("Console line") != std::string::npos; }))
-      << screen;
+  ASSERT_TRUE(Eventually([&] {
+    screen = pane.Capture();
+    return Line(screen, 24) == " Status bar" && Line(screen, 9) == "Console line";
+  })) << screen;
   EXPECT_EQ(Line(screen, 1), "╔" + Repeat("═", 22) + "╗");
   EXPECT_EQ(Line(screen, 2), "║ Valdrek local screen║");
   EXPECT_EQ(Line(screen, 3), "╚" + Repeat("═", 22) + "╝");
