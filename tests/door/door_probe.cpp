@@ -19,6 +19,7 @@
 #include "platform/release.h"
 #include "platform/video_memory.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/screen_cells.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ void Write(int descriptor, const std::string& text) {
 void DumpLocalScreen() {
   std::string dump;
   for (int row = 1; row <= ScreenRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      text += static_cast<char>(ColourTextScreen[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)].Character);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
+    const std::string text = TrimmedScreenRow(row);
     if (!text.empty()) dump += "row " + std::to_string(row) + ": " + text + "\n";
   }
   const LocalPosition cursor = LocalCursor();

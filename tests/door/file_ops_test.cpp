@@ -13,6 +13,7 @@
 #include "platform/local_console.h"
 #include "screen/video.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -21,14 +22,6 @@ namespace {
 std::string CurrentDirectory() {
   char path[4096];
   return getcwd(path, sizeof path) != nullptr ? path : "";
-}
-
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= 80; ++column) {
-    text += static_cast<char>(ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)].Character);
-  }
-  return text.erase(text.find_last_not_of(' ') + 1);
 }
 
 // A local session in a directory of its own; an end tells the first two
@@ -41,7 +34,7 @@ class Directories : public ::testing::Test {
     DetectVideo();
     ResetLocalConsole();
     ColourTextScreen.fill(Cell{});
-    Session.UserExitHook = [] { std::fprintf(stderr, "[%s|%s]\n", RowText(1).c_str(), RowText(2).c_str()); };
+    Session.UserExitHook = [] { std::fprintf(stderr, "[%s|%s]\n", TrimmedScreenRow(1).c_str(), TrimmedScreenRow(2).c_str()); };
     dir_.MakeDirectory("Sub/Inner");
     dir_.Write("plain.txt", "not a directory");
   }
@@ -75,7 +68,7 @@ TEST_F(Directories, AnEnterableDirectoryComesBackWithOneBackslash) {
     EXPECT_EQ(CheckDirectory(Text255(c.Directory)).Str(), c.Returned) << c.Directory;
     EXPECT_EQ(CurrentDirectory(), before) << c.Directory;
   }
-  EXPECT_EQ(RowText(1), "");
+  EXPECT_EQ(TrimmedScreenRow(1), "");
 }
 
 TEST_F(DirectoriesDeathTest, ADirectoryThatCannotBeEnteredEndsWithReasonSix) {

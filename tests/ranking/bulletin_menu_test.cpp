@@ -22,20 +22,20 @@ std::string Entry(char letter, int list) { return "     (" + std::string(1, lett
 
 TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
   ShowBulletinMenu();
-  EXPECT_EQ(Trimmed(8), "");
+  EXPECT_EQ(TrimmedScreenRow(8), "");
   const char* const letters = "ABCDEFGHIJKLMNOPRS";
   for (int row = 9; row <= 17; ++row) {
     const int left = (row - 9) * 2 + 1;
     const std::string leftEntry = Entry(letters[left - 1], left);
-    EXPECT_EQ(Trimmed(row), leftEntry + std::string(38 - leftEntry.size(), ' ') + Entry(letters[left], left + 1))
+    EXPECT_EQ(TrimmedScreenRow(row), leftEntry + std::string(38 - leftEntry.size(), ' ') + Entry(letters[left], left + 1))
         << row;
     EXPECT_EQ(Colours(row, 1, 12), ".....3B3.9.B") << row;
     EXPECT_EQ(Colours(row, 39, 50), ".....3B3.9.B") << row;
   }
-  EXPECT_EQ(Trimmed(18), "");
-  EXPECT_EQ(Trimmed(19), "             Enter bulletin letter or Q to Quit back to the BBS");
+  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(19), "             Enter bulletin letter or Q to Quit back to the BBS");
   EXPECT_EQ(Colours(19, 14, 63), "99999.99999999.999999.99.B.99.BBBB.9999.99.999.999");
-  EXPECT_EQ(Text(20, 35, 43), "---> <---");
+  EXPECT_EQ(ScreenRow(20, 35, 43), "---> <---");
   EXPECT_EQ(Colours(20, 35, 43), "193B.B391");
   EXPECT_EQ(LocalCursor().Row, 20);
   EXPECT_EQ(LocalCursor().Column, 39);
@@ -51,7 +51,7 @@ TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
   const std::string tail = "             Enter bulletin letter or Q to Quit back to the BBS \r\n" + std::string(34, ' ') + "---> ";
   ASSERT_GE(sent.size(), tail.size());
   EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
-  EXPECT_EQ(Trimmed(20), std::string(34, ' ') + "--->");
+  EXPECT_EQ(TrimmedScreenRow(20), std::string(34, ' ') + "--->");
   EXPECT_EQ(LocalCursor().Column, 40);
 }
 

@@ -22,16 +22,16 @@ class Bulletins : public CallerScreen {
 
 TEST_F(Bulletins, TheTitleBox) {
   ShowTitleScreen();
-  EXPECT_EQ(Text(1), "\xDA" + Repeat(Line, 76) + "\xBF  ");
-  EXPECT_EQ(Text(2, 1, 78), "\xC3" + Repeat(Line, 34) + " Valdrek " + Repeat(Line, 33) + "\xB4");
-  EXPECT_EQ(Text(3, 1, 78), "\xC3" + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
-  EXPECT_EQ(Text(6), "\xC0" + Repeat(Line, 76) + "\xD9  ");
+  EXPECT_EQ(ScreenRow(1), "\xDA" + Repeat(Line, 76) + "\xBF  ");
+  EXPECT_EQ(ScreenRow(2, 1, 78), "\xC3" + Repeat(Line, 34) + " Valdrek " + Repeat(Line, 33) + "\xB4");
+  EXPECT_EQ(ScreenRow(3, 1, 78), "\xC3" + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
+  EXPECT_EQ(ScreenRow(6), "\xC0" + Repeat(Line, 76) + "\xD9  ");
   EXPECT_EQ(Colours(1, 1, 78), std::string(78, '9'));
   EXPECT_EQ(Colours(2, 1, 78), std::string(35, '9') + ".BBBBBBB." + std::string(34, '9'));
   EXPECT_EQ(Colours(3, 1, 78), std::string(32, '9') + ".BBBBBBB.BBB." + std::string(33, '9'));
   // The credit rows keep the row rule: one blank at each end of a text in colour 3.
   for (const int row : {4, 5}) {
-    const std::string text = Text(row, 1, 78);
+    const std::string text = ScreenRow(row, 1, 78);
     ASSERT_EQ(text.front(), '\xC3') << row;
     ASSERT_EQ(text.back(), '\xB4') << row;
     const std::size_t first = text.find_first_not_of(Line, 1);
@@ -47,7 +47,7 @@ TEST_F(Bulletins, TheTitleBox) {
     EXPECT_EQ(colours.substr(last + 1), std::string(78 - last - 1, '9')) << row;
     EXPECT_EQ(colours.substr(first, last - first + 1).find_first_not_of("3."), std::string::npos) << row;
   }
-  EXPECT_EQ(Trimmed(7), "");
+  EXPECT_EQ(TrimmedScreenRow(7), "");
   EXPECT_EQ(LocalCursor().Row, 8);
   EXPECT_EQ(LocalCursor().Column, 1);
   EXPECT_EQ(TakeSent().substr(0, 1), "\f");  // with the status line shown, the caller's screen clears by FF
@@ -87,7 +87,7 @@ TEST_F(Bulletins, EveryValueStartsInColumnFiftyThreeUnlessTheNameIsTooLong) {
     const int nameColumn = 16 + static_cast<int>(rank.size());
     const int dots = expected.ValueColumn - nameColumn - static_cast<int>(expected.Name.size());
     const std::string value = std::to_string(expected.Value);
-    EXPECT_EQ(Trimmed(row), std::string(15, ' ') + rank + expected.Name + std::string(static_cast<std::size_t>(dots), '.') +
+    EXPECT_EQ(TrimmedScreenRow(row), std::string(15, ' ') + rank + expected.Name + std::string(static_cast<std::size_t>(dots), '.') +
                                 value + "k Uploaded")
         << entry;
     EXPECT_EQ(Colours(row, 16, 15 + static_cast<int>(rank.size()) - 1), std::string(rank.size() - 1, '3')) << entry;
@@ -120,11 +120,11 @@ TEST_F(Bulletins, TheHeaderIsCentredOverTheRules) {
     PressKeys("x");
     ShowBulletin(1);
     const std::string header = c.BbsName + " Top Message Posters";
-    EXPECT_EQ(Text(3, c.HeaderColumn, c.HeaderColumn + static_cast<int>(header.size()) - 1), header) << c.BbsName;
-    EXPECT_EQ(Text(3, 1, c.HeaderColumn - 1), std::string(static_cast<std::size_t>(c.HeaderColumn - 1), ' '))
+    EXPECT_EQ(ScreenRow(3, c.HeaderColumn, c.HeaderColumn + static_cast<int>(header.size()) - 1), header) << c.BbsName;
+    EXPECT_EQ(ScreenRow(3, 1, c.HeaderColumn - 1), std::string(static_cast<std::size_t>(c.HeaderColumn - 1), ' '))
         << c.BbsName;
-    EXPECT_EQ(Text(2), " " + Repeat(Line, 77) + "  ") << c.BbsName;
-    EXPECT_EQ(Text(5), " " + Repeat(Line, 77) + "  ") << c.BbsName;
+    EXPECT_EQ(ScreenRow(2), " " + Repeat(Line, 77) + "  ") << c.BbsName;
+    EXPECT_EQ(ScreenRow(5), " " + Repeat(Line, 77) + "  ") << c.BbsName;
     EXPECT_EQ(Colours(2, 2, 78), std::string(77, '9')) << c.BbsName;
     EXPECT_EQ(Colours(3, 1, 80).find_first_not_of("B."), std::string::npos) << c.BbsName;
   }
@@ -143,8 +143,8 @@ TEST_F(Bulletins, AHeaderOfMoreThan255CharactersIsCutAndGoesOutWithoutALineEnd) 
 TEST_F(Bulletins, TheKeyBarWaitsInRowTwentyTwo) {
   PressKeys("zq");
   ShowBulletin(1);
-  EXPECT_EQ(Trimmed(21), "");
-  EXPECT_EQ(Trimmed(22), " " + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4));
+  EXPECT_EQ(TrimmedScreenRow(21), "");
+  EXPECT_EQ(TrimmedScreenRow(22), " " + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4));
   EXPECT_EQ(Colours(22, 1, 22), ".1" "93B" ".FFFFF.F.FFF." "B391");
   EXPECT_EQ(LocalCursor().Row, 22);
   EXPECT_EQ(LocalCursor().Column, 1);

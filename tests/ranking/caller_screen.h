@@ -20,6 +20,7 @@
 #include "terminal/input.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scripted_fossil.h"
 
 class CallerScreen : public ::testing::Test {
@@ -52,25 +53,11 @@ class CallerScreen : public ::testing::Test {
   }
   std::string TakeSent() { return std::exchange(driver_.Sent, {}); }
 
-  static const Cell& At(int row, int column) {
-    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  // Columns first..last of a row, as the characters stand (code page 437).
-  static std::string Text(int row, int first = 1, int last = 80) {
-    std::string text;
-    for (int column = first; column <= last; ++column) text += static_cast<char>(At(row, column).Character);
-    return text;
-  }
-  static std::string Trimmed(int row) {
-    std::string text = Text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
   // The foreground colour of the cells, one hex digit a cell, "." for a blank.
   static std::string Colours(int row, int first, int last) {
     std::string colours;
     for (int column = first; column <= last; ++column) {
-      const Cell& cell = At(row, column);
+      const Cell& cell = ScreenCell(row, column);
       colours += cell.Character == ' ' ? '.' : "0123456789ABCDEF"[cell.Attribute & 0x0F];
     }
     return colours;

@@ -78,8 +78,8 @@ TEST_F(RankingPass, TheUserNumberCountsUpInPlace) {
     Generate(c.Users);
     TakeSent();
     RunRankingPass();
-    EXPECT_EQ(Trimmed(9), "     Ordering Statistics") << c.Users;
-    EXPECT_EQ(Trimmed(10), c.Row) << c.Users;
+    EXPECT_EQ(TrimmedScreenRow(9), "     Ordering Statistics") << c.Users;
+    EXPECT_EQ(TrimmedScreenRow(10), c.Row) << c.Users;
     EXPECT_EQ(Colours(10, 6, 18), "9999.999999.9") << c.Users;
     EXPECT_EQ(Colours(10, 19, 22), c.Colours) << c.Users;
     const std::string sent = TakeSent();
@@ -95,13 +95,13 @@ TEST_F(RankingPass, BoardsOfMoreThan32767UsersCountOnWithoutWrapping) {
   setenv("VALDREK_USERFILE", "tg2", 1);
   Generate(32770, Telegard2UserFile);
   RunRankingPass();
-  EXPECT_EQ(Trimmed(10), "     User Number [32770");
+  EXPECT_EQ(TrimmedScreenRow(10), "     User Number [32770");
 }
 
 TEST_F(RankingPass, DeletedUsersAreCountedButRankNowhere) {
   WriteUsers({{"ALPHA", 5}, {"PURGED USER", 900}, {"BETA", 3}});
   RunRankingPass();
-  EXPECT_EQ(Trimmed(10), "     User Number [03 ]");
+  EXPECT_EQ(TrimmedScreenRow(10), "     User Number [03 ]");
   const RankList& top = Rankings.Lists[1];
   EXPECT_EQ(top.Names[1], "ALPHA");
   EXPECT_EQ(top.Values[1], 5);
@@ -114,7 +114,7 @@ TEST_F(RankingPass, APlainTextCallerGetsNoCounterAndTheSameLists) {
   WriteUsers({{"ALPHA", 5}, {"BETA", 3}});
   RunRankingPass();
   EXPECT_EQ(TakeSent(), "\r\n     Ordering Statistics \r\n");
-  EXPECT_EQ(Trimmed(10), "");
+  EXPECT_EQ(TrimmedScreenRow(10), "");
   EXPECT_EQ(Rankings.Lists[1].Names[1], "ALPHA");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "BETA");
 }
@@ -133,7 +133,7 @@ TEST_F(RankingPass, AUserFileThatCannotBeOpenedIsToldTheSysopOnly) {
     Config.UserFilePath = c.Path;
     RunRankingPass();
     const int row = c.Ansi ? 11 : 10;
-    EXPECT_EQ(Trimmed(row), message) << c.Path;
+    EXPECT_EQ(TrimmedScreenRow(row), message) << c.Path;
     // Plain sessions have no colours, the sysop's copy included.
     EXPECT_EQ(Colours(row, 1, 4), c.Ansi ? "CCCC" : Colours(9, 6, 9)) << c.Path;
     // The caller sees only the colour going to light red and back.

@@ -19,14 +19,14 @@ TEST_F(StatusTemplates, TheDoorsPageShowsTheWholeMinutesAndGraphicsMode) {
   for (const Case& c : cases) {
     Session.MinutesLeft = c.Minutes;
     DrawStatusLine();
-    EXPECT_EQ(Text(24, 2, 13), "Valdrek v3.7");
-    EXPECT_EQ(Text(24, 60, 79), std::string(c.Shown).substr(0, 20)) << c.Minutes;
+    EXPECT_EQ(ScreenRow(24, 2, 13), "Valdrek v3.7");
+    EXPECT_EQ(ScreenRow(24, 60, 79), std::string(c.Shown).substr(0, 20)) << c.Minutes;
   }
-  EXPECT_EQ(Text(25, 2, 21), "Valdrek Door Project");
-  EXPECT_EQ(Text(25, 58, 79), "Graphics Mode : [ANSI]");
+  EXPECT_EQ(ScreenRow(25, 2, 21), "Valdrek Door Project");
+  EXPECT_EQ(ScreenRow(25, 58, 79), "Graphics Mode : [ANSI]");
   Plain();
   DrawStatusLine();
-  EXPECT_EQ(Text(25, 58, 79), "Graphics Mode :       ");
+  EXPECT_EQ(ScreenRow(25, 58, 79), "Graphics Mode :       ");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/video_memory.h"
+#include "tests/support/screen_cells.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ class LocalConsole : public ::testing::Test {
     ColourTextScreen.fill(Cell{'.', 0x01});
   }
 
-  static const Cell& At(int row, int column) {
-    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  static std::string RowText(int row, int first = 1, int last = 80) {
-    std::string text;
-    for (int column = first; column <= last; ++column) text += static_cast<char>(At(row, column).Character);
-    return text;
-  }
   static void ExpectCursor(int row, int column) {
     EXPECT_EQ(LocalCursor().Row, row);
     EXPECT_EQ(LocalCursor().Column, column);
@@ -31,10 +24,10 @@ class LocalConsole : public ::testing::Test {
 
 TEST_F(LocalConsole, WritesTextAtTheCursorInTheDriverColour) {
   LocalConsoleWrite("\x1b[0;1;33;44mAB\r\n\x1b[0;0;36;40mC");
-  EXPECT_EQ(RowText(1, 1, 3), "AB.");
-  EXPECT_EQ(At(1, 1).Attribute, 0x1E);
-  EXPECT_EQ(At(2, 1).Character, 'C');
-  EXPECT_EQ(At(2, 1).Attribute, 0x03);
+  EXPECT_EQ(ScreenRow(1, 1, 3), "AB.");
+  EXPECT_EQ(ScreenCell(1, 1).Attribute, 0x1E);
+  EXPECT_EQ(ScreenCell(2, 1).Character, 'C');
+  EXPECT_EQ(ScreenCell(2, 1).Attribute, 0x03);
   ExpectCursor(2, 2);
 }
 
@@ -76,7 +69,7 @@ TEST_F(LocalConsole, ClearScreenUsesTheDriverColourAndHomes) {
   }
   ExpectCursor(1, 1);
   LocalConsoleWrite("\x1b[5;5HZ\f");
-  EXPECT_EQ(At(5, 5).Character, ' ');  // a form feed clears as well
+  EXPECT_EQ(ScreenCell(5, 5).Character, ' ');  // a form feed clears as well
   ExpectCursor(1, 1);
 }
 
@@ -96,73 +89,73 @@ TEST_F(LocalConsole, CursorPositioning) {
     EXPECT_EQ(LocalCursor().Row, test.Row) << test.Sequence + 1;
     EXPECT_EQ(LocalCursor().Column, test.Column) << test.Sequence + 1;
   }
-  EXPECT_EQ(RowText(1), std::string(80, '.'));
+  EXPECT_EQ(ScreenRow(1), std::string(80, '.'));
 }
 
 TEST_F(LocalConsole, EraseToEndOfLine) {
   LocalConsoleWrite("\x1b[0;0;37;41m\x1b[4;78H\x1b[K");
-  EXPECT_EQ(RowText(4, 76, 80), "..   ");
-  EXPECT_EQ(At(4, 80).Attribute, 0x47);
-  EXPECT_EQ(At(5, 1).Character, '.');
+  EXPECT_EQ(ScreenRow(4, 76, 80), "..   ");
+  EXPECT_EQ(ScreenCell(4, 80).Attribute, 0x47);
+  EXPECT_EQ(ScreenCell(5, 1).Character, '.');
   ExpectCursor(4, 78);
 }
 
 TEST_F(LocalConsole, WrapsAtColumn80AndScrollsAtTheBottom) {
   LocalConsoleWrite(std::string(81, 'w'));
-  EXPECT_EQ(At(1, 80).Character, 'w');
-  EXPECT_EQ(At(2, 1).Character, 'w');
+  EXPECT_EQ(ScreenCell(1, 80).Character, 'w');
+  EXPECT_EQ(ScreenCell(2, 1).Character, 'w');
   ExpectCursor(2, 2);
 
   LocalConsoleWrite("\x1b[0;0;37;44m\x1b[25;1Hlast\r\n");
-  EXPECT_EQ(RowText(24, 1, 4), "last");
-  EXPECT_EQ(RowText(25), std::string(80, ' '));
-  EXPECT_EQ(At(25, 1).Attribute, 0x17);
-  EXPECT_EQ(At(1, 1).Character, 'w');  // row 2 moved up
+  EXPECT_EQ(ScreenRow(24, 1, 4), "last");
+  EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+  EXPECT_EQ(ScreenCell(25, 1).Attribute, 0x17);
+  EXPECT_EQ(ScreenCell(1, 1).Character, 'w');  // row 2 moved up
   ExpectCursor(25, 1);
 
   LocalConsoleWrite("\x1b[25;80HZ");  // the last cell scrolls at once
-  EXPECT_EQ(At(24, 80).Character, 'Z');
+  EXPECT_EQ(ScreenCell(24, 80).Character, 'Z');
   ExpectCursor(25, 1);
 }
 
 TEST_F(LocalConsole, LineControls) {
   LocalConsoleWrite("ab\b\bX");
-  EXPECT_EQ(RowText(1, 1, 3), "Xb.");
+  EXPECT_EQ(ScreenRow(1, 1, 3), "Xb.");
   LocalConsoleWrite("\r\b\bY");  // no further than column 1
-  EXPECT_EQ(At(1, 1).Character, 'Y');
+  EXPECT_EQ(ScreenCell(1, 1).Character, 'Y');
   LocalConsoleWrite("\r\n\n");  // LF only moves down
   ExpectCursor(3, 1);
   LocalConsoleWrite("ab\nc");
-  EXPECT_EQ(At(4, 3).Character, 'c');
+  EXPECT_EQ(ScreenCell(4, 3).Character, 'c');
 
   LocalConsoleWrite("\x1b[6;1H\tT");
-  EXPECT_EQ(RowText(6, 1, 9), "        T");
+  EXPECT_EQ(ScreenRow(6, 1, 9), "        T");
   LocalConsoleWrite("\x1b[7;75H\tU");  // the last tab stop wraps with blanks
-  EXPECT_EQ(RowText(7, 75, 80), "      ");
-  EXPECT_EQ(At(8, 1).Character, 'U');
+  EXPECT_EQ(ScreenRow(7, 75, 80), "      ");
+  EXPECT_EQ(ScreenCell(8, 1).Character, 'U');
 
   EXPECT_FALSE(TakeLocalBell());
   LocalConsoleWrite("\x1b[9;1H\a\a");
-  EXPECT_EQ(At(9, 1).Character, '.');
+  EXPECT_EQ(ScreenCell(9, 1).Character, '.');
   ExpectCursor(9, 1);
   EXPECT_TRUE(TakeLocalBell());
   EXPECT_FALSE(TakeLocalBell());
 
   LocalConsoleWrite(std::string("\x01\x00\x7f", 3));  // other codes show as their pictures
-  EXPECT_EQ(At(9, 1).Character, 1);
-  EXPECT_EQ(At(9, 2).Character, 0);
-  EXPECT_EQ(At(9, 3).Character, 0x7F);
+  EXPECT_EQ(ScreenCell(9, 1).Character, 1);
+  EXPECT_EQ(ScreenCell(9, 2).Character, 0);
+  EXPECT_EQ(ScreenCell(9, 3).Character, 0x7F);
 }
 
 TEST_F(LocalConsole, SequencesMaySplitAcrossWrites) {
   for (const char character : std::string("\x1b[0;1;31;42m\x1b[3;4HQ")) LocalConsoleWrite({&character, 1});
-  EXPECT_EQ(At(3, 4).Character, 'Q');
-  EXPECT_EQ(At(3, 4).Attribute, 0x2C);
+  EXPECT_EQ(ScreenCell(3, 4).Character, 'Q');
+  EXPECT_EQ(ScreenCell(3, 4).Attribute, 0x2C);
 }
 
 TEST_F(LocalConsole, UnknownAndBrokenSequencesNeverShowAsText) {
   LocalConsoleWrite("\x1b[=7h\x1b[?25l\x1b[5A\x1b[1J\x1b[2K\x1b[s");
-  EXPECT_EQ(RowText(1), std::string(80, '.'));
+  EXPECT_EQ(ScreenRow(1), std::string(80, '.'));
   ExpectCursor(1, 1);
 
   LocalConsoleWrite("\x1b[99999999999999999999;1;2;3;4;5;6;7;8;9;10;11m");  // too long to be the driver's
@@ -171,22 +164,22 @@ TEST_F(LocalConsole, UnknownAndBrokenSequencesNeverShowAsText) {
   ExpectCursor(25, 1);
 
   LocalConsoleWrite("\x1b[1;1H\x1bx\x1b\x1b[1;32mg");  // an ESC that starts no sequence is dropped
-  EXPECT_EQ(RowText(1, 1, 2), "xg");
-  EXPECT_EQ(At(1, 2).Attribute, 0x0A);
+  EXPECT_EQ(ScreenRow(1, 1, 2), "xg");
+  EXPECT_EQ(ScreenCell(1, 2).Attribute, 0x0A);
 
   LocalConsoleWrite("\x1b[1;3H\x1b[12\rk");  // a control ends a sequence and acts
-  EXPECT_EQ(At(1, 1).Character, 'k');
+  EXPECT_EQ(ScreenCell(1, 1).Character, 'k');
 }
 
 TEST_F(LocalConsole, RowClearingAndCursorPlacement) {
   LocalConsoleWrite("\x1b[0;1;37;44m");
   SetLocalTextAttribute(0x07);
   ClearLocalRows(24, 27);
-  EXPECT_EQ(RowText(24), std::string(80, ' '));
-  EXPECT_EQ(At(25, 80).Attribute, 0x07);  // the text attribute, not the driver's
-  EXPECT_EQ(At(23, 80).Character, '.');
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
+  EXPECT_EQ(ScreenCell(25, 80).Attribute, 0x07);  // the text attribute, not the driver's
+  EXPECT_EQ(ScreenCell(23, 80).Character, '.');
   ClearLocalRows(0, 1);
-  EXPECT_EQ(RowText(1), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
 
   SetLocalCursor(23, 17);
   ExpectCursor(23, 17);

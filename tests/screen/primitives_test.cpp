@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "screen/blocks.h"
 #include "screen/video.h"
+#include "tests/support/screen_cells.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ class Primitives : public ::testing::Test {
   static Cell& At(int column, int row) { return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; }
   static const Cell& Before(const TextScreen& screen, int column, int row) {
     return screen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  static std::string RowText(int row, int first = 1, int last = 80) {
-    std::string text;
-    for (int column = first; column <= last; ++column) text += static_cast<char>(At(column, row).Character);
-    return text;
   }
 
   // Rows [first, last] hold what rows [first + shift, last + shift] held before.
@@ -64,13 +60,13 @@ TEST(ScreenArithmetic, CellOffsetAttributeAndRepeat) {
 
 TEST_F(Primitives, ScreenWriteRunsOnAcrossRowsAndStopsAtTheLastCell) {
   ScreenWrite(79, 1, 0x1E, "abcd");
-  EXPECT_EQ(RowText(1, 79, 80), "ab");
-  EXPECT_EQ(RowText(2, 1, 2), "cd");
+  EXPECT_EQ(ScreenRow(1, 79, 80), "ab");
+  EXPECT_EQ(ScreenRow(2, 1, 2), "cd");
   EXPECT_EQ(At(2, 2).Attribute, 0x1E);
   EXPECT_EQ(At(3, 2).Character, before_[82].Character);
 
   ScreenWrite(79, 25, 0x4F, "xyz-beyond");
-  EXPECT_EQ(RowText(25, 79, 80), "xy");
+  EXPECT_EQ(ScreenRow(25, 79, 80), "xy");
   EXPECT_EQ(At(80, 25).Attribute, 0x4F);
 
   const TextScreen kept = ColourTextScreen;
@@ -82,7 +78,7 @@ TEST_F(Primitives, ScreenWriteRunsOnAcrossRowsAndStopsAtTheLastCell) {
 
 TEST_F(Primitives, ScreenWriteCharsKeepsAttributes) {
   ScreenWriteChars(10, 3, "hi");
-  EXPECT_EQ(RowText(3, 10, 11), "hi");
+  EXPECT_EQ(ScreenRow(3, 10, 11), "hi");
   EXPECT_EQ(At(10, 3).Attribute, before_[2 * 80 + 9].Attribute);
   ScreenWriteChars(80, 25, "zq");
   EXPECT_EQ(At(80, 25).Character, 'z');
@@ -162,7 +158,7 @@ TEST_F(Primitives, ScrollWithTooLittleHeapOnlyBlanksTheLastRow) {
   SetMoveHeapLimit(22 * 80 * 2 - 1);
   ScrollBlock(ScrollUp, 1, 1, 80, 23);
   ExpectRowsFrom(1, 22, 0);
-  EXPECT_EQ(RowText(23), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(23), std::string(80, ' '));
   EXPECT_EQ(At(1, 23).Attribute, 23);
   ExpectRowsFrom(24, 25, 0);
 }

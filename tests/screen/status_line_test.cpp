@@ -8,6 +8,7 @@
 #include "platform/local_console.h"
 #include "screen/video.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/screen_cells.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ class StatusLine : public ::testing::Test {
   }
   void TearDown() override { UseSystemClock(); }
 
-  static const Cell& At(int row, int column) {
-    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  static std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= 80; ++column) text += static_cast<char>(At(row, column).Character);
-    return text;
-  }
   // A bar row as drawn: one blank, the line from column 2, blanks to the end.
   static std::string Bar(const std::string& line) { return (" " + line + std::string(80, ' ')).substr(0, 80); }
 
@@ -42,16 +35,16 @@ class StatusLine : public ::testing::Test {
     Session.StatusTop[1] = top;
     Session.StatusPage = 1;
     DrawStatusLine();
-    return RowText(24);
+    return ScreenRow(24);
   }
 
   static void ExpectBarAttribute() {
     for (int row = 24; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) ASSERT_EQ(At(row, column).Attribute, 0x70) << row << "," << column;
+      for (int column = 1; column <= 80; ++column) ASSERT_EQ(ScreenCell(row, column).Attribute, 0x70) << row << "," << column;
     }
   }
   static void ExpectTextRowsUntouched() {
-    for (int row = 1; row <= 23; ++row) ASSERT_EQ(RowText(row), std::string(80, '.')) << row;
+    for (int row = 1; row <= 23; ++row) ASSERT_EQ(ScreenRow(row), std::string(80, '.')) << row;
   }
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
@@ -104,7 +97,7 @@ TEST_F(StatusLine, ExpandedLinesAreCutAt78) {
   const std::string longTemplate = "~R" + std::string(74, 'x') + "~S";
   const std::string expanded = ("7 Min   " + std::string(74, 'x') + "255  ").substr(0, 78);
   EXPECT_EQ(DrawnTop(longTemplate.c_str()), Bar(expanded));
-  EXPECT_EQ(At(24, 80).Character, ' ');
+  EXPECT_EQ(ScreenCell(24, 80).Character, ' ');
 }
 
 TEST_F(StatusLine, PageTwoHoldsTheNames) {
@@ -112,8 +105,8 @@ TEST_F(StatusLine, PageTwoHoldsTheNames) {
   Session.SysopName = "JOHN DOE-SMITH";
   BuildStatusPages();
   SelectStatusPage(2);
-  EXPECT_EQ(RowText(24), Bar("BBS Name:   The Castle Bbs"));
-  EXPECT_EQ(RowText(25), Bar("Sysop Name: John Doe-Smith"));
+  EXPECT_EQ(ScreenRow(24), Bar("BBS Name:   The Castle Bbs"));
+  EXPECT_EQ(ScreenRow(25), Bar("Sysop Name: John Doe-Smith"));
 }
 
 TEST_F(StatusLine, PageThreeIsMadeAtEveryDraw) {
@@ -122,22 +115,22 @@ TEST_F(StatusLine, PageThreeIsMadeAtEveryDraw) {
   Session.MinutesLeft = 7;
   clock_.SetTime({10, 30, 0, 0});
   SelectStatusPage(3);
-  EXPECT_EQ(RowText(24), Bar("Program started on: 12-22-26 at 09:05   Current Time : 10:30   7 Min    Left"));
-  EXPECT_EQ(RowText(25), Bar("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ON]"));
+  EXPECT_EQ(ScreenRow(24), Bar("Program started on: 12-22-26 at 09:05   Current Time : 10:30   7 Min    Left"));
+  EXPECT_EQ(ScreenRow(25), Bar("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ON]"));
   Session.Snoop = false;
   Session.MinutesLeft = 6;
   clock_.SetTime({10, 31, 0, 0});
   DrawStatusLine();
-  EXPECT_EQ(RowText(24), Bar("Program started on: 12-22-26 at 09:05   Current Time : 10:31   6 Min    Left"));
-  EXPECT_EQ(RowText(25), Bar("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop OFF]"));
+  EXPECT_EQ(ScreenRow(24), Bar("Program started on: 12-22-26 at 09:05   Current Time : 10:31   6 Min    Left"));
+  EXPECT_EQ(ScreenRow(25), Bar("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop OFF]"));
 }
 
 TEST_F(StatusLine, PagesFourToNineAreAnEmptyBar) {
   for (std::uint8_t page = 4; page <= 9; ++page) {
     ColourTextScreen.fill(Cell{'.', 0x1F});
     SelectStatusPage(page);
-    EXPECT_EQ(RowText(24), std::string(80, ' ')) << int{page};
-    EXPECT_EQ(RowText(25), std::string(80, ' ')) << int{page};
+    EXPECT_EQ(ScreenRow(24), std::string(80, ' ')) << int{page};
+    EXPECT_EQ(ScreenRow(25), std::string(80, ' ')) << int{page};
     ExpectBarAttribute();
   }
 }
@@ -149,9 +142,9 @@ TEST_F(StatusLine, TenHidesTheBarAndTwoBringsItBack) {
   SelectStatusPage(10);
   EXPECT_FALSE(Session.StatusLineOn);
   EXPECT_EQ(Session.StatusPage, 10);
-  EXPECT_EQ(RowText(24), std::string(80, ' '));
-  EXPECT_EQ(At(24, 1).Attribute, 0x07);  // cleared in the text attribute, not painted
-  EXPECT_EQ(At(25, 80).Attribute, 0x07);
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
+  EXPECT_EQ(ScreenCell(24, 1).Attribute, 0x07);  // cleared in the text attribute, not painted
+  EXPECT_EQ(ScreenCell(25, 80).Attribute, 0x07);
   ExpectTextRowsUntouched();
   EXPECT_EQ(LocalCursor().Row, 12);
   EXPECT_EQ(LocalCursor().Column, 34);
@@ -159,7 +152,7 @@ TEST_F(StatusLine, TenHidesTheBarAndTwoBringsItBack) {
   SelectStatusPage(2);
   EXPECT_TRUE(Session.StatusLineOn);
   EXPECT_EQ(Session.StatusPage, 2);
-  EXPECT_EQ(RowText(25), Bar("page two"));
+  EXPECT_EQ(ScreenRow(25), Bar("page two"));
   ExpectBarAttribute();
 }
 
@@ -168,7 +161,7 @@ TEST_F(StatusLine, DrawnWhileHiddenShowsABlankBar) {
   SelectStatusPage(10);
   DrawStatusLine();  // as the Alt-D key does
   EXPECT_FALSE(Session.StatusLineOn);
-  EXPECT_EQ(RowText(24), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
   ExpectBarAttribute();
 }
 
@@ -178,7 +171,7 @@ TEST_F(StatusLine, DrawingKeepsTheCursor) {
   DrawStatusLine();
   EXPECT_EQ(LocalCursor().Row, 23);
   EXPECT_EQ(LocalCursor().Column, 80);
-  EXPECT_EQ(RowText(24), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
 }
 
 }  // namespace

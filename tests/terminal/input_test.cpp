@@ -18,6 +18,7 @@
 #include "terminal/output.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scripted_fossil.h"
 
 namespace {
@@ -86,13 +87,6 @@ class SessionClock : public ::testing::Test {
     waiter_.Keys.insert(waiter_.Keys.end(), codes, codes + Count);
   }
 
-  static std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= 80; ++column) {
-      text += static_cast<char>(ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)].Character);
-    }
-    return text;
-  }
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
   FakeWaiter waiter_{clock_};
@@ -221,13 +215,13 @@ TEST_F(SessionClock, SysopKeysAreHandledInsideTheWait) {
     EXPECT_TRUE(Session.StatusLineOn) << c.Name;
     EXPECT_EQ(Session.Snoop, c.SnoopAfterAltD) << c.Name;
     // Alt-D redrew the bar at once, so page 3 shows the new Snoop.
-    EXPECT_NE(RowText(25).find(c.SnoopAfterAltD ? "[Snoop ON]" : "[Snoop OFF]"), std::string::npos) << c.Name;
+    EXPECT_NE(ScreenRow(25).find(c.SnoopAfterAltD ? "[Snoop ON]" : "[Snoop OFF]"), std::string::npos) << c.Name;
 
     Press(F10);
     waiter_.Keys.push_back('y');
     EXPECT_EQ(GetKey(), 'y') << c.Name;
     EXPECT_FALSE(Session.StatusLineOn) << c.Name;
-    EXPECT_EQ(RowText(24), std::string(80, ' ')) << c.Name;
+    EXPECT_EQ(ScreenRow(24), std::string(80, ' ')) << c.Name;
     EXPECT_EQ(ColourTextScreen[23 * 80].Attribute, 0x07) << c.Name;
 
     // Alt-D draws the bar even while it is hidden.

@@ -12,6 +12,7 @@
 #include "terminal/input.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scripted_fossil.h"
 
 namespace {
@@ -41,22 +42,14 @@ class Output : public ::testing::Test {
 
   std::string TakeSent() { return std::exchange(driver_.Sent, {}); }
 
-  static const Cell& At(int row, int column) {
-    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  static std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= 80; ++column) text += static_cast<char>(At(row, column).Character);
-    return text;
-  }
   static std::string Padded(const std::string& text, char fill = ' ') { return (text + std::string(80, fill)).substr(0, 80); }
   static void MarkStatusRows() {
     ScreenWrite(1, 24, 0x70, "status top");
     ScreenWrite(1, 25, 0x70, "status bottom");
   }
   static void ExpectStatusRowsMarked() {
-    EXPECT_EQ(RowText(24), Padded("status top", '.'));
-    EXPECT_EQ(RowText(25), Padded("status bottom", '.'));
+    EXPECT_EQ(ScreenRow(24), Padded("status top", '.'));
+    EXPECT_EQ(ScreenRow(25), Padded("status bottom", '.'));
   }
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
@@ -160,8 +153,8 @@ TEST_F(Output, LocalLineShowsLocallyAndPutsTheCallersColourBack) {
   SetLocalCursor(5, 1);
   LocalLine(0, 14, 0, "for the sysop");
   EXPECT_EQ(TakeSent(), "\x1b[0;1;33;40m\x1b[0;1;36;40m");
-  EXPECT_EQ(RowText(5), Padded("for the sysop", '.'));
-  EXPECT_EQ(At(5, 1).Attribute, 0x0E);
+  EXPECT_EQ(ScreenRow(5), Padded("for the sysop", '.'));
+  EXPECT_EQ(ScreenCell(5, 1).Attribute, 0x0E);
   EXPECT_EQ(LocalCursor().Row, 6);
   EXPECT_EQ(Session.CurrentForeground, 11);
   SendText(0, 11, 0, "more");
@@ -177,10 +170,10 @@ TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
     SetLocalCursor(12, 40);
     ClearScreen();
     EXPECT_EQ(TakeSent(), "\f") << snoop;
-    EXPECT_EQ(RowText(1), snoop ? Padded("") : Padded("", '.')) << snoop;
-    EXPECT_EQ(RowText(23), snoop ? Padded("") : Padded("", '.')) << snoop;
+    EXPECT_EQ(ScreenRow(1), snoop ? Padded("") : Padded("", '.')) << snoop;
+    EXPECT_EQ(ScreenRow(23), snoop ? Padded("") : Padded("", '.')) << snoop;
     if (snoop) {
-      EXPECT_EQ(At(23, 80).Attribute, 0x07);
+      EXPECT_EQ(ScreenCell(23, 80).Attribute, 0x07);
     }
     ExpectStatusRowsMarked();
     EXPECT_EQ(LocalCursor().Row, 1);
@@ -195,8 +188,8 @@ TEST_F(Output, ClearScreenWithoutTheStatusLine) {
   SetLocalCursor(12, 40);
   ClearScreen();
   EXPECT_EQ(TakeSent(), "\x1b[0;1;37;40m\x1b[2J");
-  EXPECT_EQ(RowText(25), Padded(""));
-  EXPECT_EQ(At(25, 1).Attribute, 0x0F);  // the console driver clears in its colour
+  EXPECT_EQ(ScreenRow(25), Padded(""));
+  EXPECT_EQ(ScreenCell(25, 1).Attribute, 0x0F);  // the console driver clears in its colour
   EXPECT_EQ(LocalCursor().Row, 1);
 
   // Plain: the whole local screen in light grey, whatever Snoop says, then FF.
@@ -206,8 +199,8 @@ TEST_F(Output, ClearScreenWithoutTheStatusLine) {
   SetLocalCursor(12, 40);
   ClearScreen();
   EXPECT_EQ(TakeSent(), "\f");
-  EXPECT_EQ(RowText(25), Padded(""));
-  EXPECT_EQ(At(25, 80).Attribute, 0x07);
+  EXPECT_EQ(ScreenRow(25), Padded(""));
+  EXPECT_EQ(ScreenCell(25, 80).Attribute, 0x07);
   EXPECT_EQ(LocalCursor().Row, 1);
 }
 
@@ -217,7 +210,7 @@ TEST_F(Output, SnoopAndBells) {
   SetLocalCursor(3, 1);
   SendText(0, 12, 0, "hidden");
   EXPECT_EQ(TakeSent(), "\x1b[0;1;31;40mhidden");
-  EXPECT_EQ(RowText(3), Padded("", '.'));
+  EXPECT_EQ(ScreenRow(3), Padded("", '.'));
   EXPECT_EQ(LocalConsoleAttribute(), 0x0C);
 
   // A bell rings for the caller only; in a local session for the sysop.
@@ -226,13 +219,13 @@ TEST_F(Output, SnoopAndBells) {
   SendText(0, 12, 0, "a\ab");
   EXPECT_EQ(TakeSent(), "a\ab");
   EXPECT_FALSE(TakeLocalBell());
-  EXPECT_EQ(RowText(3), Padded("ab", '.'));
+  EXPECT_EQ(ScreenRow(3), Padded("ab", '.'));
 
   Session.LocalMode = true;
   driver_.Calls.clear();
   SendText(0, 12, 0, "c\ad");
   EXPECT_TRUE(TakeLocalBell());
-  EXPECT_EQ(RowText(3), Padded("abcd", '.'));
+  EXPECT_EQ(ScreenRow(3), Padded("abcd", '.'));
   EXPECT_TRUE(driver_.Calls.empty());
 }
 
@@ -242,19 +235,19 @@ TEST_F(Output, LineEndsKeepTheTextAboveTheStatusLine) {
   ScreenWrite(1, 1, 0x07, "first row");
   SetLocalCursor(23, 1);
   SendLine(0, 15, 0, "last row");
-  EXPECT_EQ(RowText(22), Padded("last row", '.'));
-  EXPECT_EQ(RowText(23).substr(0, 8), "        ");
-  EXPECT_EQ(RowText(1), Padded("", '.'));  // row 2 moved up into it
+  EXPECT_EQ(ScreenRow(22), Padded("last row", '.'));
+  EXPECT_EQ(ScreenRow(23).substr(0, 8), "        ");
+  EXPECT_EQ(ScreenRow(1), Padded("", '.'));  // row 2 moved up into it
   EXPECT_EQ(LocalCursor().Row, 23);
   ExpectStatusRowsMarked();
 
   SendText(0, 15, 0, "abc");
   NewLine();
-  EXPECT_EQ(RowText(22).substr(0, 3), "abc");
+  EXPECT_EQ(ScreenRow(22).substr(0, 3), "abc");
   EXPECT_EQ(LocalCursor().Row, 23);
   EXPECT_EQ(LocalCursor().Column, 1);
   LocalLine(0, 15, 0, "sysop");
-  EXPECT_EQ(RowText(22).substr(0, 5), "sysop");
+  EXPECT_EQ(ScreenRow(22).substr(0, 5), "sysop");
   ExpectStatusRowsMarked();
 
   // A cursor left on the bar's rows by other output is brought back to row 23, in its column.
