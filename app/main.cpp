@@ -1,3 +1,3 @@
-#include "ranking/program_driver.h"
+#include "app/program_driver.h"
 
 int main() { RunDoor(); }

@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <string>
 
-#include "door/session.h"
-#include "platform/fossil/emulated_fossil.h"
+#include "session/session.h"
+#include "line/emulated_fossil.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
+#include "localscreen/wait.h"
 #include "screen/video.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "door/session.h"
-#include "platform/fossil/emulated_fossil.h"
+#include "session/session.h"
+#include "line/emulated_fossil.h"
 #include "screen/video.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"

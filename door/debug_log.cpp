@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "platform/files.h"
-#include "terminal/format.h"
+#include "session/format.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "door/debug_log.h"
 #include "door/file_ops.h"
-#include "door/session.h"
+#include "session/session.h"
 #include "door/termination.h"
-#include "door/text_ops.h"
+#include "session/text_ops.h"
 #include "platform/dos_errors.h"
 #include "platform/one_based.h"
 #include "platform/runtime.h"

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "door/file_ops.h"
-#include "door/session.h"
+#include "session/session.h"
 #include "door/termination.h"
-#include "door/text_ops.h"
-#include "platform/fossil/emulated_fossil.h"
-#include "platform/local_console.h"
+#include "session/text_ops.h"
+#include "line/emulated_fossil.h"
+#include "localscreen/local_console.h"
+#include "localscreen/local_terminal.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
 #include "terminal/fossil_port.h"
@@ -23,8 +24,9 @@ constexpr std::size_t RasemLength = 45;
 
 // Standard input, output and error must be open: otherwise the next file the
 // door opens would take a closed one's number, and console text would land
-// in it.
+// in it. As on the PC, console text lands on the local screen too.
 void BindConsole() {
+  ShowConsoleOnLocalScreen();
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) != -1) continue;
     const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);

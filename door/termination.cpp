@@ -3,13 +3,13 @@
 #include <array>
 #include <string_view>
 
-#include "door/session.h"
-#include "door/text_ops.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
-#include "terminal/format.h"
+#include "session/format.h"
 
 namespace {
 
@@ -146,8 +146,6 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
 
 }  // namespace
 
-void EndProgram(ExitReason reason) { Halt(static_cast<std::int16_t>(reason)); }
-
 void ShowExitReason(ExitReason reason) {
   ConsoleLine(TextsOf(reason).Short);
   if (reason != ExitReason::Normal) Halt(0);
@@ -171,12 +169,6 @@ PString<4> HexWord(std::uint16_t value) {
   PString<4> text;
   for (int shift = 12; shift >= 0; shift -= 4) text.Append(digits[(value >> shift) & 0xF]);
   return text;
-}
-
-void ToolkitExitProc() {
-  // The line stays initialised for the BBS; only its pending output goes out.
-  ReleasePlatform();
-  Session.UserExitHook();
 }
 
 void WriteTerminationReport() {

@@ -7,14 +7,19 @@
 #include <cerrno>
 
 #include "platform/dos_errors.h"
-#include "platform/local_console.h"
-#include "platform/local_terminal.h"
 #include "platform/runtime.h"
 
 namespace {
 
 int consoleDescriptor = STDOUT_FILENO;
 bool readerGone = false;
+ConsoleMirror mirror;
+
+void MirrorWrite(std::string_view text) {
+  if (mirror.Write) mirror.Write(text);
+}
+
+bool MirrorShown() { return mirror.ShownOnConsole && mirror.ShownOnConsole(); }
 
 // A terminal that hung up, or a pipe nobody reads: there is nobody left to
 // tell, and the end must still be logged with its own exit code.
@@ -46,9 +51,9 @@ void WriteOrFault(std::string_view text) {
 }
 
 void WriteLine(std::string_view text, void (*write)(std::string_view)) {
-  LocalConsoleWrite(text);
-  LocalConsoleWrite("\r\n");
-  if (LocalScreenShown()) return;
+  MirrorWrite(text);
+  MirrorWrite("\r\n");
+  if (MirrorShown()) return;
   // One write a line where it fits, so that lines of several doors sharing a
   // console do not interleave.
   char line[512];
@@ -64,18 +69,20 @@ void WriteLine(std::string_view text, void (*write)(std::string_view)) {
 
 }  // namespace
 
+void MirrorConsole(ConsoleMirror to) { mirror = to; }
+
 // The DOS console was the local screen: console text lands there too, and
 // reaches the terminal directly only while the screen is not shown on it.
 void ConsoleWrite(std::string_view text) {
-  LocalConsoleWrite(text);
-  if (!LocalScreenShown()) WriteOrFault(text);
+  MirrorWrite(text);
+  if (!MirrorShown()) WriteOrFault(text);
 }
 
 void ConsoleLine(std::string_view text) { WriteLine(text, WriteOrFault); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
-  LocalConsoleWrite(text);
-  if (!LocalScreenShown()) WriteAll(text);
+  MirrorWrite(text);
+  if (!MirrorShown()) WriteAll(text);
 }
 
 void ConsoleLineUnchecked(std::string_view text) {

@@ -3,9 +3,10 @@
 // The sysop's console: the FOSSIL warning, the termination report, the run-time's
 // fault message. It is standard output, or standard error while standard
 // output carries the caller's line; the caller never sees it. As on the PC,
-// console text also lands on the local screen (a line end there is CR LF);
-// while the local screen is shown on the console's terminal, the text reaches
-// the terminal that way and is not written to it directly. Once nobody reads
+// console text also lands on the local screen once that has registered as
+// the console's mirror (a line end there is CR LF); while the mirror is shown
+// on the console's terminal, the text reaches the terminal that way and is
+// not written to it directly. Once nobody reads
 // the console any more (its terminal hung up, its pipe closed), its text is
 // dropped rather than made a fault.
 
@@ -15,6 +16,13 @@ void ConsoleWrite(std::string_view text);  // a failed write is fault 101 or the
 void ConsoleLine(std::string_view text);
 void ConsoleWriteUnchecked(std::string_view text);  // for the run-time's last words
 void ConsoleLineUnchecked(std::string_view text);   // for the words just before a fault
+
+// The local screen, which the toolkit start-up binds to the console.
+struct ConsoleMirror {
+  void (*Write)(std::string_view text) = nullptr;
+  bool (*ShownOnConsole)() = nullptr;
+};
+void MirrorConsole(ConsoleMirror mirror);
 
 void MoveConsoleToStandardError();
 int ConsoleDescriptor();

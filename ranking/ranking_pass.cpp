@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "door/session.h"
-#include "door/text_ops.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/video_memory.h"
+#include "localscreen/video_memory.h"
 
 enum ScrollDirection : std::uint8_t { ScrollUp = 0 };
 enum FrameStyle : std::uint16_t { FrameBlank = 0 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/pstring.h"
-#include "platform/video_memory.h"
+#include "localscreen/video_memory.h"
 
 // Byte offset of a cell from the start of the screen, two bytes a cell.
 using ScreenOffset = std::uint16_t;

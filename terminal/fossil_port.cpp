@@ -2,8 +2,8 @@
 
 #include <time.h>
 
-#include "door/session.h"
-#include "door/termination.h"
+#include "session/session.h"
+#include "session/end_program.h"
 
 std::uint8_t InitFunction = 0;
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/fossil/fossil_driver.h"
+#include "line/fossil_driver.h"
 
 // The initialisation function the probe chose: 1Ch when the driver answered it, else 04h.
 extern std::uint8_t InitFunction;

@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "door/session.h"
-#include "door/termination.h"
+#include "session/session.h"
+#include "session/end_program.h"
 #include "platform/clock.h"
-#include "platform/key_decoder.h"
+#include "localscreen/key_decoder.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
+#include "localscreen/wait.h"
 #include "terminal/fossil_port.h"
 #include "terminal/status_line.h"
 

@@ -1,8 +1,8 @@
 #include "terminal/output.h"
 
-#include "door/session.h"
-#include "door/text_ops.h"
-#include "platform/local_console.h"
+#include "session/session.h"
+#include "session/text_ops.h"
+#include "localscreen/local_console.h"
 #include "screen/blocks.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"

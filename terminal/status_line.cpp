@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "door/session.h"
-#include "door/text_ops.h"
-#include "platform/local_console.h"
+#include "session/session.h"
+#include "session/text_ops.h"
+#include "localscreen/local_console.h"
 #include "screen/blocks.h"
 #include "screen/video.h"
-#include "terminal/format.h"
+#include "session/format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/text_ops.h"
+#include "session/text_ops.h"
 
 namespace {
 

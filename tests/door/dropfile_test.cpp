@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "door/debug_log.h"
-#include "door/session.h"
-#include "platform/local_console.h"
+#include "session/session.h"
+#include "localscreen/local_console.h"
 #include "screen/video.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_cells.h"

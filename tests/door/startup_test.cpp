@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_fossil.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "door/termination.h"
 #include "platform/runtime.h"
 #include "tests/support/fake_clock.h"

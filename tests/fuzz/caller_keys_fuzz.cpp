@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/fossil/emulated_fossil.h"
-#include "platform/fossil/fossil_driver.h"
-#include "platform/wait.h"
-#include "ranking/bulletin_menu.h"
+#include "session/session.h"
+#include "line/emulated_fossil.h"
+#include "line/fossil_driver.h"
+#include "localscreen/wait.h"
+#include "app/bulletin_menu.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "terminal/fossil_port.h"

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "door/dropfile.h"
-#include "door/session.h"
-#include "platform/video_memory.h"
-#include "ranking/program_driver.h"
+#include "session/session.h"
+#include "localscreen/video_memory.h"
+#include "app/program_driver.h"
 #include "terminal/status_line.h"
 #include "tests/fuzz/harness.h"
 

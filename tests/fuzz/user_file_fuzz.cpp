@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "door/session.h"
-#include "platform/local_console.h"
-#include "platform/video_memory.h"
-#include "platform/wait.h"
-#include "ranking/bulletins.h"
+#include "session/session.h"
+#include "localscreen/local_console.h"
+#include "localscreen/video_memory.h"
+#include "localscreen/wait.h"
+#include "app/bulletins.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"

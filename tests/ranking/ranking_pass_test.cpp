@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "ranking/bulletins.h"
+#include "app/bulletins.h"
 #include "ranking/stats_config.h"
-#include "tests/ranking/caller_screen.h"
+#include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 #include "tools/user_list_generator.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "door/termination.h"
 #include "platform/runtime.h"
 #include "ranking/stats_config.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "screen/blocks.h"
 #include "screen/video.h"
 #include "tests/support/screen_cells.h"

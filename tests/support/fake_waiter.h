@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/wait.h"
+#include "localscreen/wait.h"
 #include "tests/support/fake_clock.h"
 
 class FakeWaiter final : public Waiter {

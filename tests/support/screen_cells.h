@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/video_memory.h"
+#include "localscreen/video_memory.h"
 
 inline const Cell& ScreenCell(int row, int column) {
   return ColourTextScreen[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fossil/fossil_driver.h"
+#include "line/fossil_driver.h"
 
 class ScriptedFossil final : public FossilDriver {
  public:

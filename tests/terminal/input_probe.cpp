@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session.h"
+#include "session/session.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "terminal/fossil_port.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/local_console.h"
+#include "session/session.h"
+#include "localscreen/local_console.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
-#include "terminal/format.h"
+#include "session/format.h"
 #include "terminal/output.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"

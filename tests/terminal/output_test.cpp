@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
-#include "platform/local_console.h"
+#include "session/session.h"
+#include "localscreen/local_console.h"
 #include "screen/video.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"

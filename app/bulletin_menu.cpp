@@ -1,0 +1,108 @@
+#include "app/bulletin_menu.h"
+
+#include <string_view>
+
+#include "session/session.h"
+#include "door/termination.h"
+#include "app/bulletins.h"
+#include "ranking/rank_tables.h"
+#include "screen/video.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr std::uint8_t Black = 0;
+constexpr std::uint8_t Blue = 1;
+constexpr std::uint8_t Cyan = 3;
+constexpr std::uint8_t LightBlue = 9;
+constexpr std::uint8_t LightCyan = 11;
+
+constexpr int TitleWidth = 28;
+constexpr std::uint8_t QuitKey = 'Q';
+constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
+
+void Send(std::uint8_t colour, const Text255& text) { SendText(0, colour, 0, text); }
+
+// 38 columns, so the right-hand entry of a row starts in column 39.
+void SendMenuEntry(char letter) {
+  const Text255& title = Rankings.Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))].Title;
+  Send(Cyan, "     (");
+  Send(LightCyan, std::string_view(&letter, 1));
+  Send(Cyan, ") ");
+  Send(LightBlue, "-");
+  Send(LightCyan, title);
+  const int blanks = TitleWidth - static_cast<int>(title.Length());
+  if (blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
+}
+
+void SendPrompt() {
+  Send(LightBlue, "             Enter bulletin letter or ");
+  Send(LightCyan, "Q");
+  Send(LightBlue, " to ");
+  Send(LightCyan, "Quit");
+  SendLine(0, LightBlue, 0, " back to the BBS ");
+}
+
+// An arrow in columns 35-38 that brightens towards its head, and in ANSI
+// sessions its mirror image in columns 40-43.
+void SendArrows() {
+  Send(Blue, "                                  -");
+  Send(LightBlue, "-");
+  Send(Cyan, "-");
+  Send(LightCyan, "> ");
+  if (Session.GraphicsMode != 1) return;
+  Send(LightCyan, "<");
+  Send(Cyan, "-");
+  Send(LightBlue, "-");
+  SendLine(0, Blue, 0, "-");
+  GotoRowCol(20, 39);
+}
+
+std::uint8_t CapitalKey() {
+  const std::uint8_t key = GetKey();
+  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
+}
+
+}  // namespace
+
+void RunBulletinMenu() {
+  for (;;) {
+    ShowBulletinMenu();
+    const std::uint8_t letter = ReadBulletinLetter();
+    if (letter == QuitKey) QuitToBbs();
+    ShowBulletin(BulletinOfLetter(letter));
+  }
+}
+
+void ShowBulletinMenu() {
+  ShowTitleScreen();
+  SendLine(0, Black, 0, " ");
+  for (const std::string_view pair : LetterRows) {
+    for (const char letter : pair) SendMenuEntry(letter);
+    NewLine();
+  }
+  NewLine();
+  SendPrompt();
+  SendArrows();
+}
+
+std::uint8_t ReadBulletinLetter() {
+  std::uint8_t key = CapitalKey();
+  while (key < 'A' || key > 'S') {
+    GotoRowCol(19, 39);
+    key = CapitalKey();
+  }
+  return key;
+}
+
+int BulletinOfLetter(std::uint8_t letter) {
+  // Q quits, so R and S follow P.
+  if (letter <= 'P') return letter - 'A' + 1;
+  return letter - 'A';
+}
+
+void QuitToBbs() {
+  ClearScreen();
+  EndProgram(ExitReason::Normal);
+}

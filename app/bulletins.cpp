@@ -1,0 +1,123 @@
+#include "app/bulletins.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "session/text_ops.h"
+#include "ranking/rank_tables.h"
+#include "ranking/stats_config.h"
+#include "screen/video.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr std::string_view TopLeft = "\xDA";
+constexpr std::string_view TopRight = "\xBF";
+constexpr std::string_view BottomLeft = "\xC0";
+constexpr std::string_view BottomRight = "\xD9";
+constexpr char Horizontal = '\xC4';
+constexpr std::string_view LeftTee = "\xC3";
+constexpr std::string_view RightTee = "\xB4";
+constexpr std::string_view Square = "\xFE";
+
+constexpr std::uint8_t Black = 0;
+constexpr std::uint8_t Blue = 1;
+constexpr std::uint8_t Cyan = 3;
+constexpr std::uint8_t LightGrey = 7;
+constexpr std::uint8_t LightBlue = 9;
+constexpr std::uint8_t LightCyan = 11;
+constexpr std::uint8_t White = 15;
+
+constexpr int BoxInnerWidth = 76;
+constexpr int LeaderWidth = 34;
+constexpr int HeaderWidth = 79;
+
+constexpr std::string_view TitleText = " Valdrek ";
+constexpr std::string_view VersionText = " Version 3.7 ";
+constexpr std::string_view CreditTexts[] = {" Ranks the users of your Telegard BBS ",
+                                            " Valdrek Door Project for Linux BBSes "};
+
+void Send(std::uint8_t colour, const Text255& text) { SendText(0, colour, 0, text); }
+void SendEnd(std::uint8_t colour, const Text255& text) { SendLine(0, colour, 0, text); }
+
+PString<80> Repeated(char character, int count) { return RepeatChar(static_cast<std::uint8_t>(count), character); }
+
+// A box row: left tee, a run of lines, the text, a run of lines, right tee;
+// the runs fill the inner width around the text.
+void SendBoxRow(std::string_view text, std::uint8_t textColour, int leftRun) {
+  const int rightRun = BoxInnerWidth - static_cast<int>(text.size()) - leftRun;
+  Send(LightBlue, LeftTee + Repeated(Horizontal, leftRun));
+  Send(textColour, text);
+  SendEnd(LightBlue, Repeated(Horizontal, rightRun) + RightTee);
+}
+
+// The version and credit rows give the shorter run to the left, the title
+// row to the right.
+int ShorterRun(std::string_view text) { return (BoxInnerWidth - static_cast<int>(text.size())) / 2; }
+int LongerRun(std::string_view text) { return BoxInnerWidth - static_cast<int>(text.size()) - ShorterRun(text); }
+
+Text255 RuleLine() { return " " + Repeated(Horizontal, 77); }
+
+void SendCentredHeader(const Text255& header) {
+  const int blanks = (HeaderWidth - static_cast<int>(header.Length())) / 2;
+  for (int blank = 0; blank < blanks; ++blank) Send(LightCyan, " ");
+  SendEnd(LightCyan, header);
+}
+
+void SendEntry(const RankList& list, int entry) {
+  const PString<36>& name = list.Names[entry];
+  Send(Cyan, Repeated(' ', 15));
+  Send(Cyan, LongToText(entry));
+  Send(Cyan, ". ");
+  Send(LightCyan, name);
+  // Entry 10's two-digit rank takes one dot, so every value starts in one column.
+  const int dots = LeaderWidth - static_cast<int>(name.Length()) - (entry == RankedEntries ? 1 : 0);
+  for (int dot = 0; dot < dots; ++dot) Send(Blue, ".");
+  Send(LightCyan, LongToText(list.Values[entry]));
+  SendEnd(LightBlue, list.Unit);
+}
+
+}  // namespace
+
+void ShowTitleScreen() {
+  ClearScreen();
+  SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
+  SendBoxRow(TitleText, LightCyan, LongerRun(TitleText));
+  SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
+  for (const std::string_view credit : CreditTexts) SendBoxRow(credit, Cyan, ShorterRun(credit));
+  SendEnd(LightBlue, BottomLeft + Repeated(Horizontal, BoxInnerWidth) + BottomRight);
+  NewLine();
+}
+
+void ShowBulletin(int listNumber) {
+  const RankList& list = Rankings.Lists[listNumber];
+  ClearScreen();
+  SendEnd(LightGrey, " ");
+  SendEnd(LightBlue, RuleLine());
+  SendCentredHeader(Config.BbsName + list.Title);
+  NewLine();
+  SendEnd(LightBlue, RuleLine());
+  SendEnd(LightGrey, " ");
+  SendEnd(LightGrey, " ");
+  for (int entry = 1; entry <= RankedEntries; ++entry) SendEntry(list, entry);
+  PressAKeyPrompt();
+}
+
+void PressAKeyPrompt() {
+  GotoRowCol(21, 1);
+  SendEnd(Black, "");
+  Send(Blue, " " + Text255(Square));
+  Send(LightBlue, Square);
+  Send(Cyan, Square);
+  Send(LightCyan, Square);
+  Send(White, " Press A Key ");
+  Send(LightCyan, Square);
+  Send(Cyan, Square);
+  Send(LightBlue, Square);
+  Send(Blue, Square);
+  // Row 21 is blanked up to column 35 and the cursor waits in front of the bar.
+  GotoRowCol(21, 1);
+  SendEnd(Black, Repeated(' ', 35));
+  GetKey();
+}

@@ -1,0 +1,49 @@
+#include "app/program_driver.h"
+
+#include "door/dropfile.h"
+#include "session/session.h"
+#include "door/startup.h"
+#include "door/termination.h"
+#include "platform/console.h"
+#include "app/bulletin_menu.h"
+#include "app/bulletins.h"
+#include "ranking/rank_tables.h"
+#include "ranking/ranking_pass.h"
+#include "ranking/stats_config.h"
+#include "terminal/fossil_port.h"
+
+namespace {
+
+// Each macro's value ends in column 78, the last the bar shows: "Time Left : ~R"
+// in columns 59-72 (its 8-character value fills 71-78), "Graphics Mode : ~A" in
+// columns 57-74 (its 6-character value fills 73-78). Further right, the cut at
+// 78 would leave "Time Left : 327" for 32767 minutes.
+constexpr const char* TopTemplate = "Valdrek v3.7                                              Time Left : ~R";
+constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
+
+}  // namespace
+
+void StoreStatusTemplates() {
+  Session.StatusTop[1] = TopTemplate;
+  Session.StatusBottom[1] = BottomTemplate;
+}
+
+void RunDoor() {
+  // The toolkit binds the console: standard output, or standard error once
+  // the caller's line turns out to be standard output.
+  StartToolkit();
+  Session.UserExitHook = WriteTerminationReport;
+  GetDorinfo();
+  if (!FossilDetect()) {
+    ConsoleLine("\aWARNING!  Fossil not detected");
+    EndProgram(ExitReason::Normal);
+  }
+  ConsoleLine("Fossil detected");
+  Session.StatusLineOn = true;
+  StoreStatusTemplates();
+  ShowTitleScreen();
+  ReadStatsConfig();
+  InitRankTables();
+  RunRankingPass();
+  RunBulletinMenu();
+}

@@ -1,0 +1,133 @@
+#include "line/emulated_fossil.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/caller_line.h"
+#include "platform/console.h"
+#include "line/channel_setting.h"
+#include "line/line_open.h"
+#include "platform/release.h"
+
+namespace {
+
+std::optional<EmulatedFossil> installed;
+
+void ReleaseInstalled() {
+  if (installed) installed->Release();
+}
+
+void SetTimedOut(FossilRegisters& registers) {
+  registers.SetAH(static_cast<std::uint8_t>(registers.AH() | FossilStatus::TimedOut));
+}
+
+}  // namespace
+
+void EmulatedFossil::Interrupt14(FossilRegisters& registers) {
+  const std::uint8_t function = registers.AH();
+  if (function == FossilFunction::Initialise || function == FossilFunction::InitialiseExtended) {
+    Initialise(registers);
+    return;
+  }
+  if (function == FossilFunction::FlowControl && registers.DX < PortCount) {
+    flowControl_[registers.DX] = registers.AL();
+    if (channels_[registers.DX].Attached()) channels_[registers.DX].SetFlowControl(registers.AL());
+    return;
+  }
+  // Any other call on a port that is not open is left unanswered.
+  LineChannel* const channel = ChannelOf(registers.DX);
+  if (channel == nullptr) return;
+  switch (function) {
+    case FossilFunction::Transmit: {
+      const bool sent = channel->Send(registers.AL(), options_.SendTimeout);
+      ReportStatus(registers, *channel);
+      if (!sent) SetTimedOut(registers);
+      return;
+    }
+    case FossilFunction::Receive: {
+      const std::optional<std::uint8_t> character = channel->Receive();
+      registers.AX = character ? *character : 0;
+      if (!character) SetTimedOut(registers);
+      return;
+    }
+    case FossilFunction::Status:
+      channel->Poll();
+      ReportStatus(registers, *channel);
+      return;
+    case FossilFunction::FlushOutput: {
+      const bool sent = channel->Flush(options_.SendTimeout);
+      ReportStatus(registers, *channel);
+      if (!sent) SetTimedOut(registers);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+FossilWaitSet EmulatedFossil::WaitDescriptors(std::uint16_t port) {
+  LineChannel* const channel = ChannelOf(port);
+  return channel == nullptr ? FossilWaitSet{} : channel->WaitSet();
+}
+
+void EmulatedFossil::Release() {
+  for (LineChannel& channel : channels_) channel.Release(options_.EndFlushLimit);
+}
+
+std::uint64_t EmulatedFossil::WriteCalls(std::uint16_t port) const {
+  return port < PortCount ? channels_[port].WriteCalls() : 0;
+}
+
+LineChannel* EmulatedFossil::ChannelOf(std::uint16_t port) {
+  if (port >= PortCount || !channels_[port].Attached()) return nullptr;
+  return &channels_[port];
+}
+
+// The driver itself always answers; a port answers once its channel is open.
+void EmulatedFossil::Initialise(FossilRegisters& registers) {
+  const std::uint16_t port = registers.DX;
+  if (port == FossilProbePort || (port < PortCount && (channels_[port].Attached() || Attach(port)))) {
+    registers.AX = FossilSignature;
+  }
+}
+
+void EmulatedFossil::ReportStatus(FossilRegisters& registers, const LineChannel& channel) const {
+  std::uint8_t line = 0;
+  if (channel.InputWaiting()) line |= FossilStatus::InputWaiting;
+  if (channel.HasRoom()) line |= FossilStatus::TransmitRoom;
+  if (channel.TransmitEmpty()) line |= FossilStatus::TransmitEmpty;
+  std::uint8_t modem = FossilStatus::AlwaysSet;
+  if (channel.Carrier()) modem |= FossilStatus::CarrierDetect;
+  registers.SetAH(line);
+  registers.SetAL(modem);
+}
+
+bool EmulatedFossil::Attach(std::uint16_t port) {
+  const std::string name = "FOSSIL_COM" + std::to_string(port + 1);
+  const ParsedChannelSetting parsed = ParseChannelSetting(std::getenv(name.c_str()));
+  if (!parsed.Setting) {
+    ConsoleLine(name + ": " + parsed.Error);
+    return false;
+  }
+  const OpenedLine line = OpenLine(*parsed.Setting);
+  if (!line.Error.empty()) {
+    ConsoleLine(name + ": " + line.Error);
+    return false;
+  }
+  // The sysop's console and local screen must not end up on the caller's screen.
+  if (line.Input == STDOUT_FILENO || line.Output == STDOUT_FILENO) MoveConsoleToStandardError();
+  SetCallerLine(line.Input, line.Output);
+  LineChannel& channel = channels_[port];
+  channel.Attach(line, parsed.Setting->Telnet, parsed.Setting->Utf8);
+  if (flowControl_[port] >= 0) channel.SetFlowControl(static_cast<std::uint8_t>(flowControl_[port]));
+  return true;
+}
+
+void InstallEmulatedFossil(EmulatedFossilOptions options) {
+  if (!installed) installed.emplace(options);
+  InstallFossilDriver(*installed);
+  AtRelease(ReleaseInstalled);
+}

@@ -1,0 +1,134 @@
+#include "localscreen/local_terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/caller_line.h"
+#include "platform/console.h"
+#include "localscreen/local_console.h"
+#include "platform/release.h"
+#include "localscreen/screen_painter.h"
+
+namespace {
+
+// A terminal's settings from before the run, put back when it is handed back.
+class RawTerminal {
+ public:
+  void Enter(int descriptor) {
+    if (tcgetattr(descriptor, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    // Ctrl-C still breaks the run as it did on the PC; the door is never suspended.
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(descriptor, TCSANOW, &raw) == 0) descriptor_ = descriptor;
+  }
+
+  void Leave() {
+    if (descriptor_ >= 0) tcsetattr(descriptor_, TCSANOW, &saved_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_ = -1;
+  termios saved_{};
+};
+
+bool taken = false;
+bool takenWithLine = false;  // whether the caller's line was known when taken
+bool handedBack = false;
+int screenDescriptor = -1;
+int keysDescriptor = -1;
+bool keysOpenedHere = false;
+RawTerminal screenTerminal;
+RawTerminal keysTerminal;
+ScreenPainter painter;
+
+bool IsOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
+
+// The console's terminal for reading: standard input when it is that
+// terminal, otherwise the terminal opened again by name.
+int KeysOfTerminal(int terminal) {
+  if (isatty(STDIN_FILENO) && SameFile(STDIN_FILENO, terminal)) return STDIN_FILENO;
+  if (const char* name = ttyname(terminal)) {
+    const int opened = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (opened >= 0) {
+      keysOpenedHere = true;
+      return opened;
+    }
+  }
+  return terminal;
+}
+
+void CloseKeys() {
+  if (keysOpenedHere) close(keysDescriptor);
+  keysOpenedHere = false;
+  keysDescriptor = -1;
+}
+
+// Gives the terminal up without a word, as when it turns out to be the line.
+void Drop() {
+  screenTerminal.Leave();
+  keysTerminal.Leave();
+  CloseKeys();
+  screenDescriptor = -1;
+  taken = false;
+}
+
+void HandBack() {
+  if (screenDescriptor >= 0) {
+    painter.Paint(ColourTextScreen, LocalCursor(), TakeLocalBell());
+    painter.Leave(ColourTextScreen);
+  }
+  Drop();
+  handedBack = true;
+}
+
+void Take() {
+  // Taken before the line was known: look again now that it is.
+  if (taken && takenWithLine != CallerLineBound()) Drop();
+  if (taken || handedBack) return;
+  taken = true;
+  takenWithLine = CallerLineBound();
+  const int console = ConsoleDescriptor();
+  if (isatty(console) && !IsCallerLine(console)) {
+    screenDescriptor = console;
+    painter.Attach(console);
+    screenTerminal.Enter(console);
+  }
+  if (!CallerLineBound() && IsOpen(STDIN_FILENO)) {
+    keysDescriptor = STDIN_FILENO;
+  } else if (screenDescriptor >= 0) {
+    keysDescriptor = KeysOfTerminal(screenDescriptor);
+  }
+  if (keysDescriptor >= 0 && isatty(keysDescriptor) && !SameFile(keysDescriptor, screenDescriptor)) {
+    keysTerminal.Enter(keysDescriptor);
+  }
+  AtRelease(HandBack);
+}
+
+}  // namespace
+
+void ShowConsoleOnLocalScreen() { MirrorConsole({LocalConsoleWrite, LocalScreenShown}); }
+
+void RefreshLocalScreen() {
+  Take();
+  if (screenDescriptor < 0) return;
+  // A terminal that refuses output is gone; the run goes on without it.
+  if (!painter.Paint(ColourTextScreen, LocalCursor(), TakeLocalBell())) {
+    screenTerminal.Leave();
+    screenDescriptor = -1;
+  }
+}
+
+bool LocalScreenShown() { return screenDescriptor >= 0; }
+
+int LocalKeysDescriptor() {
+  Take();
+  return keysDescriptor;
+}
+
+void EndLocalKeys() { CloseKeys(); }

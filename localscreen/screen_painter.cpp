@@ -1,0 +1,155 @@
+#include "localscreen/screen_painter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "line/line_encoding.h"
+
+namespace {
+
+// ANSI colour numbers of the PC colours 0-7.
+constexpr std::array<int, 8> AnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+bool SameCell(const Cell& left, const Cell& right) {
+  return left.Character == right.Character && left.Attribute == right.Attribute;
+}
+
+bool RowHoldsAnything(const TextScreen& screen, int row) {
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const Cell& cell = screen[static_cast<std::size_t>(row * ScreenColumns + column)];
+    const bool blank = cell.Character == ' ' || cell.Character == 0 || cell.Character == 255;
+    if (!blank || (cell.Attribute & 0x70) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ScreenPainter::Attach(int descriptor) {
+  descriptor_ = descriptor;
+  painted_ = false;
+}
+
+void ScreenPainter::Append(const char* text, std::size_t length) {
+  std::memcpy(out_.data() + length_, text, length);
+  length_ += length;
+}
+
+void ScreenPainter::AppendText(const char* text) { Append(text, std::strlen(text)); }
+
+void ScreenPainter::AppendNumber(int number) {
+  char digits[4];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < sizeof digits);
+  while (count > 0) out_[length_++] = digits[--count];
+}
+
+void ScreenPainter::MoveTo(int row, int column) {
+  AppendText("\x1b[");
+  AppendNumber(row);
+  AppendText(";");
+  AppendNumber(column);
+  AppendText("H");
+  at_ = {row, column};
+}
+
+void ScreenPainter::SelectColour(std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  AppendText((attribute & 0x80) != 0 ? "\x1b[0;5;" : "\x1b[0;");
+  AppendNumber((foreground >= 8 ? 90 : 30) + AnsiColour[static_cast<std::size_t>(foreground & 7)]);
+  AppendText(";");
+  AppendNumber(40 + AnsiColour[static_cast<std::size_t>((attribute >> 4) & 7)]);
+  AppendText("m");
+  colour_ = attribute;
+}
+
+void ScreenPainter::AppendGlyph(std::uint8_t character) {
+  const char16_t glyph = character == 0 ? u' ' : Cp437ToUnicode(character);
+  if (glyph < 0x80) {
+    out_[length_++] = static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    out_[length_++] = static_cast<char>(0xC0 | (glyph >> 6));
+    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    out_[length_++] = static_cast<char>(0xE0 | (glyph >> 12));
+    out_[length_++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+bool ScreenPainter::PaintCell(int row, int column, const Cell& cell) {
+  Cell& shown = frame_[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+  if (painted_ && SameCell(shown, cell)) return false;
+  if (at_.Row != row || at_.Column != column) MoveTo(row, column);
+  if (colour_ != cell.Attribute) SelectColour(cell.Attribute);
+  AppendGlyph(cell.Character);
+  // After the last column terminals differ on where the cursor is.
+  at_ = column < ScreenColumns ? LocalPosition{row, column + 1} : LocalPosition{0, 0};
+  shown = cell;
+  return true;
+}
+
+bool ScreenPainter::Paint(const TextScreen& screen, LocalPosition cursor, bool bell) {
+  length_ = 0;
+  at_ = {0, 0};
+  colour_ = -1;
+  if (!painted_) AppendText("\x1b[0m\x1b[?7l\x1b[H\x1b[2J");
+  const std::size_t start = length_;
+  AppendText("\x1b[?25l");
+  bool changed = false;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      changed |= PaintCell(row, column, screen[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]);
+    }
+  }
+  if (!changed) length_ = start;  // the cursor stays shown
+  const bool moved = !painted_ || cursor.Row != placed_.Row || cursor.Column != placed_.Column;
+  if (changed || moved) MoveTo(cursor.Row, cursor.Column);
+  if (changed) AppendText("\x1b[?25h");
+  if (bell) AppendText("\a");
+  painted_ = true;
+  placed_ = cursor;
+  return Flush();
+}
+
+bool ScreenPainter::Leave(const TextScreen& screen) {
+  int below = 1;
+  for (int row = ScreenRows; row >= 1; --row) {
+    if (RowHoldsAnything(screen, row - 1)) {
+      below = row + 1;
+      break;
+    }
+  }
+  length_ = 0;
+  AppendText("\x1b[0m\x1b[?7h\x1b[?25h");
+  if (below > ScreenRows) {
+    MoveTo(ScreenRows, 1);
+    AppendText("\r\n");
+  } else {
+    MoveTo(below, 1);
+  }
+  painted_ = false;
+  return Flush();
+}
+
+bool ScreenPainter::Flush() {
+  const char* next = out_.data();
+  std::size_t left = length_;
+  length_ = 0;
+  while (left > 0) {
+    ++writeCalls_;
+    const ssize_t written = write(descriptor_, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}

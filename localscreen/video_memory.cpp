@@ -1,0 +1,3 @@
+#include "localscreen/video_memory.h"
+
+TextScreen ColourTextScreen;

@@ -1,3 +1,0 @@
-#include "platform/video_memory.h"
-
-TextScreen ColourTextScreen;

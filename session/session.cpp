@@ -1,0 +1,48 @@
+#include "session/session.h"
+
+#include "session/end_program.h"
+#include "platform/runtime.h"
+#include "session/format.h"
+
+DoorSession Session;
+
+namespace {
+
+void DoNothing() {}
+
+}  // namespace
+
+void SetToolkitDefaults() {
+  // The display and OUTBUFF were set by the steps before and are not defaults.
+  const bool outputBuffered = Session.OutputBuffered;
+  Cell* const videoBuffer = Session.VideoBuffer;
+  const bool snowCheck = Session.SnowCheck;
+
+  Session = DoorSession{};
+  Session.OutputBuffered = outputBuffered;
+  Session.VideoBuffer = videoBuffer;
+  Session.SnowCheck = snowCheck;
+
+  Session.MinutesLeft = 5;
+  Session.ComPort = 0;
+  Session.LocalMode = true;
+  Session.GraphicsMode = 0;
+  Session.LineNumber = "01";
+  Session.StartDate = DateText();
+  Session.StartTime = TimeText();
+  Session.StatusLineOn = false;
+  Session.Snoop = true;
+  Session.IdleLimit = 5;
+  Session.IdleLeft = 5;
+  Session.WaitingForKey = false;
+  Session.LastMinuteOfDay = 0;
+  Session.LastFiveSecondSlot = 0;
+  Session.CurrentBackground = 0;
+  Session.CurrentForeground = 15;
+  Session.CurrentBlink = 0;
+  Session.FossilPresent = false;
+  Session.StatusPage = 1;
+
+  ExitProc = ToolkitExitProc;
+  Session.UserExitHook = DoNothing;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The one record of the call and of the toolkit's running state. Every part
+// reads and writes the module-level Session directly; nothing copies it.
+
+#include <cstdint>
+
+#include "platform/one_based.h"
+#include "platform/pstring.h"
+#include "localscreen/video_memory.h"
+
+struct DoorSession {
+  // The call, as the drop file gives it.
+  PString<255> BoardName;
+  PString<35> SysopName;
+  PString<35> BaudText;
+  std::int16_t SecurityLevel = 0;
+  std::int16_t MinutesLeft = 0;
+  std::uint8_t ComPort = 0;  // 0 = COM1 .. 3 = COM4
+  bool LocalMode = false;
+  std::uint8_t GraphicsMode = 0;  // 0 plain text, 1 ANSI
+
+  // Identity and time stamps.
+  PString<2> LineNumber;
+  PString<20> StartDate;
+  PString<10> StartTime;
+
+  // Switches and settings.
+  bool DebugLog = false;
+  bool StatusLineOn = false;
+  bool OutputBuffered = false;
+  bool Snoop = false;
+  std::uint8_t IdleLimit = 0;
+
+  // Running state.
+  std::uint8_t IdleLeft = 0;
+  bool WaitingForKey = false;
+  std::int16_t LastMinuteOfDay = 0;
+  std::int16_t LastFiveSecondSlot = 0;
+  std::uint8_t CurrentBackground = 0;
+  std::uint8_t CurrentForeground = 0;
+  std::uint8_t CurrentBlink = 0;
+  bool FossilPresent = false;
+  bool ShareLoaded = false;
+  std::uint8_t StatusPage = 0;
+  OneBased<PString<78>, 10> StatusTop;
+  OneBased<PString<78>, 10> StatusBottom;
+  void (*UserExitHook)() = nullptr;
+  Cell* VideoBuffer = nullptr;
+  bool SnowCheck = false;
+};
+
+// Zero and empty at program load, like every Pascal global.
+extern DoorSession Session;
+
+// Step 6 of the toolkit start-up: every default, the start stamps from the
+// clock, and the exit path armed with a do-nothing user hook.
+void SetToolkitDefaults();

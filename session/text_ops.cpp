@@ -1,0 +1,44 @@
+#include "session/text_ops.h"
+
+#include <charconv>
+
+namespace {
+
+bool IsSmall(char character) { return character >= 'a' && character <= 'z'; }
+bool IsCapital(char character) { return character >= 'A' && character <= 'Z'; }
+char ToCapital(char character) { return IsSmall(character) ? static_cast<char>(character - 32) : character; }
+char ToSmall(char character) { return IsCapital(character) ? static_cast<char>(character + 32) : character; }
+
+}  // namespace
+
+Text255 ProperCase(const Text255& text) {
+  Text255 result;
+  bool startsWord = true;
+  for (const char character : text.View()) {
+    result.Append(startsWord ? ToCapital(character) : ToSmall(character));
+    startsWord = character == ' ' || character == '-';
+  }
+  return result;
+}
+
+Text255 UpperCase(const Text255& text) {
+  Text255 result;
+  for (const char character : text.View()) result.Append(ToCapital(character));
+  return result;
+}
+
+Text255 TrimLeft(const Text255& text) {
+  const std::size_t first = text.View().find_first_not_of(' ');
+  return first == std::string_view::npos ? Text255{} : Text255(text.View().substr(first));
+}
+
+Text255 TrimRight(const Text255& text) {
+  const std::size_t last = text.View().find_last_not_of(' ');
+  return last == std::string_view::npos ? Text255{} : Text255(text.View().substr(0, last + 1));
+}
+
+PString<11> LongToText(std::int32_t number) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return PString<11>(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}

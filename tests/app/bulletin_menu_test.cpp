@@ -1,0 +1,84 @@
+#include "app/bulletin_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/caller_screen.h"
+
+namespace {
+
+using BulletinMenu = CallerScreen;
+
+const char* const Titles[] = {
+    " Top Message Posters", " Lowest Message Posters", " Top Post/Call Ratios", " Lowest Post/Call Ratios",
+    " Top Callers", " Lowest Callers", " Top Time Users", " Lowest time Users", " Top Uploaders",
+    " Lowest Uploaders", " Top Downloaders", " Lowest Downloaders", " Top Private Mail Posters",
+    " Lowest Private Mail Posters", " Top Uploaders in K", " Lowest Uploaders in K", " Top Downloaders in K",
+    " Lowest Downloaders in K",
+};
+
+std::string Entry(char letter, int list) { return "     (" + std::string(1, letter) + ") -" + Titles[list - 1]; }
+
+TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
+  ShowBulletinMenu();
+  EXPECT_EQ(TrimmedScreenRow(8), "");
+  const char* const letters = "ABCDEFGHIJKLMNOPRS";
+  for (int row = 9; row <= 17; ++row) {
+    const int left = (row - 9) * 2 + 1;
+    const std::string leftEntry = Entry(letters[left - 1], left);
+    EXPECT_EQ(TrimmedScreenRow(row), leftEntry + std::string(38 - leftEntry.size(), ' ') + Entry(letters[left], left + 1))
+        << row;
+    EXPECT_EQ(Colours(row, 1, 12), ".....3B3.9.B") << row;
+    EXPECT_EQ(Colours(row, 39, 50), ".....3B3.9.B") << row;
+  }
+  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(19), "             Enter bulletin letter or Q to Quit back to the BBS");
+  EXPECT_EQ(Colours(19, 14, 63), "99999.99999999.999999.99.B.99.BBBB.9999.99.999.999");
+  EXPECT_EQ(ScreenRow(20, 35, 43), "---> <---");
+  EXPECT_EQ(Colours(20, 35, 43), "193B.B391");
+  EXPECT_EQ(LocalCursor().Row, 20);
+  EXPECT_EQ(LocalCursor().Column, 39);
+  const std::string sent = TakeSent();
+  EXPECT_EQ(sent.substr(sent.size() - 8), "\x1b[20;39H");
+}
+
+TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
+  Plain();
+  ShowBulletinMenu();
+  const std::string sent = TakeSent();
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos);
+  const std::string tail = "             Enter bulletin letter or Q to Quit back to the BBS \r\n" + std::string(34, ' ') + "---> ";
+  ASSERT_GE(sent.size(), tail.size());
+  EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
+  EXPECT_EQ(TrimmedScreenRow(20), std::string(34, ' ') + "--->");
+  EXPECT_EQ(LocalCursor().Column, 40);
+}
+
+TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
+  struct Case {
+    const char* Keys;
+    std::uint8_t Letter;
+  } cases[] = {
+      {"a", 'A'}, {"A", 'A'}, {"s", 'S'}, {"S", 'S'}, {"q", 'Q'}, {"Q", 'Q'},
+      {"TZ\x7f" "e", 'E'}, {"tz5!\r\x1b e", 'E'},  // every rejected key its own cursor move
+  };
+  for (const Case& c : cases) {
+    const std::string keys = c.Keys;
+    PressKeys(keys);
+    EXPECT_EQ(ReadBulletinLetter(), c.Letter) << c.Keys;
+    EXPECT_EQ(TakeSent(), Repeat("\x1b[19;39H", static_cast<int>(keys.size()) - 1)) << c.Keys;
+    EXPECT_TRUE(waiter_.Keys.empty()) << c.Keys;
+  }
+  Plain();
+  PressKeys("tz5!e");
+  EXPECT_EQ(ReadBulletinLetter(), 'E');
+  EXPECT_EQ(TakeSent(), "");
+}
+
+TEST_F(BulletinMenu, LettersNameTheirLists) {
+  const std::pair<char, int> cases[] = {{'A', 1}, {'E', 5}, {'N', 14}, {'O', 15}, {'P', 16}, {'R', 17}, {'S', 18}};
+  for (const auto& [letter, list] : cases) EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
+}
+
+}  // namespace
