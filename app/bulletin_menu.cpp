@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "session/session.h"
-#include "door/termination.h"
 #include "app/bulletins.h"
+#include "door/termination.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 

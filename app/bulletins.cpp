@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "session/text_ops.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "screen/video.h"
+#include "session/text_ops.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 

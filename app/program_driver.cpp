@@ -1,15 +1,15 @@
 #include "app/program_driver.h"
 
+#include "app/bulletin_menu.h"
+#include "app/bulletins.h"
 #include "door/dropfile.h"
-#include "session/session.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "platform/console.h"
-#include "app/bulletin_menu.h"
-#include "app/bulletins.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <string>
 
-#include "session/session.h"
 #include "line/emulated_fossil.h"
+#include "localscreen/wait.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
-#include "localscreen/wait.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"
 
@@ -48,7 +48,9 @@ class CountingWaiter final : public Waiter {
   Waiter& waiter_;
 };
 
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 [[noreturn]] void PlayCaller(int line, int seconds) {
   sleep(static_cast<unsigned>(seconds));

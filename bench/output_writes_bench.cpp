@@ -11,9 +11,9 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "session/session.h"
 #include "line/emulated_fossil.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
 
@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
   caller.Finish();
   const double bytes = static_cast<double>(caller.Received() - receivedBefore) / screens;
 
-  std::printf("one bulletin screen through the output layer: %.0f characters from the door, %.0f bytes on the line\n"
-              "  (%s caller, FOSSIL_COM1=fd:N%s%s)\n",
-              characters, bytes, plain ? "plain-text" : "ANSI", options.c_str(), outbuff ? ", OUTBUFF=ON" : "");
+  std::printf(
+      "one bulletin screen through the output layer: %.0f characters from the door, %.0f bytes on the line\n"
+      "  (%s caller, FOSSIL_COM1=fd:N%s%s)\n",
+      characters, bytes, plain ? "plain-text" : "ANSI", options.c_str(), outbuff ? ", OUTBUFF=ON" : "");
   std::printf("driver calls per screen: %.0f\n", calls);
   std::printf("write(2) calls per screen: %.2f (goal: a handful; the DOS design made one per character, %.0f)\n",
               writes, characters);

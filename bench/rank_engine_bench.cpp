@@ -63,7 +63,6 @@ double Engine(const std::string& path, const UserFileFormat& format, std::int32_
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -44,9 +44,9 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 struct DoorRun {
-  double ToMenu = 0;      // seconds from the start to the menu's last byte
-  double Processor = 0;   // the door's user and system time, to its end
-  long Received = 0;      // bytes the caller got up to the menu
+  double ToMenu = 0;     // seconds from the start to the menu's last byte
+  double Processor = 0;  // the door's user and system time, to its end
+  long Received = 0;     // bytes the caller got up to the menu
 };
 
 void WriteFile(const std::string& path, std::string_view text) {
@@ -59,8 +59,8 @@ void WriteFile(const std::string& path, std::string_view text) {
 }
 
 void WriteDropFile(const std::string& node, bool ansi) {
-  const char* lines[] = {"BENCH BBS", "SYSOP", "", "COM1", "38400 BAUD,N,8,1", "0", "", "", "", ansi ? "1" : "0",
-                         "100", "600"};
+  const char* lines[] = {"BENCH BBS", "SYSOP",          "",    "COM1", "38400 BAUD,N,8,1", "0", "", "",
+                         "",          ansi ? "1" : "0", "100", "600"};
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
   WriteFile(node + "/DORINFO1.DEF", text);
@@ -170,15 +170,13 @@ void ReadThrough(const std::string& path) {
   if (descriptor >= 0) close(descriptor);
 }
 
-
 std::string DoorBesideThisProgram() {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
 }
 
-void MeasureBoard(const std::string& door, const std::string& base, long users, long rounds, bool outbuff,
-                  bool keep) {
+void MeasureBoard(const std::string& door, const std::string& base, long users, long rounds, bool outbuff, bool keep) {
   const std::string node = base + "/node-" + std::to_string(users);
   std::filesystem::create_directories(node);
   const std::string userFile = node + "/USER.LST";
@@ -214,8 +212,10 @@ void MeasureBoard(const std::string& door, const std::string& base, long users, 
   const double plainMedian = Median(plain);
   const double engineMedian = Median(engine);
   std::printf("%ld users (%.0f MB)%s:\n", users, static_cast<double>(fileSize) / 1e6, outbuff ? ", OUTBUFF=ON" : "");
-  std::printf("  start-up to the first menu, ANSI caller:  median %.3f s (door's processor time %.3f s), %.1f MB to the caller\n",
-              ansiMedian, Median(ansiProcessor), static_cast<double>(received) / 1e6);
+  std::printf(
+      "  start-up to the first menu, ANSI caller:  median %.3f s (door's processor time %.3f s), %.1f MB to the "
+      "caller\n",
+      ansiMedian, Median(ansiProcessor), static_cast<double>(received) / 1e6);
   std::printf("  start-up to the first menu, plain caller: median %.3f s (door's processor time %.3f s)\n", plainMedian,
               Median(plainProcessor));
   std::printf("  engine alone:                             median %.3f s\n", engineMedian);

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "session/session.h"
 #include "platform/files.h"
 #include "session/format.h"
+#include "session/session.h"
 
 namespace {
 

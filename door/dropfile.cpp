@@ -8,13 +8,13 @@
 
 #include "door/debug_log.h"
 #include "door/file_ops.h"
-#include "session/session.h"
 #include "door/termination.h"
-#include "session/text_ops.h"
 #include "platform/dos_errors.h"
 #include "platform/one_based.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "terminal/status_line.h"
 
 namespace {

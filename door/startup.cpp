@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "door/file_ops.h"
-#include "session/session.h"
 #include "door/termination.h"
-#include "session/text_ops.h"
 #include "line/emulated_fossil.h"
 #include "localscreen/local_console.h"
 #include "localscreen/local_terminal.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
 

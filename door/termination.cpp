@@ -3,13 +3,13 @@
 #include <array>
 #include <string_view>
 
-#include "session/session.h"
-#include "session/text_ops.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
 #include "session/format.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 
 namespace {
 
@@ -22,22 +22,14 @@ struct ReasonTexts {
 
 ReasonTexts TextsOf(ExitReason reason) {
   switch (reason) {
-    case ExitReason::Normal:
-      return {"Normal termination", ""};
-    case ExitReason::CarrierLost:
-      return {"Carrier lost", "Carrier Lost"};
-    case ExitReason::TimeLimitExceeded:
-      return {"Time limit exceeded", "Time Limit Exceeded"};
-    case ExitReason::UserInactivity:
-      return {"User inactivity timeout", "User Inactivity Timeout"};
-    case ExitReason::DropFileMissing:
-      return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
-    case ExitReason::DirectoryError:
-      return {"Directory read/change error", "Directory Change/Read Error"};
-    case ExitReason::SendTimeout:
-      return {"CTS - Clear To Send Error/Time Out", "CTS Timeout"};
-    case ExitReason::ConfigFileMissing:
-      return {"VALDREK.CFG not found, please check documentation", ""};
+    case ExitReason::Normal: return {"Normal termination", ""};
+    case ExitReason::CarrierLost: return {"Carrier lost", "Carrier Lost"};
+    case ExitReason::TimeLimitExceeded: return {"Time limit exceeded", "Time Limit Exceeded"};
+    case ExitReason::UserInactivity: return {"User inactivity timeout", "User Inactivity Timeout"};
+    case ExitReason::DropFileMissing: return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+    case ExitReason::DirectoryError: return {"Directory read/change error", "Directory Change/Read Error"};
+    case ExitReason::SendTimeout: return {"CTS - Clear To Send Error/Time Out", "CTS Timeout"};
+    case ExitReason::ConfigFileMissing: return {"VALDREK.CFG not found, please check documentation", ""};
   }
   return {"", ""};
 }

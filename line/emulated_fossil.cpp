@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/caller_line.h"
-#include "platform/console.h"
 #include "line/channel_setting.h"
 #include "line/line_open.h"
+#include "platform/caller_line.h"
+#include "platform/console.h"
 #include "platform/release.h"
 
 namespace {
@@ -63,8 +63,7 @@ void EmulatedFossil::Interrupt14(FossilRegisters& registers) {
       if (!sent) SetTimedOut(registers);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

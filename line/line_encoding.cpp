@@ -58,10 +58,8 @@ bool IsPassedControl(std::uint8_t character) {
     case 9:
     case 10:
     case 13:
-    case 27:
-      return true;
-    default:
-      return false;
+    case 27: return true;
+    default: return false;
   }
 }
 

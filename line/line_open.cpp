@@ -126,14 +126,10 @@ OpenedLine OpenSerial(const std::string& device, int baud) {
 
 OpenedLine OpenLine(const ChannelSetting& setting) {
   switch (setting.Kind) {
-    case ChannelKind::Stdio:
-      return OpenStandardStreams();
-    case ChannelKind::Descriptor:
-      return OpenDescriptor(setting.Descriptor);
-    case ChannelKind::Tcp:
-      return OpenTcp(setting.Host, setting.Service);
-    case ChannelKind::Serial:
-      return OpenSerial(setting.Device, setting.Baud);
+    case ChannelKind::Stdio: return OpenStandardStreams();
+    case ChannelKind::Descriptor: return OpenDescriptor(setting.Descriptor);
+    case ChannelKind::Tcp: return OpenTcp(setting.Host, setting.Service);
+    case ChannelKind::Serial: return OpenSerial(setting.Device, setting.Baud);
   }
   return Failed("unknown channel");
 }

@@ -13,9 +13,7 @@ bool WePerform(std::uint8_t option) {
   return option == Telnet::Echo || option == Telnet::SuppressGoAhead || option == Telnet::Binary;
 }
 
-bool TheyMayPerform(std::uint8_t option) {
-  return option == Telnet::SuppressGoAhead || option == Telnet::Binary;
-}
+bool TheyMayPerform(std::uint8_t option) { return option == Telnet::SuppressGoAhead || option == Telnet::Binary; }
 
 TelnetInput DataByte(std::uint8_t byte) {
   TelnetInput input;
@@ -54,11 +52,8 @@ TelnetInput TelnetFilter::Take(std::uint8_t byte) {
       }
       if (byte == Cr) reading_ = Reading::AfterCr;
       return DataByte(byte);
-    case Reading::Command:
-      return Command(byte);
-    case Reading::Option:
-      reading_ = Reading::Data;
-      return Negotiate(verb_, byte);
+    case Reading::Command: return Command(byte);
+    case Reading::Option: reading_ = Reading::Data; return Negotiate(verb_, byte);
     case Reading::Sub:
       if (byte == Telnet::Iac) reading_ = Reading::SubCommand;
       return {};
@@ -80,8 +75,7 @@ TelnetInput TelnetFilter::Take(std::uint8_t byte) {
 TelnetInput TelnetFilter::Command(std::uint8_t byte) {
   reading_ = Reading::Data;
   switch (byte) {
-    case Telnet::Iac:
-      return DataByte(Telnet::Iac);
+    case Telnet::Iac: return DataByte(Telnet::Iac);
     case Telnet::Will:
     case Telnet::Wont:
     case Telnet::Do:
@@ -89,11 +83,8 @@ TelnetInput TelnetFilter::Command(std::uint8_t byte) {
       verb_ = byte;
       reading_ = Reading::Option;
       return {};
-    case Telnet::Subnegotiation:
-      reading_ = Reading::Sub;
-      return {};
-    default:
-      return {};  // NOP, GA, AYT and the like ask nothing of a door
+    case Telnet::Subnegotiation: reading_ = Reading::Sub; return {};
+    default: return {};  // NOP, GA, AYT and the like ask nothing of a door
   }
 }
 

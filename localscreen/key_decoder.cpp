@@ -46,25 +46,16 @@ std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
 std::optional<std::uint8_t> TildeScan(int number) {
   switch (number) {
     case 1:
-    case 7:
-      return Scan::Home;
-    case 2:
-      return Scan::Insert;
-    case 3:
-      return Scan::Delete;
+    case 7: return Scan::Home;
+    case 2: return Scan::Insert;
+    case 3: return Scan::Delete;
     case 4:
-    case 8:
-      return Scan::End;
-    case 5:
-      return Scan::PageUp;
-    case 6:
-      return Scan::PageDown;
-    case 23:
-      return Scan::F11;
-    case 24:
-      return Scan::F12;
-    default:
-      break;
+    case 8: return Scan::End;
+    case 5: return Scan::PageUp;
+    case 6: return Scan::PageDown;
+    case 23: return Scan::F11;
+    case 24: return Scan::F12;
+    default: break;
   }
   if (number >= 11 && number <= 15) return Function(number - 10);
   if (number >= 17 && number <= 21) return Function(number - 11);
@@ -74,25 +65,17 @@ std::optional<std::uint8_t> TildeScan(int number) {
 // The keys that end in a letter, after ESC [ or ESC O.
 std::optional<std::uint8_t> LetterScan(std::uint8_t final) {
   switch (final) {
-    case 'A':
-      return Scan::Up;
-    case 'B':
-      return Scan::Down;
-    case 'C':
-      return Scan::Right;
-    case 'D':
-      return Scan::Left;
-    case 'H':
-      return Scan::Home;
-    case 'F':
-      return Scan::End;
+    case 'A': return Scan::Up;
+    case 'B': return Scan::Down;
+    case 'C': return Scan::Right;
+    case 'D': return Scan::Left;
+    case 'H': return Scan::Home;
+    case 'F': return Scan::End;
     case 'P':
     case 'Q':
     case 'R':
-    case 'S':
-      return Function(final - 'P' + 1);
-    default:
-      return std::nullopt;
+    case 'S': return Function(final - 'P' + 1);
+    default: return std::nullopt;
   }
 }
 
@@ -103,19 +86,11 @@ bool IsControl(std::uint8_t byte) { return byte < 0x20 || byte >= 0x7F; }
 DecodedKeys KeyDecoder::Feed(std::uint8_t byte) {
   DecodedKeys keys;
   switch (state_) {
-    case State::Ground:
-      Ground(byte, keys);
-      break;
-    case State::Escape:
-      EscapeByte(byte, keys);
-      break;
+    case State::Ground: Ground(byte, keys); break;
+    case State::Escape: EscapeByte(byte, keys); break;
     case State::Csi:
-    case State::Ss3:
-      SequenceByte(byte, keys);
-      break;
-    case State::LinuxFunction:
-      LinuxFunctionByte(byte, keys);
-      break;
+    case State::Ss3: SequenceByte(byte, keys); break;
+    case State::LinuxFunction: LinuxFunctionByte(byte, keys); break;
   }
   return keys;
 }

@@ -29,7 +29,7 @@ constexpr DosKey CharacterKey(std::uint8_t code) { return {code, 0}; }
 constexpr DosKey ScanKey(std::uint8_t scan) { return {0, scan}; }
 
 namespace ScanCode {
-constexpr std::uint8_t F1 = 0x3B;   // F1..F10 follow in order to 0x44
+constexpr std::uint8_t F1 = 0x3B;  // F1..F10 follow in order to 0x44
 constexpr std::uint8_t F10 = 0x44;
 constexpr std::uint8_t AltD = 0x20;
 }  // namespace ScanCode
@@ -60,6 +60,6 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   std::array<int, 4> parameters_{};
-  std::size_t count_ = 0;     // parameters begun
-  bool unknown_ = false;      // a byte no key of ours uses: swallow the sequence
+  std::size_t count_ = 0;  // parameters begun
+  bool unknown_ = false;   // a byte no key of ours uses: swallow the sequence
 };

@@ -105,6 +105,4 @@ std::uint8_t ReadKey() {
   return queue.Pop();
 }
 
-KeyboardWait KeyboardWaitFor() {
-  return {LocalKeysDescriptor(), decoder.Pending() ? QuietMillisecondsLeft() : -1};
-}
+KeyboardWait KeyboardWaitFor() { return {LocalKeysDescriptor(), decoder.Pending() ? QuietMillisecondsLeft() : -1}; }

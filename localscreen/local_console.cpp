@@ -72,29 +72,16 @@ void Tab() {
 
 void Text(std::uint8_t character) {
   switch (character) {
-    case 7:
-      console.Bell = true;
-      return;
+    case 7: console.Bell = true; return;
     case 8:
       if (console.Cursor.Column > 1) --console.Cursor.Column;
       return;
-    case 9:
-      Tab();
-      return;
-    case 10:
-      LineFeed();
-      return;
-    case 12:
-      ClearScreenAndHome();
-      return;
-    case 13:
-      console.Cursor.Column = 1;
-      return;
-    case EscapeByte:
-      console.State = Parse::Escape;
-      return;
-    default:
-      PutGlyph(character);
+    case 9: Tab(); return;
+    case 10: LineFeed(); return;
+    case 12: ClearScreenAndHome(); return;
+    case 13: console.Cursor.Column = 1; return;
+    case EscapeByte: console.State = Parse::Escape; return;
+    default: PutGlyph(character);
   }
 }
 
@@ -138,8 +125,7 @@ void Perform(std::uint8_t final) {
     case 'K':
       if (Parameter(0) == 0) FillRow(console.Cursor.Row, console.Cursor.Column, console.Attribute);
       return;
-    default:
-      return;  // a sequence the driver does not know is swallowed
+    default: return;  // a sequence the driver does not know is swallowed
   }
 }
 
@@ -176,9 +162,7 @@ void SequenceByte(std::uint8_t character) {
 
 void Feed(std::uint8_t character) {
   switch (console.State) {
-    case Parse::Text:
-      Text(character);
-      return;
+    case Parse::Text: Text(character); return;
     case Parse::Escape:
       if (character == '[') {
         BeginSequence();

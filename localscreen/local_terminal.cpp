@@ -4,11 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "localscreen/local_console.h"
+#include "localscreen/screen_painter.h"
 #include "platform/caller_line.h"
 #include "platform/console.h"
-#include "localscreen/local_console.h"
 #include "platform/release.h"
-#include "localscreen/screen_painter.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ bool IsCallerLine(int descriptor) {
 }
 
 bool SameFile(int left, int right) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (left < 0 || right < 0 || fstat(left, &first) != 0 || fstat(right, &second) != 0) return false;
   if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;

@@ -9,8 +9,7 @@ class SystemClock final : public Clock {
   TimeOfDay Time() const override {
     const Now now = Read();
     return {static_cast<std::uint8_t>(now.Fields.tm_hour), static_cast<std::uint8_t>(now.Fields.tm_min),
-            static_cast<std::uint8_t>(now.Fields.tm_sec),
-            static_cast<std::uint8_t>(now.Nanoseconds / 10'000'000)};
+            static_cast<std::uint8_t>(now.Fields.tm_sec), static_cast<std::uint8_t>(now.Nanoseconds / 10'000'000)};
   }
 
   CalendarDate Date() const override {

@@ -25,8 +25,7 @@ bool MirrorShown() { return mirror.ShownOnConsole && mirror.ShownOnConsole(); }
 // tell, and the end must still be logged with its own exit code.
 bool ReaderGone(int error) {
   struct stat status {};
-  return error == EPIPE ||
-         (error == EIO && fstat(consoleDescriptor, &status) == 0 && S_ISCHR(status.st_mode));
+  return error == EPIPE || (error == EIO && fstat(consoleDescriptor, &status) == 0 && S_ISCHR(status.st_mode));
 }
 
 // Writes all of the text; false with errno set when the console refuses it.

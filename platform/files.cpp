@@ -135,8 +135,7 @@ std::string ResolveDosPath(std::string_view dosPath) {
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos &&
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos &&
       WildcardMatch(pattern.substr(0, pattern.size() - 2), name)) {
     return true;
   }

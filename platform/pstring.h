@@ -63,9 +63,7 @@ class PString {
     length_ = static_cast<std::uint8_t>(std::min<std::size_t>(length, length_));
   }
 
-  friend constexpr bool operator==(const PString& left, std::string_view right) {
-    return left.View() == right;
-  }
+  friend constexpr bool operator==(const PString& left, std::string_view right) { return left.View() == right; }
   template <std::size_t Other>
   friend constexpr bool operator==(const PString& left, const PString<Other>& right) {
     return left.View() == right.View();

@@ -26,8 +26,8 @@ int wakePipe[2] = {-1, -1};
 // The run-time's own report of a fault that no exit procedure took care of.
 void WriteRunTimeMessage(std::int16_t code, FaultAddress address) {
   char message[64];
-  const int length = std::snprintf(message, sizeof message, "Runtime error %d at %04X:%04X.\n", code,
-                                   address.Segment, address.Offset);
+  const int length =
+      std::snprintf(message, sizeof message, "Runtime error %d at %04X:%04X.\n", code, address.Segment, address.Offset);
   if (length > 0) ConsoleWriteUnchecked({message, static_cast<std::size_t>(length)});
 }
 
@@ -76,16 +76,11 @@ std::int16_t FaultCode(int signal, const siginfo_t* info, void* context) {
   if (signal == SIGFPE) {
     switch (info->si_code) {
       case FPE_INTDIV:
-      case FPE_FLTDIV:
-        return DosError::DivisionByZero;
-      case FPE_INTOVF:
-        return DosError::ArithmeticOverflow;
-      case FPE_FLTOVF:
-        return DosError::FloatOverflow;
-      case FPE_FLTUND:
-        return DosError::FloatUnderflow;
-      default:
-        return DosError::FloatInvalid;
+      case FPE_FLTDIV: return DosError::DivisionByZero;
+      case FPE_INTOVF: return DosError::ArithmeticOverflow;
+      case FPE_FLTOVF: return DosError::FloatOverflow;
+      case FPE_FLTUND: return DosError::FloatUnderflow;
+      default: return DosError::FloatInvalid;
     }
   }
   if (signal == SIGSEGV) {

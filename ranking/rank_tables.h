@@ -47,14 +47,10 @@ constexpr RankRule RuleOf(int listNumber) {
 
 constexpr bool GoesBefore(RankRule rule, std::int32_t offered, std::int32_t entry) {
   switch (rule) {
-    case RankRule::TopEarlierAhead:
-      return offered > entry;
-    case RankRule::LowestEarlierAhead:
-      return offered < entry;
-    case RankRule::TopLaterAhead:
-      return offered >= entry;
-    case RankRule::LowestLaterAhead:
-      return offered <= entry;
+    case RankRule::TopEarlierAhead: return offered > entry;
+    case RankRule::LowestEarlierAhead: return offered < entry;
+    case RankRule::TopLaterAhead: return offered >= entry;
+    case RankRule::LowestLaterAhead: return offered <= entry;
   }
   return false;
 }

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "session/session.h"
-#include "session/text_ops.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
 #include "ranking/user_offers.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "terminal/output.h"
 
 namespace {

@@ -11,8 +11,7 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 
-UserFileReader::UserFileReader(const UserFileFormat& format)
-    : format_(format), blockSize_(BlockSize(format)) {}
+UserFileReader::UserFileReader(const UserFileFormat& format) : format_(format), blockSize_(BlockSize(format)) {}
 
 UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pstring.h"
 #include "localscreen/video_memory.h"
+#include "platform/pstring.h"
 
 // Byte offset of a cell from the start of the screen, two bytes a cell.
 using ScreenOffset = std::uint16_t;

@@ -1,7 +1,7 @@
 #include "session/session.h"
 
-#include "session/end_program.h"
 #include "platform/runtime.h"
+#include "session/end_program.h"
 #include "session/format.h"
 
 DoorSession Session;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "localscreen/video_memory.h"
 #include "platform/one_based.h"
 #include "platform/pstring.h"
-#include "localscreen/video_memory.h"
 
 struct DoorSession {
   // The call, as the drop file gives it.

@@ -2,8 +2,8 @@
 
 #include <time.h>
 
-#include "session/session.h"
 #include "session/end_program.h"
+#include "session/session.h"
 
 std::uint8_t InitFunction = 0;
 

@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "session/session.h"
-#include "session/end_program.h"
-#include "platform/clock.h"
 #include "localscreen/key_decoder.h"
-#include "platform/runtime.h"
 #include "localscreen/wait.h"
+#include "platform/clock.h"
+#include "platform/runtime.h"
+#include "session/end_program.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/status_line.h"
 

@@ -1,9 +1,9 @@
 #include "terminal/output.h"
 
-#include "session/session.h"
-#include "session/text_ops.h"
 #include "localscreen/local_console.h"
 #include "screen/blocks.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"
 

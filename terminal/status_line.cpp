@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "session/session.h"
-#include "session/text_ops.h"
 #include "localscreen/local_console.h"
 #include "screen/blocks.h"
 #include "screen/video.h"
 #include "session/format.h"
+#include "session/session.h"
+#include "session/text_ops.h"
 
 namespace {
 
@@ -38,18 +38,12 @@ MacroValues CurrentValues() {
 
 const Text255* MacroValue(const MacroValues& values, char letter) {
   switch (letter) {
-    case 'R':
-      return &values.MinutesLeft;
-    case 'S':
-      return &values.Security;
-    case 'C':
-      return &values.Time;
-    case 'A':
-      return &values.Ansi;
-    case 'B':
-      return &values.Speed;
-    default:
-      return nullptr;
+    case 'R': return &values.MinutesLeft;
+    case 'S': return &values.Security;
+    case 'C': return &values.Time;
+    case 'A': return &values.Ansi;
+    case 'B': return &values.Speed;
+    default: return nullptr;
   }
 }
 
@@ -76,9 +70,8 @@ StatusText Expand(StatusText line, const MacroValues& values) {
 void RebuildPageThree() {
   Session.StatusTop[3] = "Program started on: " + Session.StartDate + " at " + LeftPart(Session.StartTime, 5) +
                          "   Current Time : ~C   ~R Left";
-  Session.StatusBottom[3] =
-      Text255("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
-      (Session.Snoop ? "ON" : "OFF") + "]";
+  Session.StatusBottom[3] = Text255("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
+                            (Session.Snoop ? "ON" : "OFF") + "]";
 }
 
 bool IsPage(std::uint8_t page) { return page >= 1 && page <= OneBased<StatusText, 10>::Size(); }

@@ -15,23 +15,21 @@
 namespace {
 
 constexpr std::array<std::string_view, 32> Adjectives{
-    "DARK",   "SILENT", "CYBER",  "NEON",    "IRON",    "LONE",    "MIDNIGHT", "ACID",
-    "CRYSTAL", "ELECTRIC", "PHANTOM", "RADICAL", "ROGUE", "SHADOW", "STEEL",   "THUNDER",
-    "TOXIC",  "WILD",   "CRIMSON", "FROZEN", "GOLDEN",  "HIDDEN",  "LOST",     "MAD",
-    "NIGHT",  "OMEGA",  "PSYCHO", "QUANTUM", "RED",     "SONIC",   "TURBO",    "ZERO"};
+    "DARK",    "SILENT",   "CYBER",   "NEON",    "IRON",   "LONE",   "MIDNIGHT", "ACID",
+    "CRYSTAL", "ELECTRIC", "PHANTOM", "RADICAL", "ROGUE",  "SHADOW", "STEEL",    "THUNDER",
+    "TOXIC",   "WILD",     "CRIMSON", "FROZEN",  "GOLDEN", "HIDDEN", "LOST",     "MAD",
+    "NIGHT",   "OMEGA",    "PSYCHO",  "QUANTUM", "RED",    "SONIC",  "TURBO",    "ZERO"};
 constexpr std::array<std::string_view, 32> Nouns{
-    "KNIGHT", "WOLF",  "RIDER",  "HACKER", "PHREAK",  "WIZARD",  "DRAGON", "VIPER",
-    "BLADE",  "GHOST", "RAVEN",  "REAPER", "SAMURAI", "STORM",   "PILOT",  "CODER",
-    "RANGER", "BARON", "COWBOY", "DEMON",  "FALCON",  "HUNTER",  "JESTER", "LORD",
-    "MAGE",   "NOMAD", "OUTLAW", "PIRATE", "SPECTRE", "TRAVELER", "WARLOCK", "ZEPHYR"};
+    "KNIGHT", "WOLF",    "RIDER", "HACKER", "PHREAK", "WIZARD", "DRAGON",  "VIPER",    "BLADE",   "GHOST",  "RAVEN",
+    "REAPER", "SAMURAI", "STORM", "PILOT",  "CODER",  "RANGER", "BARON",   "COWBOY",   "DEMON",   "FALCON", "HUNTER",
+    "JESTER", "LORD",    "MAGE",  "NOMAD",  "OUTLAW", "PIRATE", "SPECTRE", "TRAVELER", "WARLOCK", "ZEPHYR"};
 constexpr std::array<std::string_view, 24> FirstNames{
-    "JOHN", "MIKE",  "DAVE",  "STEVE", "CHRIS", "MARK",   "PAUL",    "JIM",
-    "TOM",  "BRIAN", "KEVIN", "SCOTT", "LISA",  "KAREN",  "SUSAN",   "MARY",
-    "JEFF", "GREG",  "ERIC",  "TONY",  "DONNA", "LAURA",  "ROBERT",  "WILLIAM"};
-constexpr std::array<std::string_view, 24> LastNames{
-    "SMITH",  "JOHNSON", "WILLIAMS", "BROWN",  "JONES",   "MILLER", "DAVIS",  "WILSON",
-    "TAYLOR", "ANDERSON", "THOMAS",  "MOORE",  "MARTIN",  "JACKSON", "WHITE", "HARRIS",
-    "CLARK",  "LEWIS",   "WALKER",   "HALL",   "ALLEN",   "YOUNG",  "KING",   "WRIGHT"};
+    "JOHN", "MIKE",  "DAVE",  "STEVE", "CHRIS", "MARK", "PAUL", "JIM",  "TOM",   "BRIAN", "KEVIN",  "SCOTT",
+    "LISA", "KAREN", "SUSAN", "MARY",  "JEFF",  "GREG", "ERIC", "TONY", "DONNA", "LAURA", "ROBERT", "WILLIAM"};
+constexpr std::array<std::string_view, 24> LastNames{"SMITH",  "JOHNSON", "WILLIAMS", "BROWN",    "JONES",  "MILLER",
+                                                     "DAVIS",  "WILSON",  "TAYLOR",   "ANDERSON", "THOMAS", "MOORE",
+                                                     "MARTIN", "JACKSON", "WHITE",    "HARRIS",   "CLARK",  "LEWIS",
+                                                     "WALKER", "HALL",    "ALLEN",    "YOUNG",    "KING",   "WRIGHT"};
 
 constexpr std::int32_t Int16Max = 32767;
 constexpr std::int64_t Int32Span = std::int64_t{1} << 31;

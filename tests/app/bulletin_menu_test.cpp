@@ -11,10 +11,23 @@ namespace {
 using BulletinMenu = CallerScreen;
 
 const char* const Titles[] = {
-    " Top Message Posters", " Lowest Message Posters", " Top Post/Call Ratios", " Lowest Post/Call Ratios",
-    " Top Callers", " Lowest Callers", " Top Time Users", " Lowest time Users", " Top Uploaders",
-    " Lowest Uploaders", " Top Downloaders", " Lowest Downloaders", " Top Private Mail Posters",
-    " Lowest Private Mail Posters", " Top Uploaders in K", " Lowest Uploaders in K", " Top Downloaders in K",
+    " Top Message Posters",
+    " Lowest Message Posters",
+    " Top Post/Call Ratios",
+    " Lowest Post/Call Ratios",
+    " Top Callers",
+    " Lowest Callers",
+    " Top Time Users",
+    " Lowest time Users",
+    " Top Uploaders",
+    " Lowest Uploaders",
+    " Top Downloaders",
+    " Lowest Downloaders",
+    " Top Private Mail Posters",
+    " Lowest Private Mail Posters",
+    " Top Uploaders in K",
+    " Lowest Uploaders in K",
+    " Top Downloaders in K",
     " Lowest Downloaders in K",
 };
 
@@ -27,7 +40,8 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
   for (int row = 9; row <= 17; ++row) {
     const int left = (row - 9) * 2 + 1;
     const std::string leftEntry = Entry(letters[left - 1], left);
-    EXPECT_EQ(TrimmedScreenRow(row), leftEntry + std::string(38 - leftEntry.size(), ' ') + Entry(letters[left], left + 1))
+    EXPECT_EQ(TrimmedScreenRow(row),
+              leftEntry + std::string(38 - leftEntry.size(), ' ') + Entry(letters[left], left + 1))
         << row;
     EXPECT_EQ(Colours(row, 1, 12), ".....3B3.9.B") << row;
     EXPECT_EQ(Colours(row, 39, 50), ".....3B3.9.B") << row;
@@ -48,7 +62,8 @@ TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
   ShowBulletinMenu();
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
-  const std::string tail = "             Enter bulletin letter or Q to Quit back to the BBS \r\n" + std::string(34, ' ') + "---> ";
+  const std::string tail =
+      "             Enter bulletin letter or Q to Quit back to the BBS \r\n" + std::string(34, ' ') + "---> ";
   ASSERT_GE(sent.size(), tail.size());
   EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail);
   EXPECT_EQ(TrimmedScreenRow(20), std::string(34, ' ') + "--->");
@@ -60,8 +75,16 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
     const char* Keys;
     std::uint8_t Letter;
   } cases[] = {
-      {"a", 'A'}, {"A", 'A'}, {"s", 'S'}, {"S", 'S'}, {"q", 'Q'}, {"Q", 'Q'},
-      {"TZ\x7f" "e", 'E'}, {"tz5!\r\x1b e", 'E'},  // every rejected key its own cursor move
+      {"a", 'A'},
+      {"A", 'A'},
+      {"s", 'S'},
+      {"S", 'S'},
+      {"q", 'Q'},
+      {"Q", 'Q'},
+      {"TZ\x7f"
+       "e",
+       'E'},
+      {"tz5!\r\x1b e", 'E'},  // every rejected key its own cursor move
   };
   for (const Case& c : cases) {
     const std::string keys = c.Keys;
@@ -78,7 +101,8 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
 
 TEST_F(BulletinMenu, LettersNameTheirLists) {
   const std::pair<char, int> cases[] = {{'A', 1}, {'E', 5}, {'N', 14}, {'O', 15}, {'P', 16}, {'R', 17}, {'S', 18}};
-  for (const auto& [letter, list] : cases) EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
+  for (const auto& [letter, list] : cases)
+    EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST_F(Bulletins, EveryValueStartsInColumnFiftyThreeUnlessTheNameIsTooLong) {
     const int nameColumn = 16 + static_cast<int>(rank.size());
     const int dots = expected.ValueColumn - nameColumn - static_cast<int>(expected.Name.size());
     const std::string value = std::to_string(expected.Value);
-    EXPECT_EQ(TrimmedScreenRow(row), std::string(15, ' ') + rank + expected.Name + std::string(static_cast<std::size_t>(dots), '.') +
-                                value + "k Uploaded")
+    EXPECT_EQ(TrimmedScreenRow(row), std::string(15, ' ') + rank + expected.Name +
+                                         std::string(static_cast<std::size_t>(dots), '.') + value + "k Uploaded")
         << entry;
     EXPECT_EQ(Colours(row, 16, 15 + static_cast<int>(rank.size()) - 1), std::string(rank.size() - 1, '3')) << entry;
     EXPECT_EQ(Colours(row, nameColumn, expected.ValueColumn - 1),
@@ -109,11 +109,11 @@ TEST_F(Bulletins, TheHeaderIsCentredOverTheRules) {
     std::string BbsName;
     int HeaderColumn;
   } cases[] = {
-      {"Valdrek Test BBS", 22},     // 16 + 20 characters: (79 - 36) div 2 blanks
-      {"", 30},                     // the title alone, 20 characters
-      {std::string(58, 'x'), 1},    // 78 characters: no blank
-      {std::string(59, 'x'), 1},    // 79
-      {"   Spaced", 26},            // leading blanks of the name are kept
+      {"Valdrek Test BBS", 22},   // 16 + 20 characters: (79 - 36) div 2 blanks
+      {"", 30},                   // the title alone, 20 characters
+      {std::string(58, 'x'), 1},  // 78 characters: no blank
+      {std::string(59, 'x'), 1},  // 79
+      {"   Spaced", 26},          // leading blanks of the name are kept
   };
   for (const Case& c : cases) {
     Config.BbsName.Assign(c.BbsName);
@@ -145,15 +145,19 @@ TEST_F(Bulletins, TheKeyBarWaitsInRowTwentyTwo) {
   ShowBulletin(1);
   EXPECT_EQ(TrimmedScreenRow(21), "");
   EXPECT_EQ(TrimmedScreenRow(22), " " + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4));
-  EXPECT_EQ(Colours(22, 1, 22), ".1" "93B" ".FFFFF.F.FFF." "B391");
+  EXPECT_EQ(Colours(22, 1, 22),
+            ".1"
+            "93B"
+            ".FFFFF.F.FFF."
+            "B391");
   EXPECT_EQ(LocalCursor().Row, 22);
   EXPECT_EQ(LocalCursor().Column, 1);
   EXPECT_EQ(waiter_.Keys.size(), 1u);  // one key ends the bulletin, whichever it is
   const std::string black = "\x1b[0;0;30;40m", blue = "\x1b[0;0;34;40m", lightBlue = "\x1b[0;1;34;40m",
                     cyan = "\x1b[0;0;36;40m", lightCyan = "\x1b[0;1;36;40m", white = "\x1b[0;1;37;40m";
   const std::string bar = "\x1b[21;1H" + black + "\r\n" + blue + " " + Square + lightBlue + Square + cyan + Square +
-                          lightCyan + Square + white + " Press A Key " + lightCyan + Square + cyan + Square + lightBlue +
-                          Square + blue + Square + "\x1b[21;1H" + black + std::string(35, ' ') + "\r\n";
+                          lightCyan + Square + white + " Press A Key " + lightCyan + Square + cyan + Square +
+                          lightBlue + Square + blue + Square + "\x1b[21;1H" + black + std::string(35, ' ') + "\r\n";
   const std::string sent = TakeSent();
   ASSERT_GE(sent.size(), bar.size());
   EXPECT_EQ(sent.substr(sent.size() - bar.size()), bar);

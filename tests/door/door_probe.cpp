@@ -12,12 +12,12 @@
 
 #include "door/debug_log.h"
 #include "door/dropfile.h"
-#include "session/session.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "localscreen/local_console.h"
-#include "platform/release.h"
 #include "localscreen/video_memory.h"
+#include "platform/release.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_cells.h"
 

@@ -55,7 +55,7 @@ class DropFile : public ::testing::Test {
     SetToolkitDefaults();
     GetDorinfo();
     std::remove(dir_.File(name).c_str());
-    return {Session.BoardName.Str(), Session.SysopName.Str(), Session.LocalMode,    Session.ComPort,
+    return {Session.BoardName.Str(), Session.SysopName.Str(), Session.LocalMode,     Session.ComPort,
             Session.BaudText.Str(),  Session.GraphicsMode,    Session.SecurityLevel, Session.MinutesLeft};
   }
 

@@ -1,17 +1,16 @@
 #include "door/file_ops.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "door/debug_log.h"
-#include "session/session.h"
 #include "localscreen/local_console.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +33,9 @@ class Directories : public ::testing::Test {
     DetectVideo();
     ResetLocalConsole();
     ColourTextScreen.fill(Cell{});
-    Session.UserExitHook = [] { std::fprintf(stderr, "[%s|%s]\n", TrimmedScreenRow(1).c_str(), TrimmedScreenRow(2).c_str()); };
+    Session.UserExitHook = [] {
+      std::fprintf(stderr, "[%s|%s]\n", TrimmedScreenRow(1).c_str(), TrimmedScreenRow(2).c_str());
+    };
     dir_.MakeDirectory("Sub/Inner");
     dir_.Write("plain.txt", "not a directory");
   }
@@ -112,9 +113,11 @@ TEST_F(DebugLog, OneDatedLineAMessageOnlyWhenSwitchedOn) {
   LogDebug("first");
   LogDebug("");
   LogDebug(Text255(std::string(255, 'm')));
-  EXPECT_EQ(dir_.Read("KQ_Debug.Log"), "03-07-92  09:05:03   first\r\n"
-                                       "03-07-92  09:05:03   \r\n"
-                                       "03-07-92  09:05:03   " + std::string(255 - 21, 'm') + "\r\n");
+  EXPECT_EQ(dir_.Read("KQ_Debug.Log"),
+            "03-07-92  09:05:03   first\r\n"
+            "03-07-92  09:05:03   \r\n"
+            "03-07-92  09:05:03   " +
+                std::string(255 - 21, 'm') + "\r\n");
 }
 
 TEST_F(DebugLog, AnExistingLogIsFoundWhateverItsCase) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "session/session.h"
 #include "door/termination.h"
 #include "platform/runtime.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 
 namespace {

@@ -170,7 +170,8 @@ TEST_F(Ending, FatalSignalsAreFaultsWithTheirRunTimeNumbers) {
     EXPECT_EQ(result.ExitCode, c.Code) << c.Scenario[0] << "\n" << result.Out << result.Err;
     EXPECT_NE(Log().find(std::string("Exitcode = ") + std::to_string(c.Code) + "\r\n" + c.Text + "\r\n"),
               std::string::npos)
-        << c.Scenario[0] << "\n" << Log();
+        << c.Scenario[0] << "\n"
+        << Log();
   }
 }
 

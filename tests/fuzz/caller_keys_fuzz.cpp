@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "session/session.h"
+#include "app/bulletin_menu.h"
 #include "line/emulated_fossil.h"
 #include "line/fossil_driver.h"
 #include "localscreen/wait.h"
-#include "app/bulletin_menu.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"
 #include "tests/fuzz/harness.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "door/dropfile.h"
-#include "session/session.h"
-#include "localscreen/video_memory.h"
 #include "app/program_driver.h"
+#include "door/dropfile.h"
+#include "localscreen/video_memory.h"
+#include "session/session.h"
 #include "terminal/status_line.h"
 #include "tests/fuzz/harness.h"
 

@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "session/session.h"
+#include "app/bulletins.h"
 #include "localscreen/local_console.h"
 #include "localscreen/video_memory.h"
 #include "localscreen/wait.h"
-#include "app/bulletins.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file_format.h"
+#include "session/session.h"
 #include "tests/fuzz/harness.h"
 
 namespace {

@@ -27,7 +27,8 @@ TEST(ChannelSetting, NamesTheChannelAndItsOptions) {
       {"tcp:::1:2323", ChannelKind::Tcp, -1, "::1", "2323", "", 0, false, false},
       {"serial:/dev/ttyS0", ChannelKind::Serial, -1, "", "", "/dev/ttyS0", 0, false, false},
       {"serial:/dev/ttyUSB1:38400,Telnet", ChannelKind::Serial, -1, "", "", "/dev/ttyUSB1", 38400, true, false},
-      {"serial:/dev/serial/by-path/pci-0000:00:14.0-port0", ChannelKind::Serial, -1, "", "", "/dev/serial/by-path/pci-0000:00:14.0-port0", 0, false, false},
+      {"serial:/dev/serial/by-path/pci-0000:00:14.0-port0", ChannelKind::Serial, -1, "", "",
+       "/dev/serial/by-path/pci-0000:00:14.0-port0", 0, false, false},
   };
   for (const Case& c : cases) {
     const std::string label = c.Value == nullptr ? "unset" : c.Value;

@@ -1,19 +1,18 @@
 #include "line/emulated_fossil.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <thread>
 
-#include "session/session.h"
 #include "platform/console.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "tests/line/peer.h"
 #include "tests/support/temp_dir.h"
@@ -271,7 +270,7 @@ TEST_F(Line, ASettingThatNamesNoUsableChannelLeavesThePortUnanswered) {
     EXPECT_EQ(ConsoleDuring([&] { present = FossilDetect(); }), c.Console) << c.Value;
     EXPECT_FALSE(present) << c.Value;
     EXPECT_EQ(InitFunction, FossilFunction::InitialiseExtended) << c.Value;  // the driver itself answered
-    EXPECT_EQ(Call(FossilFunction::Status).AX, 0x0300) << c.Value;       // the port does not
+    EXPECT_EQ(Call(FossilFunction::Status).AX, 0x0300) << c.Value;           // the port does not
   }
 }
 
@@ -321,7 +320,9 @@ TEST_F(Line, TelnetNegotiatesOnceAndKeepsItOutOfTheCallersInput) {
   WriteBytes(peer.Get(), "a\xFF");
   ASSERT_TRUE(InputWithin(5s));
   std::string keys = ReceiveAll();
-  WriteBytes(peer.Get(), "\xFB\x1F" "b\r\n");
+  WriteBytes(peer.Get(),
+             "\xFB\x1F"
+             "b\r\n");
   ASSERT_TRUE(InputWithin(5s));
   keys += ReceiveAll();
   EXPECT_EQ(keys, "ab\r");

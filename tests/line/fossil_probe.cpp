@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "session/session.h"
 #include "door/termination.h"
-#include "platform/console.h"
 #include "line/emulated_fossil.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scripted_fossil.h"

@@ -3,12 +3,11 @@
 // which is the process's own standard input and output.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -31,8 +30,8 @@ constexpr const char* CarrierEntry =
     "Node : 01\r\n"
     "Carrier Lost\r\n";
 
-const std::pair<std::string, std::string> SanitizerOptions{
-    "ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"};
+const std::pair<std::string, std::string> SanitizerOptions{"ASAN_OPTIONS",
+                                                           "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"};
 
 std::string Probe() { return TestProgramDirectory() + "/fossil_probe"; }
 
@@ -133,9 +132,8 @@ TEST_F(LineEnd, AStdioLineCarriesTheSessionAndTheConsoleMovesToStandardError) {
 }
 
 TEST_F(LineEnd, AStdioCallerHangingUpInTheMiddleOfAScreenEndsWithCarrierLost) {
-  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "flood", "100000000"}, [](Descriptor& caller, pid_t) {
-    ReadBytes(caller.Get(), 1000);
-  });
+  const Finished finished = RunOnStandardStreams(dir_, {Probe(), "flood", "100000000"},
+                                                 [](Descriptor& caller, pid_t) { ReadBytes(caller.Get(), 1000); });
   EXPECT_EQ(finished.ExitCode, 0);
   EXPECT_NE(finished.Err.find("Carrier Lost\nCarrier lost\n"), std::string::npos) << finished.Err;
   EXPECT_EQ(dir_.Read("PROG_ERR.LOG"), CarrierEntry);
@@ -152,7 +150,8 @@ TEST_F(LineEnd, AStopSignalEndsTheDoorWhileItWaitsForTheLine) {
         while (std::chrono::steady_clock::now() < deadline) {
           kill(door, SIGTERM);
           ended.si_pid = 0;
-          if (waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) break;
+          if (waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+            break;
           poll(nullptr, 0, 20);
         }
       });

@@ -46,7 +46,8 @@ inline std::string ReadBytes(int fd, std::size_t count, std::chrono::millisecond
   std::string received;
   const auto deadline = std::chrono::steady_clock::now() + within;
   while (received.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd watched{fd, POLLIN, 0};
     if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) continue;

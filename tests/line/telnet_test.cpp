@@ -35,18 +35,38 @@ TEST(Telnet, InputKeepsTheCallersBytesOnly) {
     std::string_view Data;
   } cases[] = {
       {"plain keys", "q1 ", "q1 "},
-      {"doubled 255", "a\xFF\xFF" "b", "a\xFF" "b"},
+      {"doubled 255",
+       "a\xFF\xFF"
+       "b",
+       "a\xFF"
+       "b"},
       {"enter as CR LF", "x\r\ny", "x\ry"},
       {"enter as CR NUL", "x\r\0y"sv, "x\ry"},
       {"lone CR", "\rz", "\rz"},
       {"two enters", "\r\r\n", "\r\r"},
       {"NUL not after CR", "\0a"sv, "\0a"sv},
       {"LF alone", "\n", "\n"},
-      {"commands without options", "a\xFF\xF1" "b\xFF\xF9" "c", "abc"},
-      {"subnegotiation", "a\xFF\xFA\x18\x00VT100\xFF\xF0" "b"sv, "ab"},
-      {"255 inside a subnegotiation", "\xFF\xFA\x1F\xFF\xFF\x00\xFF\xF0" "c"sv, "c"},
-      {"subnegotiation left open", "\xFF\xFA\x18xx\xFF\xF1" "d", "d"},
-      {"negotiation between keys", "a\xFF\xFB\x1F" "b", "ab"},
+      {"commands without options",
+       "a\xFF\xF1"
+       "b\xFF\xF9"
+       "c",
+       "abc"},
+      {"subnegotiation",
+       "a\xFF\xFA\x18\x00VT100\xFF\xF0"
+       "b"sv,
+       "ab"},
+      {"255 inside a subnegotiation",
+       "\xFF\xFA\x1F\xFF\xFF\x00\xFF\xF0"
+       "c"sv,
+       "c"},
+      {"subnegotiation left open",
+       "\xFF\xFA\x18xx\xFF\xF1"
+       "d",
+       "d"},
+      {"negotiation between keys",
+       "a\xFF\xFB\x1F"
+       "b",
+       "ab"},
   };
   for (const Case& c : cases) {
     TelnetFilter filter;

@@ -65,12 +65,24 @@ TEST(KeyDecoder, FunctionKeysOfEachTerminal) {
 
 TEST(KeyDecoder, AltKeys) {
   ExpectAll({
-      {"Alt-d", "\x1b" "d", {AltD}},
-      {"Alt-Shift-D", "\x1b" "D", {AltD}},
+      {"Alt-d",
+       "\x1b"
+       "d",
+       {AltD}},
+      {"Alt-Shift-D",
+       "\x1b"
+       "D",
+       {AltD}},
       {"Alt-q", "\x1bq", {ScanKey(0x10)}},
       {"Alt-m", "\x1bm", {ScanKey(0x32)}},
-      {"Alt-1", "\x1b" "1", {ScanKey(0x78)}},
-      {"Alt-0", "\x1b" "0", {ScanKey(0x81)}},
+      {"Alt-1",
+       "\x1b"
+       "1",
+       {ScanKey(0x78)}},
+      {"Alt-0",
+       "\x1b"
+       "0",
+       {ScanKey(0x81)}},
       {"Alt-O cut short", "\x1bO", {ScanKey(0x18)}, true},
       {"Alt with no PC key", "\x1b.", {}},
   });

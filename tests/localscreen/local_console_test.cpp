@@ -80,7 +80,7 @@ TEST_F(LocalConsole, CursorPositioning) {
     int Column;
   };
   const Case cases[] = {
-      {"\x1b[21;1H", 21, 1}, {"\x1b[H", 1, 1},       {"\x1b[5f", 5, 1},       {"\x1b[;7H", 1, 7},
+      {"\x1b[21;1H", 21, 1}, {"\x1b[H", 1, 1},         {"\x1b[5f", 5, 1},       {"\x1b[;7H", 1, 7},
       {"\x1b[0;0H", 1, 1},   {"\x1b[99;200H", 25, 80}, {"\x1b[12;40f", 12, 40},
   };
   for (const Case& test : cases) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "localscreen/keyboard.h"
 #include "localscreen/local_console.h"
 #include "localscreen/local_terminal.h"
 #include "platform/caller_line.h"
+#include "platform/console.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
 #include "screen/blocks.h"
@@ -49,10 +49,12 @@ __attribute__((noinline)) void CrashByNullPointer() {
 }
 
 void FillScreen() {
-  const std::string_view top = "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
+  const std::string_view top =
+      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
   ScreenWrite(1, 1, MakeAttr(14, 1), top);
   ScreenWrite(1, 2, MakeAttr(14, 1), "\xBA Valdrek local screen\xBA");
-  ScreenWrite(1, 3, MakeAttr(14, 1), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
+  ScreenWrite(1, 3, MakeAttr(14, 1),
+              "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
   ScreenWrite(1, 4, MakeAttr(12, 0), "\xFE red square");
   ScreenWrite(1, 5, MakeAttr(2, 0), "green \xB3\xC4\xDA\xBF\xC0\xD9\xB1\xDB");
   LocalConsoleWrite("\x1b[7;1H\x1b[0;1;36;40mthrough the console driver");

@@ -1,9 +1,8 @@
 // The local screen and keyboard in real processes: shown in a tmux pane and
 // read back from it, keys sent to it, and keys piped into a scripted session.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -161,7 +160,9 @@ TEST(SysopTerminal, AFaultHandsTheTerminalBackToo) {
 
 TEST(ScriptedSession, KeysComeFromPipedInputUntilItEnds) {
   // F3, Alt-D, and an ESC at the very end, which nothing can follow.
-  const ProcessResult result = RunWithUtf8({Probe(), "keys"}, "a\x1bOR\x1b" "dq\n\x1b");
+  const ProcessResult result = RunWithUtf8({Probe(), "keys"},
+                                           "a\x1bOR\x1b"
+                                           "dq\n\x1b");
   EXPECT_FALSE(result.TimedOut);
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Out, "97\n0\n61\n0\n32\n113\n10\n27\n");

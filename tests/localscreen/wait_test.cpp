@@ -1,17 +1,16 @@
 #include "localscreen/wait.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <climits>
 
-#include "platform/console.h"
 #include "localscreen/local_terminal.h"
 #include "platform/caller_line.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -50,9 +49,17 @@ TEST_F(CaseBlindFiles, WildcardsMatchEntriesOfEveryKind) {
     const char* Pattern;
     bool Matches;
   } cases[] = {
-      {"DORINFO?.DEF", true}, {"dorinfo*", true},     {"*.cfg", true},      {"*.*", true},
-      {"TELEGARD", true},     {"tele*", true},        {"*.LOG", false},     {"DORINFO??.DEF", false},
-      {"telegard/data/*.lst", true}, {"telegard/data/U?ER.*", true}, {"nodir/*.*", false},
+      {"DORINFO?.DEF", true},
+      {"dorinfo*", true},
+      {"*.cfg", true},
+      {"*.*", true},
+      {"TELEGARD", true},
+      {"tele*", true},
+      {"*.LOG", false},
+      {"DORINFO??.DEF", false},
+      {"telegard/data/*.lst", true},
+      {"telegard/data/U?ER.*", true},
+      {"nodir/*.*", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectoryEntryMatches(In(c.Pattern)), c.Matches) << c.Pattern;

@@ -13,9 +13,7 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Entry& entry) {
-  return out << entry.Name << "=" << entry.Value;
-}
+std::ostream& operator<<(std::ostream& out, const Entry& entry) { return out << entry.Name << "=" << entry.Value; }
 
 // Entries 1 to 10 of a list.
 std::vector<Entry> Shown(int listNumber) {
@@ -85,10 +83,8 @@ TEST(InsertRanked, FollowsEachListsRuleAndItsStartEntries) {
     std::vector<std::int32_t> Offers;
     std::vector<Entry> Expected;
   } cases[] = {
-      {"top 16-bit: the earlier of equals stays ahead", 1, {5, 7, 7, 3},
-       {{"U2", 7}, {"U3", 7}, {"U1", 5}, {"U4", 3}}},
-      {"top 32-bit: the later of equals goes ahead", 15, {5, 7, 7, 3},
-       {{"U3", 7}, {"U2", 7}, {"U1", 5}, {"U4", 3}}},
+      {"top 16-bit: the earlier of equals stays ahead", 1, {5, 7, 7, 3}, {{"U2", 7}, {"U3", 7}, {"U1", 5}, {"U4", 3}}},
+      {"top 32-bit: the later of equals goes ahead", 15, {5, 7, 7, 3}, {{"U3", 7}, {"U2", 7}, {"U1", 5}, {"U4", 3}}},
       {"lowest 16-bit", 2, {5, 3, 3, 7}, {{"U2", 3}, {"U3", 3}, {"U1", 5}, {"U4", 7}}},
       {"lowest 32-bit", 16, {5, 3, 3, 7}, {{"U3", 3}, {"U2", 3}, {"U1", 5}, {"U4", 7}}},
       {"a 16-bit top list never takes 0", 1, {0}, StartEntries(0, 1)},
@@ -99,7 +95,9 @@ TEST(InsertRanked, FollowsEachListsRuleAndItsStartEntries) {
       {"but not 10000001", 16, {10000001}, StartEntries(10000000, 1)},
       {"negative values sort below 0", 2, {0, -5, -32768}, {{"U3", -32768}, {"U2", -5}, {"U1", 0}}},
       {"a negative value never enters a 16-bit top list", 1, {-1}, StartEntries(0, 1)},
-      {"full 32-bit values in a top list", 15, {-1, 2147483647, 70000},
+      {"full 32-bit values in a top list",
+       15,
+       {-1, 2147483647, 70000},
        {{"U2", 2147483647}, {"U3", 70000}, {"None", 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(AfterOffers(c.List, c.Offers), c.Expected) << c.What;

@@ -1,8 +1,7 @@
 #include "ranking/ranking_pass.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <utility>
@@ -47,8 +46,7 @@ class RankingPass : public CallerScreen {
       UserRecord counts;
       counts.MessagesPosted = messages;
       counts.Calls = 1;
-      WriteUserRecord(TelegardUserFile, name, counts,
-                      {reinterpret_cast<unsigned char*>(record.data()), record.size()});
+      WriteUserRecord(TelegardUserFile, name, counts, {reinterpret_cast<unsigned char*>(record.data()), record.size()});
       bytes += record;
     };
     add("NEW USER", 0);
@@ -137,8 +135,8 @@ TEST_F(RankingPass, AUserFileThatCannotBeOpenedIsToldTheSysopOnly) {
     // Plain sessions have no colours, the sysop's copy included.
     EXPECT_EQ(Colours(row, 1, 4), c.Ansi ? "CCCC" : Colours(9, 6, 9)) << c.Path;
     // The caller sees only the colour going to light red and back.
-    const std::string progress = c.Ansi ? "\r\n     Ordering Statistics \r\n     User Number [   ]\r\n"
-                                        : "\r\n     Ordering Statistics \r\n";
+    const std::string progress =
+        c.Ansi ? "\r\n     Ordering Statistics \r\n     User Number [   ]\r\n" : "\r\n     Ordering Statistics \r\n";
     EXPECT_EQ(TakeSent(), progress + (c.Ansi ? LightRed + LightBlue : "")) << c.Path;
     for (int list = 1; list <= RankListCount; ++list) EXPECT_EQ(Rankings.Lists[list].Names[1], "None") << list;
   }

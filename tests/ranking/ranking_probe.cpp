@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "session/session.h"
 #include "door/termination.h"
 #include "platform/runtime.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 
 namespace {

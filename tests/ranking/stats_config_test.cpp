@@ -1,8 +1,7 @@
 #include "ranking/stats_config.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
@@ -76,11 +75,24 @@ TEST(ParseWholeNumber, TakesASignAndDecimalDigitsWithin16Bits) {
     const char* Token;
     std::optional<std::int16_t> Value;
   } cases[] = {
-      {"0", 0},          {"-12", -12},       {"+12", 12},           {"32767", 32767},
-      {"-32768", -32768}, {"0000032767", 32767}, {"32768", std::nullopt}, {"-32769", std::nullopt},
-      {"99999999999999999999", std::nullopt}, {"1x", std::nullopt}, {"x1", std::nullopt},
-      {"-", std::nullopt}, {"+", std::nullopt}, {"--1", std::nullopt}, {"1-", std::nullopt},
-      {"$1F", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt},
+      {"0", 0},
+      {"-12", -12},
+      {"+12", 12},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"0000032767", 32767},
+      {"32768", std::nullopt},
+      {"-32769", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"1x", std::nullopt},
+      {"x1", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"--1", std::nullopt},
+      {"1-", std::nullopt},
+      {"$1F", std::nullopt},
+      {"1.5", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.Token), c.Value) << c.Token;
 }

@@ -13,9 +13,15 @@ TEST(UserFileSetting, NamesTheFormatsWithoutRegardToCase) {
     const char* Name;
     const UserFileFormat* Format;
   } cases[] = {
-      {"2089", &TelegardUserFile}, {"tg2", &Telegard2UserFile}, {"TG2", &Telegard2UserFile},
-      {"tG2", &Telegard2UserFile}, {"", nullptr},               {"tg2 ", nullptr},
-      {" 2089", nullptr},          {"tg20", nullptr},           {"893", nullptr},
+      {"2089", &TelegardUserFile},
+      {"tg2", &Telegard2UserFile},
+      {"TG2", &Telegard2UserFile},
+      {"tG2", &Telegard2UserFile},
+      {"", nullptr},
+      {"tg2 ", nullptr},
+      {" 2089", nullptr},
+      {"tg20", nullptr},
+      {"893", nullptr},
       {"TG", nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(UserFileFormatNamed(c.Name), c.Format) << "[" << c.Name << "]";

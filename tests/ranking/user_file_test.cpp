@@ -1,9 +1,8 @@
 #include "ranking/user_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -19,8 +18,7 @@ constexpr std::size_t RecordSize = TelegardUserFile.RecordSize;
 std::string RecordOf(const UserFileFormat& format, std::string_view name, const UserRecord& counts = {},
                      bool flaggedDeleted = false) {
   std::string bytes(format.RecordSize, '\0');
-  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
-                  flaggedDeleted);
+  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, flaggedDeleted);
   return bytes;
 }
 
@@ -83,14 +81,14 @@ TEST_F(UserFileWalk, ReadsTheNineFieldsAtTheirOffsetsLittleEndianAndSigned) {
   const auto put = [&](std::size_t offset, std::initializer_list<unsigned char> bytes) {
     for (const unsigned char byte : bytes) record[offset++] = static_cast<char>(byte);
   };
-  put(418, {0x34, 0x12});              // MessagesPosted 0x1234
-  put(420, {0xFF, 0xFF});              // PrivateMailPosted -1
-  put(2008, {0x00, 0x80});             // Uploads -32768
-  put(2010, {0xFF, 0x7F});             // Downloads 32767
+  put(418, {0x34, 0x12});               // MessagesPosted 0x1234
+  put(420, {0xFF, 0xFF});               // PrivateMailPosted -1
+  put(2008, {0x00, 0x80});              // Uploads -32768
+  put(2010, {0xFF, 0x7F});              // Downloads 32767
   put(2012, {0x78, 0x56, 0x34, 0x12});  // UploadK
   put(2016, {0xFE, 0xFF, 0xFF, 0xFF});  // DownloadK -2
   put(2055, {0x70, 0x11, 0x01, 0x00});  // MinutesOnline 70000, at an odd offset
-  put(2059, {0x2A, 0x00});             // Calls 42
+  put(2059, {0x2A, 0x00});              // Calls 42
   const std::vector<Walked> walked = WalkBytes(Leading() + record);
   ASSERT_EQ(walked.size(), 1u);
   const UserRecord& user = walked[0].Record;
@@ -122,8 +120,8 @@ TEST_F(UserFileWalk, MarksOnlyTheExactNamePurgedUserAsDeleted) {
     const char* Name;
     bool Deleted;
   } cases[] = {
-      {"PURGED USER", true},  {"purged user", false},  {"Purged User", false},
-      {"PURGED USERS", false}, {"PURGED USE", false}, {" PURGED USER", false},
+      {"PURGED USER", true},   {"purged user", false}, {"Purged User", false},
+      {"PURGED USERS", false}, {"PURGED USE", false},  {" PURGED USER", false},
   };
   std::string bytes = Leading();
   for (const Case& c : cases) bytes += Record(c.Name);
@@ -263,8 +261,7 @@ void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserLi
     const UserRecord& want = expected.Counts;
     EXPECT_TRUE(got.MessagesPosted == want.MessagesPosted && got.PrivateMailPosted == want.PrivateMailPosted &&
                 got.Uploads == want.Uploads && got.Downloads == want.Downloads && got.UploadK == want.UploadK &&
-                got.DownloadK == want.DownloadK && got.MinutesOnline == want.MinutesOnline &&
-                got.Calls == want.Calls)
+                got.DownloadK == want.DownloadK && got.MinutesOnline == want.MinutesOnline && got.Calls == want.Calls)
         << "user " << user.Number;
   }
 }
@@ -309,8 +306,9 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
     const ProcessResult result =
         RunProbe({"walk", dir.File("USER.LST")}, dir.Path(), {{"VALDREK_USERFILE", c.Setting}});
     EXPECT_EQ(result.ExitCode, 100) << c.What << "\n" << result.Out << result.Err;
-    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 100\r\n"
-                                            "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
+    EXPECT_NE(dir.Read("PROG_ERR.LOG")
+                  .find("Exitcode = 100\r\n"
+                        "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
               std::string::npos)
         << c.What;
     if (c.LastUserShown != nullptr) {

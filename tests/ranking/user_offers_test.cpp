@@ -12,18 +12,10 @@ TEST(PostCallRatio, IsPercentTruncatedTowardZeroOnlyWithCalls) {
     std::int16_t Calls;
     std::optional<std::int32_t> Ratio;
   } cases[] = {
-      {2, 4, 50},
-      {1, 3, 33},
-      {-1, 3, -33},  // toward zero, not down
-      {0, 5, 0},
-      {5, 0, std::nullopt},
-      {5, -2, std::nullopt},
-      {327, 1, 32700},
+      {2, 4, 50},      {1, 3, 33},           {-1, 3, -33},  // toward zero, not down
+      {0, 5, 0},       {5, 0, std::nullopt}, {5, -2, std::nullopt}, {327, 1, 32700},
       {328, 1, 32800},  // past 16 bits, still exact
-      {400, 1, 40000},
-      {32767, 1, 3276700},
-      {-32768, 1, -3276800},
-      {32767, 32767, 100},
+      {400, 1, 40000}, {32767, 1, 3276700},  {-32768, 1, -3276800}, {32767, 32767, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PostCallRatio(c.Messages, c.Calls), c.Ratio) << c.Messages << " in " << c.Calls;
@@ -48,8 +40,7 @@ TEST(OfferUser, GivesEveryListItsMeasure) {
   user.UploadK = 600;
   user.DownloadK = 700;
   OfferUser(user);
-  const std::int32_t expected[RankListCount] = {20, 20, 250, 250, 8, 8, 300, 300, 3, 3,
-                                                4,  4,  5,   5,   600, 600, 700, 700};
+  const std::int32_t expected[RankListCount] = {20, 20, 250, 250, 8, 8, 300, 300, 3, 3, 4, 4, 5, 5, 600, 600, 700, 700};
   for (int number = 1; number <= RankListCount; ++number) {
     EXPECT_EQ(Rankings.Lists[number].Names[1].View(), "EVERYWHERE") << number;
     EXPECT_EQ(Rankings.Lists[number].Values[1], expected[number - 1]) << number;

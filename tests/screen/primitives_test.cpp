@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "screen/blocks.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "tests/support/screen_cells.h"
 
 namespace {
@@ -25,7 +25,9 @@ class Primitives : public ::testing::Test {
   static Cell Marked(std::size_t index) {
     return {static_cast<std::uint8_t>('!' + index % 90), static_cast<std::uint8_t>(index / 80 + 1)};
   }
-  static Cell& At(int column, int row) { return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; }
+  static Cell& At(int column, int row) {
+    return ColourTextScreen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+  }
   static const Cell& Before(const TextScreen& screen, int column, int row) {
     return screen[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
   }

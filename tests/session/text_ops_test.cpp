@@ -16,9 +16,7 @@ TEST(ProperCase, CapitalisesEachWordAfterABlankOrAHyphen) {
   EXPECT_EQ(ProperCase("").View(), "");
 }
 
-TEST(UpperCase, ChangesOnlyAToZ) {
-  EXPECT_EQ(UpperCase("my bbs \x84-1").View(), "MY BBS \x84-1");
-}
+TEST(UpperCase, ChangesOnlyAToZ) { EXPECT_EQ(UpperCase("my bbs \x84-1").View(), "MY BBS \x84-1"); }
 
 TEST(Trim, RemovesBlanksButNotTabs) {
   EXPECT_EQ(TrimRight("  45  ").View(), "  45");

@@ -12,11 +12,11 @@
 #include <string>
 #include <utility>
 
-#include "session/session.h"
-#include "localscreen/local_console.h"
 #include "app/program_driver.h"
+#include "localscreen/local_console.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "terminal/input.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"

@@ -20,7 +20,7 @@ class FakeWaiter final : public Waiter {
 
   std::deque<std::uint8_t> Keys;  // codes; a two-code key is 0 and its scan code
   bool KeyboardGone = false;
-  std::vector<int> Waits;   // milliseconds asked for, in order
+  std::vector<int> Waits;  // milliseconds asked for, in order
   std::vector<int> Pauses;
   std::function<void()> AfterWait;
   std::size_t MaxWaits = 100000;

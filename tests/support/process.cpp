@@ -56,7 +56,8 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const Proces
   const auto deadline = std::chrono::steady_clock::now() + options.Timeout;
   bool outputOpen = true, errorOpen = true;
   while (outputOpen || errorOpen) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.TimedOut = true;
       kill(child, SIGKILL);
@@ -95,6 +96,4 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const Proces
   return result;
 }
 
-std::string TestProgramDirectory() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string TestProgramDirectory() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct ProcessResult {
-  int ExitCode = -1;    // the exit status, or -1 when a signal ended it
-  int Signal = 0;       // the signal that ended it, if any
+  int ExitCode = -1;  // the exit status, or -1 when a signal ended it
+  int Signal = 0;     // the signal that ended it, if any
   bool TimedOut = false;
   std::string Out;
   std::string Err;

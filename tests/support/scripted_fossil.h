@@ -50,8 +50,8 @@ class ScriptedFossil final : public FossilDriver {
       case FossilFunction::InitialiseExtended:
       case FossilFunction::Initialise: {
         const bool function = registers.AH() == FossilFunction::InitialiseExtended ? Answers1C : Answers04;
-        const bool port = registers.DX == FossilProbePort ||
-                          (registers.DX < 8 && (AnsweredPorts & (1u << registers.DX)) != 0);
+        const bool port =
+            registers.DX == FossilProbePort || (registers.DX < 8 && (AnsweredPorts & (1u << registers.DX)) != 0);
         if (function && port) registers.AX = FossilSignature;
         return;
       }
@@ -70,15 +70,14 @@ class ScriptedFossil final : public FossilDriver {
         registers.AX = Status(!full);
         return;
       }
-      default:
-        return;
+      default: return;
     }
   }
 
   std::uint16_t Status(bool room) const {
-    const std::uint8_t line = static_cast<std::uint8_t>((Input.empty() ? 0 : FossilStatus::InputWaiting) |
-                                                        (room ? FossilStatus::TransmitRoom : 0) |
-                                                        FossilStatus::TransmitEmpty);
+    const std::uint8_t line =
+        static_cast<std::uint8_t>((Input.empty() ? 0 : FossilStatus::InputWaiting) |
+                                  (room ? FossilStatus::TransmitRoom : 0) | FossilStatus::TransmitEmpty);
     const std::uint8_t modem =
         static_cast<std::uint8_t>(FossilStatus::AlwaysSet | (Carrier ? FossilStatus::CarrierDetect : 0));
     return static_cast<std::uint16_t>(line << 8 | modem);

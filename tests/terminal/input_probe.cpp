@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/session.h"
 #include "door/startup.h"
 #include "door/termination.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"
 #include "tests/support/fake_clock.h"
@@ -19,7 +19,9 @@ namespace {
 
 FakeClock fixedClock({2026, 12, 22}, {13, 45, 7, 0});
 
-void Print(const std::string& text) { [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size()); }
+void Print(const std::string& text) {
+  [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+}
 
 }  // namespace
 

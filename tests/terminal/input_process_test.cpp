@@ -1,10 +1,9 @@
 // The key wait on the machine's own keyboard, wait and line, in a real process.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -26,7 +25,9 @@ ProcessResult RunProbe(const TempDir& dir, const std::string& scenario, const st
 TEST(RealKeyWait, SysopKeysFromPipedInputThenTheirEndEndsTheLocalSession) {
   TempDir dir;
   // a, F3, Alt-D, b; then the input ends.
-  const ProcessResult result = RunProbe(dir, "local", "a\x1bOR\x1b" "db");
+  const ProcessResult result = RunProbe(dir, "local",
+                                        "a\x1bOR\x1b"
+                                        "db");
   EXPECT_FALSE(result.TimedOut);
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Out,

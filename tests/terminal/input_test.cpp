@@ -1,20 +1,19 @@
 #include "terminal/input.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "localscreen/local_console.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
 #include "session/format.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_waiter.h"
@@ -86,7 +85,6 @@ class SessionClock : public ::testing::Test {
   void Press(const std::uint8_t (&codes)[Count]) {
     waiter_.Keys.insert(waiter_.Keys.end(), codes, codes + Count);
   }
-
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
   FakeWaiter waiter_{clock_};
@@ -282,12 +280,10 @@ TEST_F(SessionClock, EveryChangeOfTheClocksMinuteCountsOne) {
     TimeOfDay Time;
     std::int16_t MinutesLeft;
   } steps[] = {
-      {{23, 59, 58, 0}, 59},  // the run's first tick
-      {{23, 59, 59, 0}, 59},
-      {{0, 0, 3, 0}, 58},     // midnight
-      {{0, 0, 40, 0}, 58},
-      {{23, 0, 0, 0}, 57},    // the clock set back
-      {{23, 30, 0, 0}, 56},   // half an hour at once is one minute
+      {{23, 59, 58, 0}, 59},                       // the run's first tick
+      {{23, 59, 59, 0}, 59}, {{0, 0, 3, 0}, 58},   // midnight
+      {{0, 0, 40, 0}, 58},   {{23, 0, 0, 0}, 57},  // the clock set back
+      {{23, 30, 0, 0}, 56},                        // half an hour at once is one minute
   };
   for (const Step& step : steps) {
     clock_.SetTime(step.Time);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "localscreen/local_console.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "terminal/fossil_port.h"
 #include "terminal/input.h"
 #include "tests/support/fake_clock.h"
@@ -42,7 +42,9 @@ class Output : public ::testing::Test {
 
   std::string TakeSent() { return std::exchange(driver_.Sent, {}); }
 
-  static std::string Padded(const std::string& text, char fill = ' ') { return (text + std::string(80, fill)).substr(0, 80); }
+  static std::string Padded(const std::string& text, char fill = ' ') {
+    return (text + std::string(80, fill)).substr(0, 80);
+  }
   static void MarkStatusRows() {
     ScreenWrite(1, 24, 0x70, "status top");
     ScreenWrite(1, 25, 0x70, "status bottom");
@@ -97,9 +99,8 @@ TEST_F(Output, LineEndsStayInsideTheTextsLimit) {
     const char* Mode;
     const char* End;
   } cases[] = {
-      {10, "CrLf", "\r\n"},    {253, "CrLf", "\r\n"}, {254, "CrLf", "\r"},
-      {255, "CrLf", ""},       {10, "NoCrLf", ""},    {10, "crlf", ""},
-      {10, "CrLf ", ""},
+      {10, "CrLf", "\r\n"}, {253, "CrLf", "\r\n"}, {254, "CrLf", "\r"}, {255, "CrLf", ""},
+      {10, "NoCrLf", ""},   {10, "crlf", ""},      {10, "CrLf ", ""},
   };
   for (const Case& c : cases) {
     const std::string text(c.Length, 'x');

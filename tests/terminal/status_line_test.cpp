@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "session/session.h"
 #include "localscreen/local_console.h"
 #include "screen/video.h"
+#include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_cells.h"
 
@@ -40,7 +40,8 @@ class StatusLine : public ::testing::Test {
 
   static void ExpectBarAttribute() {
     for (int row = 24; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) ASSERT_EQ(ScreenCell(row, column).Attribute, 0x70) << row << "," << column;
+      for (int column = 1; column <= 80; ++column)
+        ASSERT_EQ(ScreenCell(row, column).Attribute, 0x70) << row << "," << column;
     }
   }
   static void ExpectTextRowsUntouched() {

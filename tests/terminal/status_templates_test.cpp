@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "session/session.h"
-#include "tests/support/caller_screen.h"
 #include "terminal/status_line.h"
+#include "tests/support/caller_screen.h"
 
 namespace {
 
@@ -14,7 +14,9 @@ TEST_F(StatusTemplates, TheDoorsPageShowsTheWholeMinutesAndGraphicsMode) {
   struct Case {
     std::int16_t Minutes;
     const char* Shown;
-  } cases[] = {{7, "Time Left : 7 Min   "}, {60, "Time Left : 60 Min  "}, {32767, "Time Left : 32767 Min"},
+  } cases[] = {{7, "Time Left : 7 Min   "},
+               {60, "Time Left : 60 Min  "},
+               {32767, "Time Left : 32767 Min"},
                {-32768, "Time Left : -32768 M"}};
   for (const Case& c : cases) {
     Session.MinutesLeft = c.Minutes;
