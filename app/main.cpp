@@ -1,3 +1,27 @@
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/program_driver.h"
 
-int main() { RunDoor(); }
+namespace {
+
+constexpr int UsageErrorCode = 2;
+
+int Print(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  return std::fflush(stream) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.Chosen) {
+    case CommandLine::Action::ShowHelp: return Print(stdout, HelpText());
+    case CommandLine::Action::ShowVersion: return Print(stdout, VersionText());
+    case CommandLine::Action::UsageError:
+      Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
+      return UsageErrorCode;
+    case CommandLine::Action::RunDoor: RunDoor();
+  }
+}
