@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--plain") {
       plain = true;
     } else if (argument == "--telnet" || argument == "--utf8") {
-      options += "," + argument.substr(2);
+      options += ',' + argument.substr(2);
     } else {
       std::fputs(Usage, argument == "--help" ? stdout : stderr);
       return argument == "--help" ? 0 : 2;

@@ -33,7 +33,7 @@ std::optional<int> DecimalNumber(std::string_view text) {
 
 ParsedChannelSetting Refuse(std::string error) { return {std::nullopt, std::move(error)}; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return '\'' + std::string(text) + '\''; }
 
 // HOST:PORT, the host in brackets when it is an IPv6 address.
 ParsedChannelSetting ParseTcp(std::string_view address, ChannelSetting setting) {

@@ -81,7 +81,7 @@ SplitPath ResolveDirectoryPart(std::string_view dosPath) {
   SplitPath split;
   std::size_t start = 0;
   if (!path.empty() && path[0] == '/') {
-    split.Directory = "/";
+    split.Directory = '/';
     start = 1;
   }
   bool resolving = true;

@@ -22,10 +22,10 @@ class Bulletins : public CallerScreen {
 
 TEST_F(Bulletins, TheTitleBox) {
   ShowTitleScreen();
-  EXPECT_EQ(ScreenRow(1), "\xDA" + Repeat(Line, 76) + "\xBF  ");
-  EXPECT_EQ(ScreenRow(2, 1, 78), "\xC3" + Repeat(Line, 34) + " Valdrek " + Repeat(Line, 33) + "\xB4");
-  EXPECT_EQ(ScreenRow(3, 1, 78), "\xC3" + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
-  EXPECT_EQ(ScreenRow(6), "\xC0" + Repeat(Line, 76) + "\xD9  ");
+  EXPECT_EQ(ScreenRow(1), '\xDA' + Repeat(Line, 76) + "\xBF  ");
+  EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 34) + " Valdrek " + Repeat(Line, 33) + "\xB4");
+  EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
+  EXPECT_EQ(ScreenRow(6), '\xC0' + Repeat(Line, 76) + "\xD9  ");
   EXPECT_EQ(Colours(1, 1, 78), std::string(78, '9'));
   EXPECT_EQ(Colours(2, 1, 78), std::string(35, '9') + ".BBBBBBB." + std::string(34, '9'));
   EXPECT_EQ(Colours(3, 1, 78), std::string(32, '9') + ".BBBBBBB.BBB." + std::string(33, '9'));
@@ -123,8 +123,8 @@ TEST_F(Bulletins, TheHeaderIsCentredOverTheRules) {
     EXPECT_EQ(ScreenRow(3, c.HeaderColumn, c.HeaderColumn + static_cast<int>(header.size()) - 1), header) << c.BbsName;
     EXPECT_EQ(ScreenRow(3, 1, c.HeaderColumn - 1), std::string(static_cast<std::size_t>(c.HeaderColumn - 1), ' '))
         << c.BbsName;
-    EXPECT_EQ(ScreenRow(2), " " + Repeat(Line, 77) + "  ") << c.BbsName;
-    EXPECT_EQ(ScreenRow(5), " " + Repeat(Line, 77) + "  ") << c.BbsName;
+    EXPECT_EQ(ScreenRow(2), ' ' + Repeat(Line, 77) + "  ") << c.BbsName;
+    EXPECT_EQ(ScreenRow(5), ' ' + Repeat(Line, 77) + "  ") << c.BbsName;
     EXPECT_EQ(Colours(2, 2, 78), std::string(77, '9')) << c.BbsName;
     EXPECT_EQ(Colours(3, 1, 80).find_first_not_of("B."), std::string::npos) << c.BbsName;
   }
@@ -144,7 +144,7 @@ TEST_F(Bulletins, TheKeyBarWaitsInRowTwentyTwo) {
   PressKeys("zq");
   ShowBulletin(1);
   EXPECT_EQ(TrimmedScreenRow(21), "");
-  EXPECT_EQ(TrimmedScreenRow(22), " " + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4));
+  EXPECT_EQ(TrimmedScreenRow(22), ' ' + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4));
   EXPECT_EQ(Colours(22, 1, 22),
             ".1"
             "93B"
@@ -172,7 +172,7 @@ TEST_F(Bulletins, APlainTextCallerGetsTheBarAfterAnEmptyLineAndNoEscape) {
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
   const std::string lastRow = std::string(15, ' ') + "10. Max" + std::string(30, '.') + "-3 Calls\r\n";
-  const std::string bar = " " + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4);
+  const std::string bar = ' ' + Repeat(Square, 4) + " Press A Key " + Repeat(Square, 4);
   EXPECT_EQ(sent.substr(sent.size() - lastRow.size() - 2 - bar.size() - 37),
             lastRow + "\r\n" + bar + std::string(35, ' ') + "\r\n");
   EXPECT_EQ(sent.substr(0, 5), "\f \r\n ");

@@ -103,7 +103,7 @@ TEST_F(Ending, AFaultIsLoggedWithItsAddressAndBecomesTheExitCode) {
       "  Offset:  0345\r\n";
   EXPECT_EQ(Log(), entry);
   std::string console = entry;
-  for (std::size_t at; (at = console.find("\r\n")) != std::string::npos;) console.replace(at, 2, "\n");
+  for (std::size_t at; (at = console.find("\r\n")) != std::string::npos;) console.replace(at, 2, 1, '\n');
   // The report cleared the address, so the run-time adds no message of its own.
   EXPECT_EQ(result.Out, console);
 }

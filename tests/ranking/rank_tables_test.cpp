@@ -29,7 +29,7 @@ std::vector<Entry> Shown(int listNumber) {
 std::vector<Entry> AfterOffers(int listNumber, const std::vector<std::int32_t>& values) {
   InitRankTables();
   for (std::size_t index = 0; index < values.size(); ++index) {
-    InsertRanked(listNumber, ("U" + std::to_string(index + 1)).c_str(), values[index]);
+    InsertRanked(listNumber, ('U' + std::to_string(index + 1)).c_str(), values[index]);
   }
   std::vector<Entry> entries = Shown(listNumber);
   entries.resize(std::min<std::size_t>(entries.size(), values.size()));
@@ -107,7 +107,7 @@ TEST(InsertRanked, KeepsTheTenLargestOfElevenRisingOffers) {
   std::vector<std::int32_t> rising;
   for (std::int32_t value = 1; value <= 11; ++value) rising.push_back(value);
   std::vector<Entry> expected;
-  for (int user = 11; user >= 2; --user) expected.push_back({"U" + std::to_string(user), user});
+  for (int user = 11; user >= 2; --user) expected.push_back({'U' + std::to_string(user), user});
   EXPECT_EQ(AfterOffers(1, rising), expected);
   EXPECT_EQ(Rankings.Lists[1].Names[11].View(), "U1") << "pushed out of entry 10 into slot 11";
 }

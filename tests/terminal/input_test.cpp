@@ -32,7 +32,7 @@ class BellClock final : public FossilDriver {
  public:
   explicit BellClock(ScriptedFossil& driver) : driver_(driver) {}
   void Interrupt14(FossilRegisters& registers) override {
-    if (registers.AH() == FossilFunction::Transmit && registers.AL() == 7) Bells += " " + TimeText().Str();
+    if (registers.AH() == FossilFunction::Transmit && registers.AL() == 7) Bells += ' ' + TimeText().Str();
     driver_.Interrupt14(registers);
   }
   FossilWaitSet WaitDescriptors(std::uint16_t port) override { return driver_.WaitDescriptors(port); }
@@ -73,7 +73,7 @@ class SessionClock : public ::testing::Test {
 
   static void TellEnd() {
     std::string pauses;
-    for (const int pause : running->waiter_.Pauses) pauses += " " + std::to_string(pause);
+    for (const int pause : running->waiter_.Pauses) pauses += ' ' + std::to_string(pause);
     std::fprintf(stderr, "bells%s ended %s pauses%s\n", running->bells_.Bells.c_str(), TimeText().Str().c_str(),
                  pauses.c_str());
   }

@@ -270,10 +270,9 @@ TEST_F(Output, TheClockRunsAroundEveryCallerWrite) {
 
   driver_.Calls.clear();
   SendText(0, 3, 0, "a");
-  std::vector<std::uint8_t> expected{Status, Status};
-  expected.insert(expected.end(), 12, Transmit);  // the colour sequence, then the text
-  expected.push_back(Transmit);
-  expected.push_back(Status);
+  // Two ticks, the colour sequence and the text, a tick.
+  std::vector<std::uint8_t> expected(2 + 12 + 1 + 1, Transmit);
+  expected[0] = expected[1] = expected.back() = Status;
   EXPECT_EQ(driver_.Functions(), expected);
 
   // Nothing else ticks.
