@@ -34,7 +34,7 @@ constexpr int LeaderWidth = 34;
 constexpr int HeaderWidth = 79;
 
 constexpr std::string_view TitleText = " Valdrek ";
-constexpr std::string_view VersionText = " Version 3.7 ";
+constexpr std::string_view VersionText = " Version " VALDREK_VERSION " ";
 constexpr std::string_view CreditTexts[] = {" Ranks the users of your Telegard BBS ",
                                             " Valdrek Door Project for Linux BBSes "};
 

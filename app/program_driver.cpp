@@ -1,5 +1,7 @@
 #include "app/program_driver.h"
 
+#include <string_view>
+
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
 #include "door/dropfile.h"
@@ -9,6 +11,7 @@
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
+#include "session/format.h"
 #include "session/session.h"
 #include "terminal/fossil_port.h"
 
@@ -18,13 +21,15 @@ namespace {
 // in columns 59-72 (its 8-character value fills 71-78), "Graphics Mode : ~A" in
 // columns 57-74 (its 6-character value fills 73-78). Further right, the cut at
 // 78 would leave "Time Left : 327" for 32767 minutes.
-constexpr const char* TopTemplate = "Valdrek v3.7                                              Time Left : ~R";
+constexpr std::string_view TopTitle = "Valdrek v" VALDREK_VERSION;
+constexpr int TimeLeftAt = 58;
+static_assert(TopTitle.size() < TimeLeftAt, "the version must leave room for the time left");
 constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
 
 }  // namespace
 
 void StoreStatusTemplates() {
-  Session.StatusTop[1] = TopTemplate;
+  Session.StatusTop[1] = PadRight(TopTitle, TimeLeftAt) + "Time Left : ~R";
   Session.StatusBottom[1] = BottomTemplate;
 }
 
