@@ -15,7 +15,9 @@ from door import Node, door_environment
 from screens import KEY_BAR, TITLE_ROWS, bulletin_rows, menu_rows
 from user_list import ranked_lists, read_users
 
-SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
+# The installed door is tried on the installed sample node the same way.
+SAMPLE = os.environ.get("VALDREK_SAMPLE",
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample"))
 
 
 class TmuxPane:
