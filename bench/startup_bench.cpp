@@ -258,10 +258,10 @@ void MeasureBoard(const std::string& door, const std::string& base, long users, 
   if (line.BytesPerSecond > 0) std::printf(", the caller's line %ld bytes a second", line.BytesPerSecond);
   std::printf(":\n");
   std::printf(
-      "  start-up to the first menu, ANSI caller:  median %.3f s (door's processor time %.3f s), %.1f MB to the "
+      "  start-up to the first menu, ANSI caller:  median %.3f s (door's processor time %.3f s), %ld bytes to the "
       "caller\n",
-      ansiMedian, Median(ansiProcessor), static_cast<double>(received) / 1e6);
-  std::printf("  bytes from the \"User Number\" line to the menu: %ld\n", counter);
+      ansiMedian, Median(ansiProcessor), received);
+  std::printf("  of them from the \"User Number\" line to the menu's clear (the counter): %ld bytes\n", counter);
   std::printf("  start-up to the first menu, plain caller: median %.3f s (door's processor time %.3f s)\n", plainMedian,
               Median(plainProcessor));
   std::printf("  engine alone:                             median %.3f s\n", engineMedian);
