@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii_case.h"
+
 namespace {
 
 constexpr std::uint8_t EscapeCode = 27;
@@ -29,7 +31,7 @@ std::uint8_t Function(int number) { return static_cast<std::uint8_t>(ScanCode::F
 
 // The scan code of Alt with a key, by the PC keyboard's rows.
 std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
-  const char key = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+  const char key = AsciiSmall(static_cast<char>(byte));
   struct Row {
     std::string_view Keys;
     std::uint8_t First;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "localscreen/video_memory.h"
+#include "platform/colour_map.h"
 
 namespace {
 
@@ -86,10 +87,7 @@ void Text(std::uint8_t character) {
 }
 
 // The PC colour of an ANSI colour number; the mapping is its own inverse.
-std::uint8_t PcColour(int ansi) {
-  constexpr std::array<std::uint8_t, 8> colours{0, 4, 2, 6, 1, 5, 3, 7};
-  return colours[static_cast<std::size_t>(ansi)];
-}
+std::uint8_t PcColour(int ansi) { return ColourMap[static_cast<std::size_t>(ansi)]; }
 
 void SelectGraphicRendition(int parameter) {
   std::uint8_t& attribute = console.Attribute;
