@@ -19,10 +19,7 @@ std::optional<std::int16_t> ParseWholeNumber(std::string_view token) {
 
 void ReadStatsConfig() {
   TextFile file;
-  if (!file.Open("Valdrek.cfg")) {
-    ShowExitReason(ExitReason::ConfigFileMissing);
-    return;
-  }
+  if (!file.Open("Valdrek.cfg")) EndWithExitReason(ExitReason::ConfigFileMissing);
   Config.BbsName = file.ReadLine();
   file.ReadLine();
   const PString<32> number = file.ReadToken();
