@@ -1,13 +1,18 @@
 #pragma once
 
-// How the door ends: the one sequence every end follows, whatever its cause.
+// How the door ends: the one sequence every end of a run for a caller
+// follows, whatever its cause (the command line's help, version and usage
+// errors return from main before any of this).
 //
 // The ways in, all meeting in the run-time's Halt (platform/runtime.h):
 //   - EndProgram(reason): Halt with the reason as the exit code;
 //   - a fault (RunError, a fatal signal, memory running out): the fault's
 //     address goes to RunTime.ErrorAddress, then Halt with the fault's code;
 //   - a stop signal (SIGTERM and the like): fault 255 at the next clock tick
-//     or while the line waits (ActOnStopSignal).
+//     or while the line waits (ActOnStopSignal);
+//   - a missing Valdrek.cfg: EndWithExitReason (door/termination.h) shows
+//     the reason's short text and halts with 0, so the report below finds a
+//     normal end and logs nothing.
 //
 // Halt then, in this order:
 //   1. Calls the exit procedure once: it clears ExitProc first, so a Halt or
