@@ -10,7 +10,6 @@ import re
 import select
 import shutil
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
@@ -34,12 +33,13 @@ def masked(row):
     return re.sub(r"\d+ Min", "## Min", row.rstrip())
 
 
-def expected_picture(reference, columns, rows, bar=True):
-    """Rows 1 to `rows` of a terminal of that size showing the 80 x 25 picture:
-    the caller's rows from the top, the bar's two rows at the bottom when it
-    does not fit below them, columns cut at the width, nothing further out."""
+def expected_picture(reference, columns, rows):
+    """Rows 1 to `rows` of a terminal of that size showing the 80 x 25 picture
+    with its status bar: the caller's rows from the top, the bar's two rows at
+    the bottom when they do not fit below them, columns cut at the width,
+    nothing further out."""
     shown = min(rows, 25)
-    caller = shown - 2 if bar and shown < 25 else shown
+    caller = shown - 2 if shown < 25 else shown
     screen_rows = list(range(1, caller + 1)) + list(range(26 - (shown - caller), 26))
     return [masked(reference[row][:columns]) for row in screen_rows] + [""] * (rows - shown)
 
@@ -55,9 +55,9 @@ def coloured_row(pane, row):
 
 
 def cursor_on(columns, rows, cursor):
-    """Where the sysop's cursor must be: its own cell, or the caller's last
-    row shown (above the bar) when its row is not shown, and the last column
-    when its column is not."""
+    """Where the sysop's cursor on one of the caller's rows must be, the bar
+    shown: its own cell, or the caller's last row shown (above the bar) when
+    its row is not shown, and the last column when its column is not."""
     row, column = cursor
     if rows < 25 and row > rows - 2:
         row = rows - 2
@@ -95,21 +95,20 @@ class LocalScreenSizes(unittest.TestCase):
             raise
 
     def test_the_menu_on_terminals_of_four_sizes(self):
-        _, pane = start_local_door(self, (80, 25))
-        reference = eventually(lambda: at_menu_80x25(pane), "the menu at 80 x 25")
-        for row, text in {**TITLE_ROWS, **menu_rows()}.items():
-            self.assertEqual(reference[row].rstrip(), text, f"row {row}")
-        self.assertRegex(reference[24], r"^ Valdrek v3\.7 {46}Time Left : \d\d Min$")
-        self.assertRegex(reference[25], r"^ \S.{18}\S {36}Graphics Mode : \[ANSI\]$")
-        self.assertEqual(pane.cursor(), MENU_CURSOR)
-        pane.close()
-
-        for size, bar_rows, cursor in (((80, 24), (23, 24), (20, 39)),
-                                       ((80, 25), (24, 25), (20, 39)),
+        reference = None
+        for size, bar_rows, cursor in (((80, 25), (24, 25), (20, 39)),
+                                       ((80, 24), (23, 24), (20, 39)),
                                        ((100, 30), (24, 25), (20, 39)),
                                        ((40, 10), (9, 10), (8, 39))):
             with self.subTest(size=size):
                 _, pane = start_local_door(self, size)
+                if reference is None:
+                    # The whole picture, against which the other sizes are read.
+                    reference = eventually(lambda: at_menu_80x25(pane), "the menu at 80 x 25")
+                    for row, text in {**TITLE_ROWS, **menu_rows()}.items():
+                        self.assertEqual(reference[row].rstrip(), text, f"row {row}")
+                    self.assertRegex(reference[24], r"^ Valdrek v3\.7 {46}Time Left : \d\d Min$")
+                    self.assertRegex(reference[25], r"^ \S.{18}\S {36}Graphics Mode : \[ANSI\]$")
                 self.assert_picture(pane, reference, size, MENU_CURSOR, "the menu")
                 self.assertEqual(pane.cursor(), cursor)
                 rows = pane.rows()
@@ -234,7 +233,8 @@ def caller_at_key_bar(terminal):
 class CallersBytes(unittest.TestCase):
     def session(self, size, resizes=()):
         """The caller's bytes of one call: the menu, bulletin G, the menu, Q;
-        the sysop's terminal resized to each of `resizes` in the bulletin."""
+        in the bulletin the sysop's terminal resized to each size of `resizes`
+        until the row given with it shows the text given."""
         node = Node(users=80, seed=5)
         self.addCleanup(node.cleanup)
         caller = CallerOnSocket(node, size)
@@ -245,9 +245,9 @@ class CallersBytes(unittest.TestCase):
         self.assertTrue(rows[size[1] - 1].startswith(" Valdrek v3.7"), "the bar's first row at the bottom but one")
         caller.line.sendall(b"g")
         caller.wait_for(caller_at_key_bar, "the caller's bulletin")
-        for columns, height in resizes:
+        for (columns, height), row, text in resizes:
             caller.pane.resize(columns, height)
-            eventually(lambda: caller.pane.rows()[1].strip(), f"the sysop's screen at {columns} x {height}")
+            eventually(lambda: caller.pane.rows()[row].startswith(text), f"the sysop's screen at {columns} x {height}")
         caller.line.sendall(b" ")
         caller.wait_for(caller_at_menu, "the caller's menu again")
         caller.line.sendall(b"q")
@@ -255,7 +255,9 @@ class CallersBytes(unittest.TestCase):
 
     def test_the_callers_bytes_are_the_same_whatever_the_sysops_terminal(self):
         full = self.session((80, 25))
-        short = self.session((80, 24), resizes=((30, 8), (120, 40), (40, 10)))
+        short = self.session((80, 24), resizes=(((30, 8), 1, TOO_SMALL[:30]),
+                                                ((120, 40), 22, KEY_BAR),
+                                                ((40, 10), 9, " Valdrek v3.7")))
         self.assertIn(b"Top Time Users", full)
         self.assertEqual(short, full)
 
