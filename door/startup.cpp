@@ -48,12 +48,12 @@ bool SwitchedOn(const char* name) { return UpperCase(Environment(name)) == "ON";
 
 void ReadDebugSetting() {
   Session.DebugLog = SwitchedOn("KQ_DEBUG");
-  if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KQ_DEBUG.LOG");
+  if (Session.DebugLog) LocalLine(OnBlack, White, Steady, "Debugging Log enabled - KQ_DEBUG.LOG");
 }
 
 void ClearLocalScreen() {
-  ClearLocalRows(1, 25);
-  SetLocalCursor(1, 1);
+  ClearLocalRows(Row{1}, Row{ScreenRows});
+  SetLocalCursor(Row{1}, Column{1});
 }
 
 }  // namespace
@@ -80,5 +80,5 @@ void StartToolkit() {
   ReadDebugSetting();
   ClearLocalScreen();
   NewLine();
-  LocalLine(0, 15, 0, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
+  LocalLine(OnBlack, White, Steady, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
 }
