@@ -4,7 +4,6 @@
 
 #include <climits>
 
-
 namespace {
 
 TEST(ProperCase, CapitalisesEachWordAfterABlankOrAHyphen) {
