@@ -27,6 +27,7 @@ constexpr std::size_t RasemLength = 45;
 // in it. As on the PC, console text lands on the local screen too.
 void BindConsole() {
   ShowConsoleOnLocalScreen();
+  KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) != -1) continue;
     const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
