@@ -14,15 +14,11 @@
 
 namespace {
 
-constexpr std::uint8_t LightBlue = 9;
-constexpr std::uint8_t LightCyan = 11;
-constexpr std::uint8_t LightRed = 12;
-
 // Rewritten in place; past three digits it runs over the closing bracket.
 void ShowUserNumber(std::int32_t userNumber) {
-  GotoRowCol(10, 19);
-  if (userNumber < 100) SendText(0, LightCyan, 0, "0");
-  SendText(0, LightCyan, 0, LongToText(userNumber));
+  GotoRowCol(Row{10}, Column{19});
+  if (userNumber < 100) SendText(OnBlack, LightCyan, Steady, "0");
+  SendText(OnBlack, LightCyan, Steady, LongToText(userNumber));
 }
 
 long HundredthsOfDay(const TimeOfDay& time) {
@@ -76,15 +72,15 @@ class UserCounter {
 void RunRankingPass() {
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
-  SendLine(0, LightBlue, 0, "     Ordering Statistics ");
+  SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
   if (ansi) {
-    SendLine(0, LightBlue, 0, "     User Number [   ]");
+    SendLine(OnBlack, LightBlue, Steady, "     User Number [   ]");
     FlushFossilOutput();
   }
 
   UserFileReader users(UserFileFormatFromEnvironment());
   if (!users.Open(Config.UserFilePath.View())) {
-    LocalLine(0, LightRed, 0, "USER.LST not For, please check your Configuration file");
+    LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
   UserCounter counter;
