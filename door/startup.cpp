@@ -27,6 +27,7 @@ constexpr std::size_t RasemLength = 45;
 // in it. As on the PC, console text lands on the local screen too.
 void BindConsole() {
   ShowConsoleOnLocalScreen();
+  KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) != -1) continue;
     const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -72,7 +73,8 @@ void StartToolkit() {
   InstallEmulatedFossil();
   // The defaults and the armed exit path come before the environment, so
   // that a bad RASEM ends with its reason in a session that has its minutes;
-  // the report is armed too, so that such an end is shown and logged.
+  // the program's report is armed here too, the one place it is, so that such
+  // an end is shown and logged.
   SetToolkitDefaults();
   Session.UserExitHook = WriteTerminationReport;
   ReadEnvironmentSettings();
