@@ -7,9 +7,10 @@
 #include <string>
 
 struct CommandLine {
-  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError };
+  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export };
   Action Chosen = Action::RunDoor;
-  std::string Error;  // what was wrong, for a usage error
+  std::string Error;            // what was wrong, for a usage error
+  std::string ExportDirectory;  // for --export
 };
 
 // getopt-style: short options may be grouped, "--" ends the options.

@@ -59,7 +59,7 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
 
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
-  users = RankUserFile(path, format);
+  users = RankUserFileOrExit(path, format);
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 

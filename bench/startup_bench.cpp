@@ -157,7 +157,7 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
 
 double Engine(const std::string& path) {
   const auto start = Clock::now();
-  RankUserFile(path, TelegardUserFile);
+  RankUserFileOrExit(path, TelegardUserFile);
   return Seconds(Clock::now() - start).count();
 }
 

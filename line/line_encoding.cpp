@@ -124,3 +124,15 @@ std::size_t LineEncoder::Glyph(std::uint8_t character, std::uint8_t* out) const 
 }
 
 char16_t Cp437ToUnicode(std::uint8_t character) { return Cp437[character]; }
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char character : text) {
+    std::uint8_t bytes[3];
+    const auto code = static_cast<std::uint8_t>(character);
+    const std::size_t count = Utf8(code == 0 ? u' ' : Cp437[code], bytes);
+    utf8.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  return utf8;
+}

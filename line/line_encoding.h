@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class LineEncoder {
  public:
@@ -29,3 +31,7 @@ class LineEncoder {
 
 // The Unicode character that code page 437 shows for a byte.
 char16_t Cp437ToUnicode(std::uint8_t character);
+
+// Code page 437 text as UTF-8, every byte the glyph the PC's screen shows for
+// it (the control codes' pictures included, NUL a blank).
+std::string Cp437ToUtf8(std::string_view text);

@@ -1,0 +1,162 @@
+#include "app/export.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/bulletin_capture.h"
+#include "app/lists_html.h"
+#include "app/lists_json.h"
+#include "app/ranking_time.h"
+#include "door/termination.h"
+#include "platform/console.h"
+#include "platform/dos_errors.h"
+#include "platform/file_batch.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "ranking/rank_tables.h"
+#include "ranking/ranking_pass.h"
+#include "ranking/stats_config.h"
+#include "ranking/user_file_setting.h"
+#include "screen/video.h"
+#include "session/session.h"
+
+namespace {
+
+// What the export is doing, for the report of an end through the exit path:
+// the engine ends on a fault (a cut user file, a bad number), a signal ends
+// anywhere.
+enum class Stage { Starting, ReadingConfig, RankingUsers, Writing };
+
+Stage stage = Stage::Starting;
+const UserFileFormat* userFileFormat = &TelegardUserFile;
+FileBatch* batch = nullptr;
+
+int Fail(int code, const std::string& line) {
+  ConsoleLineUnchecked("valdrek: " + line);
+  return code;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string UserFilePath() { return Config.UserFilePath.Str(); }
+
+std::string CutUserFileText() {
+  struct stat status {};
+  const std::string path = UserFilePath();
+  const std::string size =
+      stat(ResolveDosPath(path).c_str(), &status) == 0 ? std::to_string(status.st_size) + " bytes" : "its size";
+  return "the user file " + path + " is cut short: " + size + " are not at least " +
+         std::to_string(userFileFormat->LeadingRecords) + " whole records of " +
+         std::to_string(userFileFormat->RecordSize) + " bytes";
+}
+
+// Faults and signals, as the termination report would tell them in a call.
+int StoppedCode(std::int16_t code, bool fault) {
+  if (!fault || code == DosError::Break) return Fail(ExportExit::Stopped, "the export was stopped by a signal");
+  switch (stage) {
+    case Stage::ReadingConfig:
+      if (code == DosError::BadNumber) return Fail(ExportExit::BadConfig, "Valdrek.cfg: line 3 is not a whole number");
+      return Fail(ExportExit::BadConfig, "Valdrek.cfg could not be read: " + RunErrorText(code).Str());
+    case Stage::RankingUsers:
+      if (code == DosError::ReadPastEnd) return Fail(ExportExit::BadUserFile, CutUserFileText());
+      return Fail(ExportExit::BadUserFile,
+                  "the user file " + UserFilePath() + " could not be read: " + RunErrorText(code).Str());
+    default: return Fail(ExportExit::Stopped, "the export failed: " + RunErrorText(code).Str());
+  }
+}
+
+// The session's exit hook while the export runs: no PROG_ERR.LOG entry
+// (there is no call), no temporary file left, one line and the export's code.
+void ReportStoppedExport() {
+  if (batch != nullptr) batch->Discard();
+  const int code = StoppedCode(RunTime.ExitCode, RunTime.ErrorAddress.has_value());
+  RunTime.ErrorAddress.reset();
+  RunTime.ExitCode = static_cast<std::int16_t>(code);
+}
+
+void StartWithoutCaller() {
+  InstallRunTimeSignals();
+  // Standard output stays clean for cron; a warning such as an unknown
+  // VALDREK_USERFILE goes with the errors.
+  MoveConsoleToStandardError();
+  DetectVideo();
+  SetToolkitDefaults();
+  Session.UserExitHook = ReportStoppedExport;
+}
+
+int CheckDirectory(const std::string& directory) {
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0) {
+    if (errno == ENOENT) return Fail(ExportExit::BadDirectory, "the export directory " + directory + " does not exist");
+    return Fail(ExportExit::BadDirectory, "the export directory " + directory + ": " + Reason(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return Fail(ExportExit::BadDirectory, "the export directory " + directory + " is not a directory");
+  }
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " + Reason(errno));
+  }
+  return ExportExit::Done;
+}
+
+int RankUsers() {
+  stage = Stage::ReadingConfig;
+  if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  if (Config.UserFilePath.Empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  stage = Stage::RankingUsers;
+  userFileFormat = &UserFileFormatFromEnvironment();
+  if (!RankUserFile(UserFilePath(), *userFileFormat)) {
+    return Fail(ExportExit::BadUserFile, "the user file " + UserFilePath() + " cannot be opened: " + Reason(errno));
+  }
+  return ExportExit::Done;
+}
+
+bool AddFiles(FileBatch& files) {
+  const RankingTime ranked = RankingTimeOf(std::time(nullptr));
+  for (int number = 1; number <= RankListCount; ++number) {
+    if (!files.Add(ListFileName(number, ".ans"), CallerBytesOfBulletin(number, true))) return false;
+    if (!files.Add(ListFileName(number, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+  }
+  return files.Add("index.html", ListsHtml(ranked)) && files.Add("lists.json", ListsJson(ranked));
+}
+
+int WriteFiles(const std::string& directory) {
+  stage = Stage::Writing;
+  FileBatch files(directory);
+  batch = &files;
+  const bool added = AddFiles(files);
+  const bool done = added && files.Commit();
+  batch = nullptr;
+  if (done) return ExportExit::Done;
+  const FileBatchError& error = files.Error();
+  const bool full = error.Errno == ENOSPC || error.Errno == EDQUOT;
+  if (!added && error.Path == directory && !full) {
+    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " +
+                                              Reason(error.Errno) + "; the files from before are kept");
+  }
+  if (!added) {
+    return Fail(ExportExit::WriteFailed,
+                error.Path + " could not be written: " + Reason(error.Errno) + "; the files from before are kept");
+  }
+  return Fail(ExportExit::WriteFailed, error.Path + " could not be put in place: " + Reason(error.Errno));
+}
+
+}  // namespace
+
+int RunExport(const std::string& directory) {
+  StartWithoutCaller();
+  if (const int code = CheckDirectory(directory)) return code;
+  if (const int code = RankUsers()) return code;
+  return WriteFiles(directory);
+}
+
+std::string ListFileName(int listNumber, const char* extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "rank%02d%s", listNumber, extension);
+  return name;
+}
