@@ -12,6 +12,7 @@
 #include "app/lists_html.h"
 #include "app/lists_json.h"
 #include "app/ranking_time.h"
+#include "door/startup.h"
 #include "door/termination.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
@@ -81,6 +82,7 @@ void ReportStoppedExport() {
 
 void StartWithoutCaller() {
   InstallRunTimeSignals();
+  OpenStandardDescriptors();
   // Standard output stays clean for cron; a warning such as an unknown
   // VALDREK_USERFILE goes with the errors.
   MoveConsoleToStandardError();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "ranking/ranking_pass.h"
 
@@ -28,6 +29,12 @@ std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& f
     std::exit(1);
   }
   return *users;
+}
+
+std::string DoorBesideThisProgram() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
 }
 
 DrainingCaller::DrainingCaller() {

@@ -21,6 +21,9 @@ bool ParsePositiveNumber(const char* text, long& value);
 // opened ends the benchmark.
 std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format);
 
+// The door built beside the running benchmark program.
+std::string DoorBesideThisProgram();
+
 // A socket pair whose far end a thread reads and counts, the way a caller
 // that keeps up with the door would.
 class DrainingCaller {

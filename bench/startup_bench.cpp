@@ -170,12 +170,6 @@ void ReadThrough(const std::string& path) {
   if (descriptor >= 0) close(descriptor);
 }
 
-std::string DoorBesideThisProgram() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
-}
-
 void MeasureBoard(const std::string& door, const std::string& base, long users, long rounds, bool outbuff, bool keep) {
   const std::string node = base + "/node-" + std::to_string(users);
   std::filesystem::create_directories(node);
