@@ -25,6 +25,7 @@ constexpr std::size_t RasemLength = 45;
 // As on the PC, console text lands on the local screen too.
 void BindConsole() {
   ShowConsoleOnLocalScreen();
+  KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
   OpenStandardDescriptors();
 }
 
@@ -38,12 +39,12 @@ bool SwitchedOn(const char* name) { return UpperCase(Environment(name)) == "ON";
 
 void ReadDebugSetting() {
   Session.DebugLog = SwitchedOn("KQ_DEBUG");
-  if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KQ_DEBUG.LOG");
+  if (Session.DebugLog) LocalLine(OnBlack, White, Steady, "Debugging Log enabled - KQ_DEBUG.LOG");
 }
 
 void ClearLocalScreen() {
-  ClearLocalRows(1, 25);
-  SetLocalCursor(1, 1);
+  ClearLocalRows(Row{1}, Row{ScreenRows});
+  SetLocalCursor(Row{1}, Column{1});
 }
 
 }  // namespace
@@ -81,5 +82,5 @@ void StartToolkit() {
   ReadDebugSetting();
   ClearLocalScreen();
   NewLine();
-  LocalLine(0, 15, 0, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
+  LocalLine(OnBlack, White, Steady, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
 }

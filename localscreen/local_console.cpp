@@ -191,8 +191,8 @@ void LocalConsoleWrite(std::string_view bytes) {
 
 LocalPosition LocalCursor() { return console.Cursor; }
 
-void SetLocalCursor(int row, int column) {
-  if (OnScreen(row, column)) console.Cursor = {row, column};
+void SetLocalCursor(Row row, Column column) {
+  if (OnScreen(row.Value, column.Value)) console.Cursor = {row.Value, column.Value};
 }
 
 std::uint8_t LocalConsoleAttribute() { return console.Attribute; }
@@ -201,8 +201,10 @@ std::uint8_t LocalTextAttribute() { return console.TextAttribute; }
 
 void SetLocalTextAttribute(std::uint8_t attribute) { console.TextAttribute = attribute; }
 
-void ClearLocalRows(int first, int last) {
-  for (int row = std::max(first, 1); row <= std::min(last, ScreenRows); ++row) FillRow(row, 1, console.TextAttribute);
+void ClearLocalRows(Row first, Row last) {
+  for (int row = std::max(first.Value, 1); row <= std::min(last.Value, ScreenRows); ++row) {
+    FillRow(row, 1, console.TextAttribute);
+  }
 }
 
 bool TakeLocalBell() { return std::exchange(console.Bell, false); }

@@ -37,9 +37,9 @@ void SetToolkitDefaults() {
   Session.WaitingForKey = false;
   Session.LastMinuteOfDay = 0;
   Session.LastFiveSecondSlot = 0;
-  Session.CurrentBackground = 0;
-  Session.CurrentForeground = 15;
-  Session.CurrentBlink = 0;
+  Session.CurrentBackground = OnBlack;
+  Session.CurrentForeground = White;
+  Session.CurrentBlink = Steady;
   Session.FossilPresent = false;
   Session.StatusPage = 1;
 

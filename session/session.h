@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "localscreen/video_memory.h"
+#include "platform/colours.h"
 #include "platform/one_based.h"
 #include "platform/pstring.h"
 
@@ -37,9 +38,9 @@ struct DoorSession {
   bool WaitingForKey = false;
   std::int16_t LastMinuteOfDay = 0;
   std::int16_t LastFiveSecondSlot = 0;
-  std::uint8_t CurrentBackground = 0;
-  std::uint8_t CurrentForeground = 0;
-  std::uint8_t CurrentBlink = 0;
+  Background CurrentBackground = OnBlack;
+  Foreground CurrentForeground = Black;
+  Blink CurrentBlink = Steady;
   bool FossilPresent = false;
   bool ShareLoaded = false;
   std::uint8_t StatusPage = 0;
