@@ -91,7 +91,7 @@ void StartWithoutCaller() {
   Session.UserExitHook = ReportStoppedExport;
 }
 
-int CheckDirectory(const std::string& directory) {
+int CheckExportDirectory(const std::string& directory) {
   struct stat status {};
   if (stat(directory.c_str(), &status) != 0) {
     if (errno == ENOENT) return Fail(ExportExit::BadDirectory, "the export directory " + directory + " does not exist");
@@ -113,6 +113,8 @@ int RankUsers() {
   stage = Stage::RankingUsers;
   userFileFormat = &UserFileFormatFromEnvironment();
   if (!RankUserFile(UserFilePath(), *userFileFormat)) {
+    // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
+    ActOnStopSignal();
     return Fail(ExportExit::BadUserFile, "the user file " + UserFilePath() + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
@@ -152,7 +154,7 @@ int WriteFiles(const std::string& directory) {
 
 int RunExport(const std::string& directory) {
   StartWithoutCaller();
-  if (const int code = CheckDirectory(directory)) return code;
+  if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers()) return code;
   return WriteFiles(directory);
 }

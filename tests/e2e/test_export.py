@@ -9,9 +9,11 @@ import html.parser
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from door import DOOR, DoorSession, Node, door_environment, drop_file, fill_up, tiny_file_system, unprivileged
@@ -23,10 +25,20 @@ PLAIN_KEY_BAR = b"\r\n \xfe\xfe\xfe\xfe Press A Key "
 LIST_FILES = [f"rank{number:02}.{kind}" for number in range(1, 19) for kind in ("ans", "asc")]
 ALL_FILES = LIST_FILES + ["index.html", "lists.json"]
 
-# The first two users, at the head of list 1 (messages posted; the earlier
+# The first users, at the head of list 1 (messages posted; the earlier
 # of equal values stays ahead), so that names the pages must code (CP437
-# beyond ASCII, HTML's own characters) are shown.
-SPECIAL_USERS = [(b"J\x99RG M\x9aLLER", 32767), (b'<B&B> "Q"', 32767)]
+# beyond ASCII, HTML's own characters, control codes) are shown.
+SPECIAL_USERS = [(b"J\x99RG M\x9aLLER", 32767), (b'<B&B> "Q"', 32767), (b"\x00\x01BELL\x07\x1b[2J\x7f\xff", 32767)]
+
+# What the PC's screen shows for the control codes 0-31 and 127 (NUL blank),
+# which Python's cp437 codec leaves as controls.
+PC_PICTURES = " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
+              "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+
+
+def shown(name):
+    """A name as the pages must show it: the glyphs of its CP437 bytes."""
+    return "".join(PC_PICTURES[ord(c)] if ord(c) < 32 else "\u2302" if c == "\x7f" else c for c in name)
 
 
 def at_ansi_menu(terminal):
@@ -35,6 +47,20 @@ def at_ansi_menu(terminal):
 
 def at_plain_menu(terminal):
     return terminal.cursor() == (20, 40) and terminal.row(20).rstrip().endswith("--->")
+
+
+def waiting_in_open(pid):
+    """Until the process sleeps (in the open of a FIFO, the only place it can),
+    seen so three times in a row."""
+    seen = 0
+    deadline = time.monotonic() + 10
+    while seen < 3 and time.monotonic() < deadline:
+        with open(f"/proc/{pid}/stat") as status:
+            state = status.read().rsplit(")", 1)[1].split()[0]
+        seen = seen + 1 if state == "S" else 0
+        time.sleep(0.05)
+    if seen < 3:
+        raise AssertionError("the export never waited in its open")
 
 
 def run_export(node, directory, environment=None, run_as=()):
@@ -159,7 +185,8 @@ class ExportedFiles(unittest.TestCase):
             with self.subTest(list=number):
                 plain = self.files[f"rank{number:02}.asc"]
                 self.assertEqual(plain, received)
-                self.assertNotIn(b"\x1b", plain)
+                # No colour of the door's own; a name's bytes are the name's.
+                self.assertNotRegex(plain, rb"\x1b\[[0-9;]*m")
                 self.assertEqual(plain.count(b"\n"), plain.count(b"\r\n"))
 
     def test_lists_json_holds_the_oracles_lists(self):
@@ -175,13 +202,14 @@ class ExportedFiles(unittest.TestCase):
                 self.assertEqual(entry["title"], TITLES[number - 1][0].strip())
                 self.assertEqual(entry["unit"], TITLES[number - 1][1])
                 self.assertEqual([(item["rank"], item["name"], item["value"]) for item in entry["entries"]],
-                                 [(rank, name, value) for rank, (name, value) in enumerate(self.lists[number], 1)])
-        names = [item["name"] for item in document["lists"][0]["entries"][:2]]
-        self.assertEqual(names, ["JÖRG MÜLLER", '<B&B> "Q"'])
+                                 [(rank, shown(name), value)
+                                  for rank, (name, value) in enumerate(self.lists[number], 1)])
+        names = [item["name"] for item in document["lists"][0]["entries"][:3]]
+        self.assertEqual(names, ["JÖRG MÜLLER", '<B&B> "Q"', " \u263aBELL\u2022\u2190[2J\u2302\u00a0"])
 
     def expected_sections(self):
         return {f"list-{number}": (f"{LETTERS[number - 1]} {TITLES[number - 1][0].strip()}",
-                                   [f"{rank}.{name}{value}{TITLES[number - 1][1]}"
+                                   [f"{rank}.{shown(name)}{value}{TITLES[number - 1][1]}"
                                     for rank, (name, value) in enumerate(self.lists[number], 1)])
                 for number in range(1, 19)}
 
@@ -355,6 +383,23 @@ class FailedExports(unittest.TestCase):
                     before.pop("filler", None)
                 self.assertEqual(after, before, "the files from before, and no other")
                 self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+
+    def test_a_stop_signal_ends_the_export_as_stopped(self):
+        # A FIFO as the user file holds the export in its open until the signal comes.
+        self.node.remove("USER.LST")
+        os.mkfifo(self.node.user_file)
+        before = self.yesterdays(self.out)
+        export = subprocess.Popen([os.path.abspath(DOOR), "--export", self.out], cwd=self.node.path,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=door_environment())
+        self.addCleanup(export.kill)
+        waiting_in_open(export.pid)
+        export.send_signal(signal.SIGTERM)
+        out, err = export.communicate(timeout=10)
+        self.assertEqual(export.returncode, 1, err)
+        self.assertEqual((out, err), (b"", b"valdrek: the export was stopped by a signal\n"))
+        self.assertEqual(files_in(self.out), before)
+        self.assertIsNone(self.node.read("PROG_ERR.LOG"))
 
     def test_a_second_export_replaces_the_files_of_the_first(self):
         old = self.yesterdays(self.out)
