@@ -46,28 +46,41 @@ std::string Reason(int error) { return std::strerror(error); }
 
 std::string UserFilePath() { return Config.UserFilePath.Str(); }
 
-std::string CutUserFileText() {
-  struct stat status {};
-  const std::string path = UserFilePath();
-  const std::string size =
-      stat(ResolveDosPath(path).c_str(), &status) == 0 ? std::to_string(status.st_size) + " bytes" : "its size";
-  return "the user file " + path + " is cut short: " + size + " are not at least " +
-         std::to_string(userFileFormat->LeadingRecords) + " whole records of " +
-         std::to_string(userFileFormat->RecordSize) + " bytes";
+// The run-time's text of a fault, without the padding of its category.
+std::string FaultText(std::int16_t code) {
+  std::string text = RunErrorText(code).Str();
+  const std::size_t colon = text.find(':');
+  const std::size_t padding = text.find_last_not_of(' ', colon - 1) + 1;
+  if (colon != std::string::npos && padding < colon) text.replace(padding, colon - padding + 1, ": ");
+  return "fault " + std::to_string(code) + ", " + text;
 }
 
-// Faults and signals, as the termination report would tell them in a call.
+// Fault 100 is a read past the end, or any read error: the file's size
+// tells which.
+int UserFileFault(std::int16_t code) {
+  const std::string path = UserFilePath();
+  const auto recordSize = static_cast<off_t>(userFileFormat->RecordSize);
+  const auto leading = static_cast<off_t>(userFileFormat->LeadingRecords);
+  struct stat status {};
+  const bool cut = stat(ResolveDosPath(path).c_str(), &status) == 0 &&
+                   (status.st_size % recordSize != 0 || status.st_size < leading * recordSize);
+  if (code != DosError::ReadPastEnd || !cut) {
+    return Fail(ExportExit::BadUserFile, "the user file " + path + " could not be read: " + FaultText(code));
+  }
+  return Fail(ExportExit::BadUserFile, "the user file " + path + " is cut short: " + std::to_string(status.st_size) +
+                                           " bytes are not at least " + std::to_string(leading) + " whole records of " +
+                                           std::to_string(recordSize) + " bytes");
+}
+
+// Faults and signals: one line for each, and the export's code.
 int StoppedCode(std::int16_t code, bool fault) {
   if (!fault || code == DosError::Break) return Fail(ExportExit::Stopped, "the export was stopped by a signal");
   switch (stage) {
     case Stage::ReadingConfig:
       if (code == DosError::BadNumber) return Fail(ExportExit::BadConfig, "Valdrek.cfg: line 3 is not a whole number");
-      return Fail(ExportExit::BadConfig, "Valdrek.cfg could not be read: " + RunErrorText(code).Str());
-    case Stage::RankingUsers:
-      if (code == DosError::ReadPastEnd) return Fail(ExportExit::BadUserFile, CutUserFileText());
-      return Fail(ExportExit::BadUserFile,
-                  "the user file " + UserFilePath() + " could not be read: " + RunErrorText(code).Str());
-    default: return Fail(ExportExit::Stopped, "the export failed: " + RunErrorText(code).Str());
+      return Fail(ExportExit::BadConfig, "Valdrek.cfg could not be read: " + FaultText(code));
+    case Stage::RankingUsers: return UserFileFault(code);
+    default: return Fail(ExportExit::Stopped, "the export failed: " + FaultText(code));
   }
 }
 
