@@ -8,6 +8,7 @@ import datetime
 import html.parser
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -351,6 +352,12 @@ class FailedExports(unittest.TestCase):
         fill_up(directory)
         return directory, {}
 
+    def disk_full_half_way(self):
+        # 64 pages: yesterday's files take 38, and today's need more than the rest.
+        directory = tiny_file_system(self, "256k")
+        self.yesterdays(directory)
+        return directory, {}
+
     def test_a_failed_export_keeps_the_files_from_before(self):
         cases = [
             (self.no_configuration, 3, "Valdrek.cfg cannot be opened: No such file or directory"),
@@ -366,6 +373,8 @@ class FailedExports(unittest.TestCase):
             (self.unwritable_directory, 5, "cannot write into the export directory {dir}: Permission denied"),
             (self.full_disk, 6, "{dir}/rank01.ans could not be written: No space left on device; "
                                 "the files from before are kept"),
+            (self.disk_full_half_way, 6, re.compile(r"{dir}/rank\d\d\.(ans|asc) could not be written: No space left "
+                                                    r"on device; the files from before are kept")),
         ]
         for setup, code, message in cases:
             with self.subTest(setup.__name__):
@@ -374,8 +383,12 @@ class FailedExports(unittest.TestCase):
                 before = files_in(directory) if os.path.isdir(directory) else None
                 result = run_export(self.node, directory, **options)
                 self.assertEqual(result.returncode, code, result.stderr)
-                self.assertEqual(result.stderr.decode(), "valdrek: " + message.format(dir=directory, size=os.path.getsize(self.node.user_file)
-                                                                     if os.path.exists(self.node.user_file) else 0) + "\n")
+                told = result.stderr.decode()
+                if isinstance(message, str):
+                    size = os.path.getsize(self.node.user_file) if os.path.exists(self.node.user_file) else 0
+                    self.assertEqual(told, "valdrek: " + message.format(dir=directory, size=size) + "\n")
+                else:
+                    self.assertRegex(told, "^valdrek: " + message.pattern.format(dir=re.escape(directory)) + "\n$")
                 self.assertEqual(result.stdout, b"")
                 after = files_in(directory) if os.path.isdir(directory) else None
                 if before is not None:
