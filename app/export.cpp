@@ -133,6 +133,13 @@ int RankUsers() {
   return ExportExit::Done;
 }
 
+// rank01 ... rank18: a list's files.
+std::string ListFileName(int listNumber, const char* extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "rank%02d%s", listNumber, extension);
+  return name;
+}
+
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   for (int number = 1; number <= RankListCount; ++number) {
@@ -170,10 +177,4 @@ int RunExport(const std::string& directory) {
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers()) return code;
   return WriteFiles(directory);
-}
-
-std::string ListFileName(int listNumber, const char* extension) {
-  char name[16];
-  std::snprintf(name, sizeof name, "rank%02d%s", listNumber, extension);
-  return name;
 }

@@ -22,6 +22,3 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 // fails. Reads Valdrek.cfg in the working directory, and VALDREK_USERFILE as
 // a call does.
 int RunExport(const std::string& directory);
-
-// rank01 ... rank18 with the extension: a list's files.
-std::string ListFileName(int listNumber, const char* extension);
