@@ -4,6 +4,7 @@
 
 #include "app/bulletins.h"
 #include "door/termination.h"
+#include "platform/ascii_case.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
 #include "session/session.h"
@@ -53,10 +54,7 @@ void SendArrows() {
   GotoRowCol(Row{20}, Column{39});
 }
 
-std::uint8_t CapitalKey() {
-  const std::uint8_t key = GetKey();
-  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
-}
+std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static_cast<char>(GetKey()))); }
 
 }  // namespace
 

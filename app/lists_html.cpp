@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/bulletin_menu.h"
-#include "line/line_encoding.h"
+#include "platform/cp437.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "session/text_ops.h"

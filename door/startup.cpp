@@ -75,7 +75,8 @@ void StartToolkit() {
   InstallEmulatedFossil();
   // The defaults and the armed exit path come before the environment, so
   // that a bad RASEM ends with its reason in a session that has its minutes;
-  // the report is armed too, so that such an end is shown and logged.
+  // the program's report is armed here too, the one place it is, so that such
+  // an end is shown and logged.
   SetToolkitDefaults();
   Session.UserExitHook = WriteTerminationReport;
   ReadEnvironmentSettings();

@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 class LineEncoder {
  public:
@@ -28,10 +26,3 @@ class LineEncoder {
   bool utf8_ = false;
   std::size_t held_ = 0;  // characters of the clear sequence seen so far
 };
-
-// The Unicode character that code page 437 shows for a byte.
-char16_t Cp437ToUnicode(std::uint8_t character);
-
-// Code page 437 text as UTF-8, every byte the glyph the PC's screen shows for
-// it (the control codes' pictures included, NUL a blank).
-std::string Cp437ToUtf8(std::string_view text);

@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "line/line_encoding.h"
+#include "platform/colour_map.h"
+#include "platform/cp437.h"
 
 namespace {
-
-// ANSI colour numbers of the PC colours 0-7.
-constexpr std::array<int, 8> AnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
 // Colours reset, line wrap off (a cell in the last column must not scroll), blank.
 constexpr const char* StartOver = "\x1b[0m\x1b[?7l\x1b[H\x1b[2J";
@@ -74,25 +72,17 @@ void ScreenPainter::MoveTo(int row, int column) {
 void ScreenPainter::SelectColour(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   AppendText((attribute & 0x80) != 0 ? "\x1b[0;5;" : "\x1b[0;");
-  AppendNumber((foreground >= 8 ? 90 : 30) + AnsiColour[static_cast<std::size_t>(foreground & 7)]);
+  AppendNumber((foreground >= 8 ? 90 : 30) + ColourMap[static_cast<std::size_t>(foreground & 7)]);
   AppendText(";");
-  AppendNumber(40 + AnsiColour[static_cast<std::size_t>((attribute >> 4) & 7)]);
+  AppendNumber(40 + ColourMap[static_cast<std::size_t>((attribute >> 4) & 7)]);
   AppendText("m");
   colour_ = attribute;
 }
 
 void ScreenPainter::AppendGlyph(std::uint8_t character) {
-  const char16_t glyph = character == 0 ? u' ' : Cp437ToUnicode(character);
-  if (glyph < 0x80) {
-    out_[length_++] = static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    out_[length_++] = static_cast<char>(0xC0 | (glyph >> 6));
-    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    out_[length_++] = static_cast<char>(0xE0 | (glyph >> 12));
-    out_[length_++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
-  }
+  // A cell never written holds 0, shown blank rather than as its picture.
+  auto* out = reinterpret_cast<std::uint8_t*>(out_.data() + length_);
+  length_ += Cp437ToUtf8(character == 0 ? ' ' : character, out);
 }
 
 bool ScreenPainter::PaintCell(int row, int column, const Cell& cell) {

@@ -13,6 +13,7 @@
 #include "localscreen/local_console.h"
 #include "localscreen/terminal_view.h"
 #include "localscreen/video_memory.h"
+#include "platform/cp437.h"
 
 class ScreenPainter {
  public:
@@ -36,8 +37,8 @@ class ScreenPainter {
   std::size_t WriteCalls() const { return writeCalls_; }
 
  private:
-  // A cursor move, a colour change and a three-byte character at most.
-  static constexpr std::size_t MaxCellBytes = 8 + 12 + 3;
+  // A cursor move, a colour change and a character at most.
+  static constexpr std::size_t MaxCellBytes = 8 + 12 + MaxUtf8Bytes;
   static constexpr std::size_t Capacity = ScreenColumns * ScreenRows * MaxCellBytes + 128;
 
   void Append(const char* text, std::size_t length);

@@ -101,11 +101,11 @@ std::int16_t FaultCode(int signal, const siginfo_t* info, void* context) {
   return DosError::ProtectionFault;
 }
 
-void OnFault(int signal, siginfo_t* info, void* context) {
+[[noreturn]] void OnFault(int signal, siginfo_t* info, void* context) {
   RunErrorAt(FaultCode(signal, info, context), FaultingInstruction(context));
 }
 
-void OnOutOfMemory() { RunError(DosError::HeapOverflow); }
+[[noreturn]] void OnOutOfMemory() { RunError(DosError::HeapOverflow); }
 
 void Install(int signal, void (*handler)(int), int flags = 0) {
   struct sigaction action {};

@@ -2,7 +2,8 @@
 
 // The run-time beneath the door, as Turbo Pascal's System unit gave it: Halt,
 // run-time errors, one exit procedure, and the exit code the BBS receives.
-// Every end of the process, faults and signals included, comes through here.
+// Every end of the process, faults and signals included, comes through here;
+// the door's whole sequence is told in session/end_program.h.
 
 #include <cstdint>
 #include <optional>

@@ -13,7 +13,8 @@ void DoNothing() {}
 }  // namespace
 
 void SetToolkitDefaults() {
-  // The display and OUTBUFF were set by the steps before and are not defaults.
+  // The display, set by the steps before, and OUTBUFF, whenever it was read,
+  // are not defaults.
   const bool outputBuffered = Session.OutputBuffered;
   Cell* const videoBuffer = Session.VideoBuffer;
   const bool snowCheck = Session.SnowCheck;

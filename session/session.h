@@ -54,6 +54,7 @@ struct DoorSession {
 // Zero and empty at program load, like every Pascal global.
 extern DoorSession Session;
 
-// Step 6 of the toolkit start-up: every default, the start stamps from the
-// clock, and the exit path armed with a do-nothing user hook.
+// The toolkit start-up's defaults, after the display and the line and before
+// the environment: every default, the start stamps from the clock, and the
+// exit path armed with a do-nothing user hook.
 void SetToolkitDefaults();

@@ -1,6 +1,7 @@
 #include "terminal/output.h"
 
 #include "localscreen/local_console.h"
+#include "platform/colour_map.h"
 #include "screen/blocks.h"
 #include "session/session.h"
 #include "session/text_ops.h"

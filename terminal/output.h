@@ -6,16 +6,12 @@
 // write takes background, foreground and blink (platform/colours.h) before
 // its text. Caller writes run the session clock before and after their text.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/colours.h"
 #include "platform/pstring.h"
 #include "platform/screen_position.h"
-
-// The ANSI colour number of each PC colour 0-7.
-inline constexpr std::array<std::uint8_t, 8> ColourMap{0, 4, 2, 6, 1, 5, 3, 7};
 
 // The line end EmitText adds: exactly "CrLf" appends CR LF, any other text nothing.
 using LineEndMode = PString<8>;
