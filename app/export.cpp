@@ -153,21 +153,19 @@ int WriteFiles(const std::string& directory) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool added = AddFiles(files);
-  const bool done = added && files.Commit();
+  const bool done = AddFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
+  const std::string reason = Reason(error.Errno);
+  if (error.Replaced) return Fail(ExportExit::WriteFailed, error.Path + " could not be put in place: " + reason);
   const bool full = error.Errno == ENOSPC || error.Errno == EDQUOT;
-  if (!added && error.Path == directory && !full) {
-    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " +
-                                              Reason(error.Errno) + "; the files from before are kept");
+  if (error.Path == directory && !full) {
+    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " + reason +
+                                              "; the files from before are kept");
   }
-  if (!added) {
-    return Fail(ExportExit::WriteFailed,
-                error.Path + " could not be written: " + Reason(error.Errno) + "; the files from before are kept");
-  }
-  return Fail(ExportExit::WriteFailed, error.Path + " could not be put in place: " + Reason(error.Errno));
+  return Fail(ExportExit::WriteFailed,
+              error.Path + " could not be written: " + reason + "; the files from before are kept");
 }
 
 }  // namespace

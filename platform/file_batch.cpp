@@ -32,39 +32,48 @@ bool FileBatch::Add(std::string_view name, std::string_view bytes) {
   std::string temporary = directory_ + "/.valdrek-XXXXXX";
   const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return Fail(directory_, errno);
-  pending_.push_back({temporary, directory_ + "/" + std::string(name)});
-  // A short write on a full disk, or a failing fsync or close, leaves a file
-  // that must not replace the old one.
-  const bool written = fchmod(descriptor, NewFileMode()) == 0 && WriteAll(descriptor, bytes) && fsync(descriptor) == 0;
-  const int error = errno;
-  if (close(descriptor) != 0 || !written) return Fail(pending_.back().Final, written ? errno : error);
+  pending_.push_back({temporary, directory_ + "/" + std::string(name), descriptor});
+  if (fchmod(descriptor, NewFileMode()) != 0 || !WriteAll(descriptor, bytes)) {
+    return Fail(pending_.back().Final, errno);
+  }
   return true;
 }
 
 bool FileBatch::Commit() {
+  // Synced together at the end, the files share the file system's journal
+  // commits instead of waiting for one each.
   for (Pending& file : pending_) {
-    if (rename(file.Temporary.c_str(), file.Final.c_str()) != 0) return Fail(file.Final, errno);
+    const bool synced = fsync(file.Descriptor) == 0;
+    const int error = errno;
+    const int descriptor = std::exchange(file.Descriptor, -1);
+    // A failing sync or close is a file that must not replace the old one.
+    if (close(descriptor) != 0 || !synced) return Fail(file.Final, synced ? errno : error);
+  }
+  for (std::size_t index = 0; index < pending_.size(); ++index) {
+    Pending& file = pending_[index];
+    if (rename(file.Temporary.c_str(), file.Final.c_str()) != 0) return Fail(file.Final, errno, index > 0);
     file.Temporary.clear();
   }
   pending_.clear();
   const int directory = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return Fail(directory_, errno);
+  if (directory < 0) return Fail(directory_, errno, true);
   const bool synced = fsync(directory) == 0;
   const int error = errno;
   close(directory);
   // Some file systems cannot sync a directory; the renames stand all the same.
-  return synced || error == EINVAL || Fail(directory_, error);
+  return synced || error == EINVAL || Fail(directory_, error, true);
 }
 
 void FileBatch::Discard() {
   for (const Pending& file : pending_) {
+    if (file.Descriptor >= 0) close(file.Descriptor);
     if (!file.Temporary.empty()) unlink(file.Temporary.c_str());
   }
   pending_.clear();
 }
 
-bool FileBatch::Fail(std::string path, int error) {
+bool FileBatch::Fail(std::string path, int error, bool replaced) {
   Discard();
-  error_ = {std::move(path), error};
+  error_ = {std::move(path), error, replaced};
   return false;
 }
