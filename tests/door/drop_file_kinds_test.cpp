@@ -5,25 +5,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "door/dropfile.h"
 #include "line/call_line.h"
 #include "session/session.h"
+#include "tests/door/drop_file_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-// A socket door's file as Synchronet writes it for a native door, LF alone.
+// A socket door's file as Synchronet writes it for a native door.
 std::vector<std::string> Door32Lines(int socket) {
   return {"2", std::to_string(socket), "38400", "Synchronet 3.20a", "7", "John Smith", "Johnny", "60", "45", "1", "3"};
 }
@@ -42,30 +38,29 @@ std::vector<std::string> DoorSysLines() {
   return lines;
 }
 
-struct CallFields {
-  std::string BoardName;
-  std::string SysopName;
-  bool LocalMode = true;
-  int ComPort = 0;
-  std::string BaudText;
-  int GraphicsMode = 1;
-  int SecurityLevel = 0;
-  int MinutesLeft = 0;
+// The call fields and the node number these files also give.
+struct Fields {
+  CallFields Call;
   std::string Node;
-  bool operator==(const CallFields&) const = default;
+  bool operator==(const Fields&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const CallFields& f) {
-  return out << "{" << f.BoardName << "|" << f.SysopName << "|local " << f.LocalMode << " port " << f.ComPort << "|"
-             << f.BaudText << "|graphics " << f.GraphicsMode << " security " << f.SecurityLevel << " minutes "
-             << f.MinutesLeft << " node " << f.Node << "}";
-}
+std::ostream& operator<<(std::ostream& out, const Fields& f) { return out << f.Call << " node " << f.Node; }
+
+// One line of the usual file changed, and what that changes of the usual fields.
+struct LineCase {
+  const char* Name;
+  std::size_t Line;  // 1-based; 0 for the file as it is
+  std::string Text;
+  std::function<void(Fields&)> Change;
+};
 
 class DropFileKinds : public ::testing::Test {
  protected:
   void SetUp() override {
     UseClock(clock_);
     dir_.Write("Valdrek.cfg", "My Board\r\nstatistics\r\n1\r\nUSER.LST\r\n");
+    dir_.MakeDirectory("node3");
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets_), 0);
   }
   void TearDown() override {
@@ -76,16 +71,26 @@ class DropFileKinds : public ::testing::Test {
     UseSystemClock();
   }
 
-  CallFields Read(const std::string& name, const std::string& contents, DropFileKind kind) {
-    dir_.MakeDirectory("node3");
+  // The file in the BBS's node directory, named by path as the command line names it.
+  Fields Read(const std::string& name, const std::string& contents, DropFileKind kind) {
+    const std::string path = dir_.File("node3/" + name);
     dir_.Write("node3/" + name, contents);
     SetToolkitDefaults();
-    UseDropFile(dir_.File("node3/" + name), kind);
+    UseDropFile(path, kind);
     GetDorinfo();
-    std::remove(dir_.File("node3/" + name).c_str());
-    return {Session.BoardName.Str(), Session.SysopName.Str(), Session.LocalMode,
-            Session.ComPort,         Session.BaudText.Str(),  Session.GraphicsMode,
-            Session.SecurityLevel,   Session.MinutesLeft,     Session.LineNumber.Str()};
+    std::remove(path.c_str());
+    return {SessionCallFields(), Session.LineNumber.Str()};
+  }
+
+  void ExpectLineRules(const char* name, DropFileKind kind, const std::vector<std::string>& lines, const Fields& usual,
+                       const std::vector<LineCase>& cases, const char* end) {
+    for (const LineCase& c : cases) {
+      std::vector<std::string> changed = lines;
+      if (c.Line > 0) changed[c.Line - 1] = c.Text;
+      Fields expected = usual;
+      if (c.Change) c.Change(expected);
+      EXPECT_EQ(Read(name, Joined(changed, end), kind), expected) << c.Name;
+    }
   }
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
@@ -95,49 +100,37 @@ class DropFileKinds : public ::testing::Test {
 };
 
 TEST_F(DropFileKinds, Door32LineRules) {
-  const CallFields usual{"MY BOARD", "", false, 0, "38400", 1, 60, 45, "03"};
-  const auto with = [&](auto change) {
-    CallFields fields = usual;
-    change(fields);
-    return fields;
-  };
-  struct Case {
-    const char* Name;
-    std::size_t Line;  // 1-11; 0 for the file as it is
-    std::string Text;
-    CallFields Expected;
-  };
-  const std::vector<Case> cases = {
-      {"as written", 0, "", usual},
-      {"serial", 1, "1", usual},
-      {"an unknown comm type leaves the session local", 1, "3", with([](CallFields& f) { f.LocalMode = true; })},
-      {"a comm type that is no number", 1, "telnet", with([](CallFields& f) { f.LocalMode = true; })},
-      {"plain text", 10, "0", with([](CallFields& f) { f.GraphicsMode = 0; })},
-      {"Avatar is ANSI", 10, "2", usual},
-      {"no emulation is ANSI", 10, "", usual},
-      {"a sysop's minutes", 9, "99999", with([](CallFields& f) { f.MinutesLeft = 32767; })},
-      {"far too few minutes", 9, "-99999", with([](CallFields& f) { f.MinutesLeft = -32768; })},
-      {"minutes that are no number", 9, "45 min", with([](CallFields& f) { f.MinutesLeft = 0; })},
-      {"security's low 16 bits", 8, "70000", with([](CallFields& f) { f.SecurityLevel = 4464; })},
-      {"node 12", 11, "12", with([](CallFields& f) { f.Node = "12"; })},
-      {"node 100 is not two digits", 11, "100", with([](CallFields& f) { f.Node = "01"; })},
-      {"node 0", 11, "0", with([](CallFields& f) { f.Node = "01"; })},
-      {"a node that is no number", 11, "x", with([](CallFields& f) { f.Node = "01"; })},
-      {"speed cut", 3, std::string(40, '9'), with([](CallFields& f) { f.BaudText = std::string(35, '9'); })},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = Door32Lines(sockets_[1]);
-    if (c.Line > 0) lines[c.Line - 1] = c.Text;
-    EXPECT_EQ(Read("DOOR32.SYS", Joined(lines, "\n"), DropFileKind::Door32), c.Expected) << c.Name;
-  }
+  const Fields usual{{"MY BOARD", "", false, 0, "38400", 1, 60, 45}, "03"};
+  // Comm type 0 depends on what standard input is: the end-to-end tests show it.
+  ExpectLineRules(
+      "DOOR32.SYS", DropFileKind::Door32, Door32Lines(sockets_[1]), usual,
+      {
+          {"as written", 0, "", nullptr},
+          {"serial", 1, "1", nullptr},
+          {"an unknown comm type leaves the session local", 1, "3", [](Fields& f) { f.Call.LocalMode = true; }},
+          {"a comm type that is no number", 1, "telnet", [](Fields& f) { f.Call.LocalMode = true; }},
+          {"plain text", 10, "0", [](Fields& f) { f.Call.GraphicsMode = 0; }},
+          {"Avatar is ANSI", 10, "2", nullptr},
+          {"no emulation is ANSI", 10, "", nullptr},
+          {"a sysop's minutes", 9, "99999", [](Fields& f) { f.Call.MinutesLeft = 32767; }},
+          {"far too few minutes", 9, "-99999", [](Fields& f) { f.Call.MinutesLeft = -32768; }},
+          {"minutes that are no number", 9, "45 min", [](Fields& f) { f.Call.MinutesLeft = 0; }},
+          {"security's low 16 bits", 8, "70000", [](Fields& f) { f.Call.SecurityLevel = 4464; }},
+          {"node 12", 11, "12", [](Fields& f) { f.Node = "12"; }},
+          {"node 100 is not two digits", 11, "100", [](Fields& f) { f.Node = "01"; }},
+          {"node 0", 11, "0", [](Fields& f) { f.Node = "01"; }},
+          {"a node that is no number", 11, "x", [](Fields& f) { f.Node = "01"; }},
+          {"speed cut", 3, std::string(40, '9'), [](Fields& f) { f.Call.BaudText = std::string(35, '9'); }},
+      },
+      "\n");
 }
 
 TEST_F(DropFileKinds, Door32ShortAndEmptyFiles) {
   std::vector<std::string> lines = Door32Lines(sockets_[1]);
   lines.resize(3);
   EXPECT_EQ(Read("door32.sys", Joined(lines), DropFileKind::Door32),
-            (CallFields{"MY BOARD", "", false, 0, "38400", 1, 0, 0, "01"}));
-  EXPECT_EQ(Read("DOOR32.SYS", "", DropFileKind::Door32), (CallFields{"MY BOARD", "", true, 0, "", 1, 0, 0, "01"}));
+            (Fields{{"MY BOARD", "", false, 0, "38400", 1, 0, 0}, "01"}));
+  EXPECT_EQ(Read("DOOR32.SYS", "", DropFileKind::Door32), (Fields{{"MY BOARD", "", true, 0, "", 1, 0, 0}, "01"}));
 }
 
 TEST_F(DropFileKinds, Door32HandleIsTheLineBelowTheDriversSetting) {
@@ -186,59 +179,46 @@ TEST_F(DropFileKinds, Door32HandleIsTheLineBelowTheDriversSetting) {
 }
 
 TEST_F(DropFileKinds, DoorSysLineRules) {
-  const CallFields usual{"MY BOARD", "Sysop Jones", false, 0, "57600", 1, 100, 45, "04"};
-  const auto with = [&](auto change) {
-    CallFields fields = usual;
-    change(fields);
-    return fields;
-  };
-  struct Case {
-    const char* Name;
-    std::size_t Line;  // 1-52; 0 for the file as it is
-    std::string Text;
-    CallFields Expected;
-  };
-  const std::vector<Case> cases = {
-      {"as written", 0, "", usual},
-      {"COM0: is local", 1, "COM0:", with([](CallFields& f) { f.LocalMode = true; })},
-      {"COM2:", 1, "COM2:", with([](CallFields& f) { f.ComPort = 1; })},
-      {"a port that is none", 1, "LOCAL", with([](CallFields& f) { f.LocalMode = true; })},
-      {"plain text", 20, "NG", with([](CallFields& f) { f.GraphicsMode = 0; })},
-      {"plain text trimmed", 20, " NG ", with([](CallFields& f) { f.GraphicsMode = 0; })},
-      {"anything else is ANSI", 20, "7E", usual},
-      {"minutes", 19, "99999", with([](CallFields& f) { f.MinutesLeft = 32767; })},
-      {"security", 15, "$10", with([](CallFields& f) { f.SecurityLevel = 0; })},
-      {"node 99", 4, "99", with([](CallFields& f) { f.Node = "99"; })},
-      {"no sysop", 35, "", with([](CallFields& f) { f.SysopName = ""; })},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = DoorSysLines();
-    if (c.Line > 0) lines[c.Line - 1] = c.Text;
-    EXPECT_EQ(Read("DOOR.SYS", Joined(lines), DropFileKind::DoorSys), c.Expected) << c.Name;
-  }
+  const Fields usual{{"MY BOARD", "Sysop Jones", false, 0, "57600", 1, 100, 45}, "04"};
+  ExpectLineRules("DOOR.SYS", DropFileKind::DoorSys, DoorSysLines(), usual,
+                  {
+                      {"as written", 0, "", nullptr},
+                      {"COM0: is local", 1, "COM0:", [](Fields& f) { f.Call.LocalMode = true; }},
+                      {"COM2:", 1, "COM2:", [](Fields& f) { f.Call.ComPort = 1; }},
+                      {"a port that is none", 1, "LOCAL", [](Fields& f) { f.Call.LocalMode = true; }},
+                      {"plain text", 20, "NG", [](Fields& f) { f.Call.GraphicsMode = 0; }},
+                      {"plain text trimmed", 20, " NG ", [](Fields& f) { f.Call.GraphicsMode = 0; }},
+                      {"anything else is ANSI", 20, "7E", nullptr},
+                      {"minutes", 19, "99999", [](Fields& f) { f.Call.MinutesLeft = 32767; }},
+                      {"security", 15, "$10", [](Fields& f) { f.Call.SecurityLevel = 0; }},
+                      {"node 99", 4, "99", [](Fields& f) { f.Node = "99"; }},
+                      {"no sysop", 35, "", [](Fields& f) { f.Call.SysopName = ""; }},
+                  },
+                  "\r\n");
 }
 
 TEST_F(DropFileKinds, DoorSysShortAndUnixFiles) {
   std::vector<std::string> lines = DoorSysLines();
   EXPECT_EQ(Read("door.sys", Joined(lines, "\n"), DropFileKind::DoorSys),
-            (CallFields{"MY BOARD", "Sysop Jones", false, 0, "57600", 1, 100, 45, "04"}));
+            (Fields{{"MY BOARD", "Sysop Jones", false, 0, "57600", 1, 100, 45}, "04"}));
   lines.resize(10);
   EXPECT_EQ(Read("DOOR.SYS", Joined(lines), DropFileKind::DoorSys),
-            (CallFields{"MY BOARD", "", false, 0, "57600", 1, 0, 0, "04"}));
+            (Fields{{"MY BOARD", "", false, 0, "57600", 1, 0, 0}, "04"}));
 }
 
 TEST_F(DropFileKinds, TheBoardIsNamedByTheConfiguration) {
   dir_.Write("Valdrek.cfg", "dark star\n");
-  EXPECT_EQ(Read("DOOR.SYS", Joined(DoorSysLines()), DropFileKind::DoorSys).BoardName, "DARK STAR");
+  EXPECT_EQ(Read("DOOR.SYS", Joined(DoorSysLines()), DropFileKind::DoorSys).Call.BoardName, "DARK STAR");
+  EXPECT_EQ(Session.StatusTop[2].View(), "BBS Name:   Dark Star");
   std::remove(dir_.File("Valdrek.cfg").c_str());
-  EXPECT_EQ(Read("DOOR32.SYS", Joined(Door32Lines(sockets_[1])), DropFileKind::Door32).BoardName, "");
+  EXPECT_EQ(Read("DOOR32.SYS", Joined(Door32Lines(sockets_[1])), DropFileKind::Door32).Call.BoardName, "");
   EXPECT_EQ(Session.StatusBottom[2].View(), "Sysop Name: ");
 }
 
 TEST_F(DropFileKinds, ADorinfoByPathIsFoundWhateverItsCase) {
   const std::vector<std::string> lines = {"Node Two", "JOHN", "", "COM2", "", "", "", "", "", "0", "5", "7"};
   EXPECT_EQ(Read("dorinfo2.def", Joined(lines), DropFileKind::Dorinfo),
-            (CallFields{"NODE TWO", "John", false, 1, "", 0, 5, 7, "01"}));
+            (Fields{{"NODE TWO", "John", false, 1, "", 0, 5, 7}, "01"}));
 }
 
 TEST(DropFileKind, IsToldByTheName) {

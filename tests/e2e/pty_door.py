@@ -14,11 +14,13 @@ import threading
 import time
 
 from ansi_bbs import AnsiBbsTerminal
-from door import DOOR, door_environment
+from door import DOOR, DoorSession, door_environment
 
 
-class PtyDoor:
-    def __init__(self, node, arguments=(), environment=None, job_control=False, cwd=None):
+class PtyDoor(DoorSession):
+    """The screen waits and snapshot are DoorSession's; the line is the pty's master end."""
+
+    def __init__(self, node, arguments=(), environment=None, job_control=False):
         self.terminal = AnsiBbsTerminal()
         self.received = bytearray()
         self._lock = threading.Lock()
@@ -31,7 +33,7 @@ class PtyDoor:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen(command, cwd=cwd or node.path, stdin=slave, stdout=slave, stderr=slave,
+        self.process = subprocess.Popen(command, cwd=node.path, stdin=slave, stdout=slave, stderr=slave,
                                         env=door_environment(environment), preexec_fn=controlling_terminal)
         os.close(slave)
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -57,7 +59,7 @@ class PtyDoor:
     def send(self, data: bytes):
         os.write(self.master, data)
 
-    def wait_for_bytes(self, text: bytes, timeout=10.0):
+    def wait_for_sent(self, text: bytes, timeout=10.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             with self._lock:
@@ -65,17 +67,6 @@ class PtyDoor:
                     return
             time.sleep(0.01)
         raise AssertionError(f"the door never sent {text!r}; it sent {bytes(self.received)[-400:]!r}")
-
-    def wait_for(self, condition, timeout=10.0, what="the expected screen"):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self._lock:
-                if condition(self.terminal):
-                    return
-            time.sleep(0.01)
-        with self._lock:
-            screen = self.terminal.text()
-        raise AssertionError(f"timed out waiting for {what}; the caller's screen:\n{screen}")
 
     def wait_exit(self, timeout=10.0):
         code = self.process.wait(timeout)

@@ -43,6 +43,23 @@ class Door32(unittest.TestCase):
         with open(self.drop_path, "wb") as out:
             out.write(data)
 
+    def run_local(self, keys):
+        """The door on the drop file with keys piped in: a local session, or a quick end."""
+        return subprocess.run([os.path.abspath(DOOR), self.drop_path], cwd=self.node.path, input=keys,
+                              capture_output=True, env=door_environment(), timeout=10)
+
+    def assert_local_end(self, result):
+        self.assertEqual(result.returncode, 0)
+        self.assertNotIn(b"\x1b[", result.stdout)  # nothing was sent to a caller
+        # No minutes left, or few: the first minute tick ends it, if it comes before the Q.
+        self.assertTrue(result.stdout.endswith(b"Normal termination\n") or
+                        result.stdout.endswith(b"Time limit exceeded\n"), result.stdout)
+
+    def stay_on_the_line(self, door):
+        door.wait_for(at_menu, what="the menu on the caller's line")
+        door.send(b"q")
+        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+
     def assert_own_files_at_home(self):
         self.assertEqual(sorted(os.listdir(self.drop_dir)), [os.path.basename(self.drop_path)])
 
@@ -76,10 +93,10 @@ class Door32(unittest.TestCase):
         self.write_drop(door32_file(handle="0", software="Mystic BBS 1.12"))
         door = PtyDoor(self.node, arguments=[self.drop_path])
         self.addCleanup(door.close)
-        door.wait_for_bytes(b"\x1b[")
+        door.wait_for_sent(b"\x1b[")
         # A line end after the key, so that a terminal still in line mode passes it on too.
         door.send(b"e\r")
-        door.wait_for_bytes(TOP_CALLERS.encode("cp437"))
+        door.wait_for_sent(TOP_CALLERS.encode("cp437"))
         door.send(b"q\r")
         self.assertEqual(door.wait_exit(), 0)
         self.assertNotIn(bytes([IAC, WILL]), door.received)
@@ -91,7 +108,7 @@ class Door32(unittest.TestCase):
         door = PtyDoor(self.node, arguments=[self.drop_path])
         self.addCleanup(door.close)
         door.send(b"e\r")
-        door.wait_for_bytes(TOP_CALLERS.encode("cp437"))
+        door.wait_for_sent(TOP_CALLERS.encode("cp437"))
         door.send(b"q\r")
         self.assertEqual(door.wait_exit(), 0)
         # The caller's screen, not the sysop's: no status bar.
@@ -102,7 +119,7 @@ class Door32(unittest.TestCase):
         door = PtyDoor(self.node, arguments=[self.drop_path], job_control=True)
         self.addCleanup(door.close)
         # The local screen with the sysop's status bar.
-        door.wait_for_bytes(b"Time Left")
+        door.wait_for_sent(b"Time Left")
         door.send(b"q")
         self.assertEqual(door.wait_exit(), 0)
 
@@ -110,27 +127,18 @@ class Door32(unittest.TestCase):
         self.write_drop(door32_file(comm_type="0", handle="0", end="\r\n"))
         door = DoorSession(self.node, arguments=[self.drop_path])
         self.addCleanup(door.close)
-        door.wait_for(at_menu, what="the menu on the caller's line")
-        door.send(b"q")
-        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+        self.stay_on_the_line(door)
 
     def test_comm_type_0_with_keys_piped_in_is_a_local_session(self):
         self.write_drop(door32_file(comm_type="0", handle="0"))
-        result = subprocess.run([os.path.abspath(DOOR), self.drop_path], cwd=self.node.path, input=b"q",
-                                capture_output=True, env=door_environment(), timeout=10)
-        self.assertEqual(result.returncode, 0)
-        self.assertNotIn(b"\x1b[", result.stdout)  # nothing was sent to a caller
-        self.assertTrue(result.stdout.endswith(b"Normal termination\n") or
-                        result.stdout.endswith(b"Time limit exceeded\n"), result.stdout)
+        self.assert_local_end(self.run_local(b"q"))
 
     def test_no_descriptor_at_all_is_standard_input_and_output(self):
         # What ENiGMA writes, CR LF: it hands the caller over on standard input and output.
         self.write_drop(door32_file(handle="-1", software="ENiGMA 0.0.14", end="\r\n"))
         door = DoorSession(self.node, arguments=[self.drop_path])
         self.addCleanup(door.close)
-        door.wait_for(at_menu, what="the menu")
-        door.send(b"q")
-        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+        self.stay_on_the_line(door)
 
     def test_enigma_socket_io_connects_to_the_port_it_listens_on(self):
         # ENiGMA's io: socket, args ["--line", "tcp:127.0.0.1:{srvPort}", "{dropFilePath}"].
@@ -167,9 +175,7 @@ class Door32(unittest.TestCase):
         for name, data, console in cases:
             with self.subTest(name):
                 self.write_drop(data)
-                result = subprocess.run([os.path.abspath(DOOR), self.drop_path], cwd=self.node.path,
-                                        stdin=subprocess.DEVNULL, capture_output=True, env=door_environment(),
-                                        timeout=10)
+                result = self.run_local(b"")
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout.decode("cp437").split("\n"), [*console, "Normal termination", ""])
                 self.assertIsNone(self.node.read("PROG_ERR.LOG"))
@@ -179,12 +185,7 @@ class Door32(unittest.TestCase):
                                                                       minutes="lots", emulation="ANSI"))]:
             with self.subTest(name):
                 self.write_drop(data)
-                result = subprocess.run([os.path.abspath(DOOR), self.drop_path], cwd=self.node.path,
-                                        input=b"q", capture_output=True, env=door_environment(), timeout=10)
-                self.assertEqual(result.returncode, 0)
-                # No minutes: the first minute tick ends it, if it comes before the Q.
-                self.assertTrue(result.stdout.endswith(b"Normal termination\n") or
-                                result.stdout.endswith(b"Time limit exceeded\n"), result.stdout)
+                self.assert_local_end(self.run_local(b"q"))
 
 
 if __name__ == "__main__":
