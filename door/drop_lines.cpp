@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "door/debug_log.h"
+#include "platform/decimal.h"
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
@@ -13,34 +14,7 @@
 
 namespace {
 
-// A decimal whole number: an optional sign, then digits and nothing else
-// (the line's blanks are trimmed already).
-struct DecimalNumber {
-  bool Valid = false;
-  bool Negative = false;
-  std::uint16_t LowBits = 0;    // of the magnitude
-  std::uint32_t Magnitude = 0;  // held once it is past any 16-bit value
-};
-
-constexpr std::uint32_t Ceiling = 1u << 20;
-
-DecimalNumber ParseDecimal(const Text255& text) {
-  std::string_view digits = text.View();
-  DecimalNumber number;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    number.Negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return {};
-  for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return {};
-    const auto value = static_cast<std::uint32_t>(digit - '0');
-    number.LowBits = static_cast<std::uint16_t>(number.LowBits * 10u + value);
-    number.Magnitude = std::min(number.Magnitude * 10u + value, Ceiling);
-  }
-  number.Valid = true;
-  return number;
-}
+constexpr std::uint32_t SmallNumberLimit = (1u << 20) - 1;
 
 bool Holds(const Text255& line, std::string_view text) { return line.View().find(text) != std::string_view::npos; }
 
@@ -56,25 +30,25 @@ void ReadTrimmedLines(std::string_view path, const Text255& readingNote, std::sp
 }
 
 std::int16_t LowSixteenBits(const Text255& text) {
-  const DecimalNumber number = ParseDecimal(text);
-  if (!number.Valid) return 0;
-  const auto bits = number.Negative ? static_cast<std::uint16_t>(0u - number.LowBits) : number.LowBits;
+  const std::optional<Decimal> number = ParseDecimal(text.View());
+  if (!number) return 0;
+  const auto bits = number->Negative ? static_cast<std::uint16_t>(0u - number->LowBits) : number->LowBits;
   return static_cast<std::int16_t>(bits);
 }
 
 std::int16_t HeldToSixteenBits(const Text255& text) {
-  const DecimalNumber number = ParseDecimal(text);
-  if (!number.Valid) return 0;
-  const std::int32_t magnitude = static_cast<std::int32_t>(number.Magnitude);
-  const std::int32_t value = number.Negative ? -magnitude : magnitude;
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+  const std::optional<Decimal> number = ParseDecimal(text.View());
+  if (!number) return 0;
+  const std::int64_t magnitude = number->Magnitude;
+  const std::int64_t value = number->Negative ? -magnitude : magnitude;
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
 std::optional<std::int32_t> SmallNumber(const Text255& text) {
-  const DecimalNumber number = ParseDecimal(text);
-  if (!number.Valid || number.Negative || number.Magnitude >= Ceiling) return std::nullopt;
-  return static_cast<std::int32_t>(number.Magnitude);
+  const std::optional<Decimal> number = ParseDecimal(text.View());
+  if (!number || number->Negative || number->Magnitude > SmallNumberLimit) return std::nullopt;
+  return static_cast<std::int32_t>(number->Magnitude);
 }
 
 void TakePort(const Text255& line) {

@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "door/debug_log.h"
 #include "door/drop_lines.h"
 #include "door/file_ops.h"
 #include "door/termination.h"
 #include "line/call_line.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/one_based.h"
 #include "session/session.h"
@@ -26,18 +24,13 @@ struct DropFileOfCall {
 };
 std::optional<DropFileOfCall> named;
 
-bool SameIgnoringCase(std::string_view left, std::string_view right) {
-  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-         });
-}
-
 bool IsDorinfoName(std::string_view name) {
   constexpr std::string_view Stem = "DORINFO", Extension = ".DEF";
   if (name.size() != Stem.size() + 1 + Extension.size()) return false;
-  const auto node = static_cast<unsigned char>(name[Stem.size()]);
-  return SameIgnoringCase(name.substr(0, Stem.size()), Stem) && std::isalnum(node) != 0 &&
-         SameIgnoringCase(name.substr(Stem.size() + 1), Extension);
+  const char node = name[Stem.size()];
+  const bool nodeMark = (node >= '0' && node <= '9') || IsAsciiSmall(node) || IsAsciiCapital(node);
+  return SameIgnoringAsciiCase(name.substr(0, Stem.size()), Stem) && nodeMark &&
+         SameIgnoringAsciiCase(name.substr(Stem.size() + 1), Extension);
 }
 
 Text255 SysopNameOf(const Text255& first, const Text255& last) {
@@ -70,8 +63,8 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (IsDorinfoName(name)) return DropFileKind::Dorinfo;
-  if (SameIgnoringCase(name, "DOOR32.SYS")) return DropFileKind::Door32;
-  if (SameIgnoringCase(name, "DOOR.SYS")) return DropFileKind::DoorSys;
+  if (SameIgnoringAsciiCase(name, "DOOR32.SYS")) return DropFileKind::Door32;
+  if (SameIgnoringAsciiCase(name, "DOOR.SYS")) return DropFileKind::DoorSys;
   return std::nullopt;
 }
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -21,16 +20,12 @@ bool IsSocket(int descriptor) {
 }
 
 ParsedChannelSetting HandleSetting(const std::string& handle) {
-  int descriptor = -1;
-  const char* const end = handle.data() + handle.size();
-  const auto [stop, error] = std::from_chars(handle.data(), end, descriptor);
-  if (handle.empty() || error != std::errc{} || stop != end || descriptor < 0) {
-    return {std::nullopt, "bad handle '" + handle + "'"};
-  }
+  const std::optional<int> descriptor = ParseDescriptorNumber(handle);
+  if (!descriptor) return {std::nullopt, "bad handle '" + handle + "'"};
   ChannelSetting setting;
   setting.Kind = ChannelKind::Descriptor;
-  setting.Descriptor = descriptor;
-  setting.Telnet = IsSocket(descriptor);
+  setting.Descriptor = *descriptor;
+  setting.Telnet = IsSocket(*descriptor);
   return {setting, ""};
 }
 
