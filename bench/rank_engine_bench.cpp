@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
               walked / plainMedian);
   std::printf("engine:     median %.3f s, %.0f MB/s, %.0f users/s\n", engineMedian, megabytes / engineMedian,
               walked / engineMedian);
-  std::printf("engine / plain read throughput: %.2f (goal at least 0.80)\n", plainMedian / engineMedian);
+  std::printf("engine / plain read throughput: %.2f (goal 1.0 or better)\n", plainMedian / engineMedian);
   std::printf("engine on the mapped walk: median %.3f s; its throughput / plain read: %.2f\n", Median(mapped),
               plainMedian / Median(mapped));
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
