@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
     case CommandLine::Action::Export: return RunExport(line.ExportDirectory);
-    case CommandLine::Action::RunDoor: RunDoor();
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
   }
 }
