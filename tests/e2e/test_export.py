@@ -152,9 +152,11 @@ class ExportedFiles(unittest.TestCase):
         self.assertEqual((self.result.stdout, self.result.stderr), (b"", b""))
         self.assertEqual(sorted(self.files), sorted(ALL_FILES))
         self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+        mask = os.umask(0)
+        os.umask(mask)
         for name in ALL_FILES:
             mode = os.stat(os.path.join(self.out, name)).st_mode & 0o777
-            self.assertEqual(mode & 0o044, 0o044, f"{name} readable by the BBS and the web server: {mode:o}")
+            self.assertEqual(mode, 0o666 & ~mask, f"{name}: the mode of a new file, for the BBS and the web server")
 
     def recorded_bulletins(self, graphics, at_menu, key_bar):
         """List number -> the bytes of each bulletin in a call, up to its key bar."""
