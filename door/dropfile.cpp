@@ -1,73 +1,36 @@
 #include "door/dropfile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <limits>
-#include <string_view>
+#include <sys/stat.h>
 
 #include "door/debug_log.h"
+#include "door/drop_lines.h"
 #include "door/file_ops.h"
 #include "door/termination.h"
-#include "platform/decimal.h"
-#include "platform/dos_errors.h"
+#include "line/call_line.h"
+#include "platform/ascii_case.h"
+#include "platform/files.h"
 #include "platform/one_based.h"
-#include "platform/runtime.h"
-#include "platform/text_file.h"
 #include "session/session.h"
 #include "session/text_ops.h"
 #include "terminal/status_line.h"
 
 namespace {
 
-constexpr std::string_view DropFileName = "dorinfo1.def";
+constexpr std::string_view DefaultDropFile = "dorinfo1.def";
 
-using DropLines = OneBased<Text255, 12>;
+struct DropFileOfCall {
+  std::string Path;
+  DropFileKind Kind = DropFileKind::Dorinfo;
+};
+std::optional<DropFileOfCall> named;
 
-DropLines ReadTrimmedLines() {
-  TextFile file;
-  if (!file.Open(DropFileName)) RunError(DosCodeFromErrno(errno, FileAction::Open));
-  LogDebug("Reading Dorinfo");
-  DropLines lines;
-  for (Text255& line : lines) line = file.ReadLine();
-  file.Close();
-  for (Text255& line : lines) line = TrimLeft(TrimRight(line));
-  return lines;
-}
-
-std::int16_t LowSixteenBits(const Text255& text) {
-  const std::optional<Decimal> number = ParseDecimal(text.View());
-  if (!number) return 0;
-  const auto bits = number->Negative ? static_cast<std::uint16_t>(0u - number->LowBits) : number->LowBits;
-  return static_cast<std::int16_t>(bits);
-}
-
-// A sysop's 99999 minutes stay a long time rather than wrap into a negative count.
-std::int16_t HeldToSixteenBits(const Text255& text) {
-  const std::optional<Decimal> number = ParseDecimal(text.View());
-  if (!number) return 0;
-  const std::int64_t magnitude = number->Magnitude;
-  const std::int64_t value = number->Negative ? -magnitude : magnitude;
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                            std::numeric_limits<std::int16_t>::max()));
-}
-
-bool Holds(const Text255& line, std::string_view text) { return line.View().find(text) != std::string_view::npos; }
-
-// The first port name found anywhere in the line decides; none leaves the port as it was.
-void TakePort(const Text255& line) {
-  if (Holds(line, "COM0")) {
-    Session.LocalMode = true;
-    return;
-  }
-  constexpr std::string_view Ports[] = {"COM1", "COM2", "COM3", "COM4"};
-  for (std::uint8_t port = 0; port < 4; ++port) {
-    if (Holds(line, Ports[port])) {
-      Session.LocalMode = false;
-      Session.ComPort = port;
-      return;
-    }
-  }
+bool IsDorinfoName(std::string_view name) {
+  constexpr std::string_view Stem = "DORINFO", Extension = ".DEF";
+  if (name.size() != Stem.size() + 1 + Extension.size()) return false;
+  const char node = name[Stem.size()];
+  const bool nodeMark = (node >= '0' && node <= '9') || IsAsciiSmall(node) || IsAsciiCapital(node);
+  return SameIgnoringAsciiCase(name.substr(0, Stem.size()), Stem) && nodeMark &&
+         SameIgnoringAsciiCase(name.substr(Stem.size() + 1), Extension);
 }
 
 Text255 SysopNameOf(const Text255& first, const Text255& last) {
@@ -75,15 +38,9 @@ Text255 SysopNameOf(const Text255& first, const Text255& last) {
   return ProperCase(first + " " + last);
 }
 
-}  // namespace
-
-void GetDorinfo() {
-  LogDebug("Searching For " + Text255(DropFileName));
-  if (!FileExists(DropFileName)) {
-    LogDebug("Could not find " + Text255(DropFileName));
-    EndProgram(ExitReason::DropFileMissing);
-  }
-  const DropLines lines = ReadTrimmedLines();
+void ReadDorinfo(std::string_view path) {
+  OneBased<Text255, 12> lines;
+  ReadTrimmedLines(path, "Reading Dorinfo", lines.Items);
   Session.BoardName = UpperCase(lines[1]);
   Session.SysopName = SysopNameOf(lines[2], lines[3]);
   TakePort(lines[4]);
@@ -91,6 +48,43 @@ void GetDorinfo() {
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   Session.SecurityLevel = LowSixteenBits(lines[11]);
   Session.MinutesLeft = HeldToSixteenBits(lines[12]);
+}
+
+// A path from the command line is taken as it is: no cut to a DOS name's
+// length, no wildcards.
+bool DropFileFound(const DropFileOfCall& file) {
+  struct stat status {};
+  return stat(ResolveDosPath(file.Path).c_str(), &status) == 0;
+}
+
+}  // namespace
+
+std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (IsDorinfoName(name)) return DropFileKind::Dorinfo;
+  if (SameIgnoringAsciiCase(name, "DOOR32.SYS")) return DropFileKind::Door32;
+  if (SameIgnoringAsciiCase(name, "DOOR.SYS")) return DropFileKind::DoorSys;
+  return std::nullopt;
+}
+
+void UseDropFile(std::string path, DropFileKind kind) { named = DropFileOfCall{std::move(path), kind}; }
+
+void UseDefaultDropFile() { named.reset(); }
+
+void GetDorinfo() {
+  const DropFileOfCall file = named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
+  LogDebug("Searching For " + Text255(file.Path));
+  if (named ? !DropFileFound(file) : !FileExists(DefaultDropFile)) {
+    LogDebug("Could not find " + Text255(file.Path));
+    EndProgram(ExitReason::DropFileMissing);
+  }
+  ClearDropFileLine();
+  switch (file.Kind) {
+    case DropFileKind::Dorinfo: ReadDorinfo(file.Path); break;
+    case DropFileKind::Door32: ReadDoor32(file.Path); break;
+    case DropFileKind::DoorSys: ReadDoorSys(file.Path); break;
+  }
   LogDebug("Assigning Online Message Name for RA 1.xx");
   LogDebug("Message name = ");
   LogDebug("GetDorinfo completed successfully!");

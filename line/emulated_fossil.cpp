@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
-#include <string>
 
+#include "line/call_line.h"
 #include "line/channel_setting.h"
 #include "line/line_open.h"
 #include "platform/caller_line.h"
@@ -105,15 +104,15 @@ void EmulatedFossil::ReportStatus(FossilRegisters& registers, const LineChannel&
 }
 
 bool EmulatedFossil::Attach(std::uint16_t port) {
-  const std::string name = "FOSSIL_COM" + std::to_string(port + 1);
-  const ParsedChannelSetting parsed = ParseChannelSetting(std::getenv(name.c_str()));
+  const ChosenLine chosen = ChooseLine(port);
+  const ParsedChannelSetting& parsed = chosen.Parsed;
   if (!parsed.Setting) {
-    ConsoleLine(name + ": " + parsed.Error);
+    ConsoleLine(chosen.Source + ": " + parsed.Error);
     return false;
   }
   const OpenedLine line = OpenLine(*parsed.Setting);
   if (!line.Error.empty()) {
-    ConsoleLine(name + ": " + line.Error);
+    ConsoleLine(chosen.Source + ": " + line.Error);
     return false;
   }
   // The sysop's console and local screen must not end up on the caller's screen.

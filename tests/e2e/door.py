@@ -2,6 +2,8 @@
 own, with the caller's line on its standard input and output (a socket
 pair), and the caller's screen rebuilt by an independent terminal emulator."""
 
+import errno
+import fcntl
 import os
 import select
 import shutil
@@ -57,6 +59,39 @@ class Node:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def fill_up(directory):
+    """Takes every block left on the directory's file system."""
+    with open(os.path.join(directory, "filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+        try:
+            while True:
+                filler.write(b"\0")
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+
+
+def tiny_file_system(test, size="64k"):
+    """An empty directory on a tmpfs of its own, unmounted at the test's end,
+    or a skip of the test where none can be mounted."""
+    if os.geteuid() != 0 or shutil.which("mount") is None:
+        test.skipTest("mounting a tmpfs needs root")
+    point = tempfile.mkdtemp(prefix="valdrek-tiny-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", point],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        os.rmdir(point)
+        test.skipTest("no tmpfs can be mounted here: " + mounted.stderr.decode().strip())
+    test.addCleanup(os.rmdir, point)
+    test.addCleanup(subprocess.run, ["umount", "-l", point], capture_output=True)
+    return point
+
+
 def unprivileged():
     """The words that run a command as nobody, so that file modes bind it
     (root ignores them): none when the test is not root, None when root
@@ -94,10 +129,15 @@ class DoorSession:
     0); .hung_up_at
     is then the moment (time.monotonic()) it did. With read_pause the caller
     reads slowly: at most 256 bytes, then that many seconds of rest. The
-    door's command follows the words of run_as (e.g. a setpriv call)."""
+    door's command follows the words of run_as (e.g. a setpriv call) and is
+    followed by arguments. With inherited=True the line is not on standard
+    input and output but inherited at a descriptor above 2, as a socket
+    door's BBS hands it over: before_start(descriptor) is called with its
+    number before the door starts (to write the drop file), standard input
+    is empty and the console is standard output and error together."""
 
     def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
-                 read_pause=None, run_as=()):
+                 read_pause=None, run_as=(), arguments=(), inherited=False, before_start=None):
         self.node = node
         self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
@@ -110,9 +150,19 @@ class DoorSession:
         if send_buffer is not None:
             door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
         self._line.sendall(keys)
-        self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
-                                        stdout=door_end, stderr=subprocess.PIPE,
-                                        env=door_environment(environment))
+        if inherited:
+            self.line_descriptor = fcntl.fcntl(door_end.fileno(), fcntl.F_DUPFD, 10)
+            streams = {"stdin": subprocess.DEVNULL, "stdout": subprocess.PIPE, "stderr": subprocess.STDOUT,
+                       "pass_fds": (self.line_descriptor,)}
+            if before_start is not None:
+                before_start(self.line_descriptor)
+        else:
+            streams = {"stdin": door_end, "stdout": door_end, "stderr": subprocess.PIPE}
+        self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR), *arguments], cwd=node.path,
+                                        env=door_environment(environment), **streams)
+        self._console = self.process.stdout if inherited else self.process.stderr
+        if inherited:
+            os.close(self.line_descriptor)
         door_end.close()
         self._reader = None
         if reading:
@@ -197,7 +247,7 @@ class DoorSession:
         is then the moment the process was seen gone."""
         code = self.process.wait(timeout)
         self.ended_at = time.monotonic()
-        console = self.process.stderr.read().decode("cp437")
+        console = self._console.read().decode("cp437")
         if self._reader is not None:
             self._reader.join(2)
         return code, console
@@ -210,7 +260,7 @@ class DoorSession:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.process.stderr.close()
+        self._console.close()
         try:
             self._line.close()
         except OSError:
