@@ -1,13 +1,18 @@
 """Runs the real door the way a Linux BBS does: in a node directory of its
 own, with the caller's line on its standard input and output (a socket
-pair), and the caller's screen rebuilt by an independent terminal emulator."""
+pair, or a pseudo-terminal as forkpty and node-pty make it), and the
+caller's screen rebuilt by an independent terminal emulator."""
 
+import errno
+import fcntl
 import os
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 
@@ -84,6 +89,51 @@ def run_without_caller(node, environment=None, timeout=10):
                           capture_output=True, env=door_environment(environment), timeout=timeout)
 
 
+class PtyLine:
+    """The BBS's end of a pseudo-terminal of 80 x 25: the master. The test
+    keeps a descriptor of the door's end too, to read the terminal's modes
+    before, while and after the door runs."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = self.modes()
+        self._closed = False
+
+    def modes(self):
+        return termios.tcgetattr(self.slave)
+
+    def fileno(self):
+        return self.master
+
+    def sendall(self, data):
+        view = memoryview(data)
+        while view:
+            view = view[os.write(self.master, view):]
+
+    def recv(self, size):
+        try:
+            return os.read(self.master, size)
+        except OSError as error:
+            if error.errno == errno.EIO:   # every descriptor of the door's end is closed
+                return b""
+            raise
+
+    def close(self):
+        if not self._closed:
+            self._closed = True
+            os.close(self.master)
+
+    def close_door_end(self):
+        os.close(self.slave)
+
+
+# The door in a session of its own, its standard input the controlling
+# terminal, as forkpty leaves it: util-linux's setsid, which then execs the
+# door in the same process.
+AS_SESSION_LEADER = ("setsid", "--ctty")
+
+
 class DoorSession:
     """The door running for one caller; everything it sends lands in .terminal.
 
@@ -94,10 +144,15 @@ class DoorSession:
     0); .hung_up_at
     is then the moment (time.monotonic()) it did. With read_pause the caller
     reads slowly: at most 256 bytes, then that many seconds of rest. The
-    door's command follows the words of run_as (e.g. a setpriv call)."""
+    door's command follows the words of run_as (e.g. a setpriv call).
+
+    With pty=True the line is a pseudo-terminal (.line.modes() reads its
+    modes), the door's controlling terminal unless controlling=False; with
+    console_on_line=True standard error is that terminal too, and the
+    console text that wait_exit returns is then always empty."""
 
     def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
-                 read_pause=None, run_as=()):
+                 read_pause=None, run_as=(), pty=False, controlling=True, console_on_line=False):
         self.node = node
         self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
@@ -106,14 +161,23 @@ class DoorSession:
         self.ended_at = None
         self._hang_up_after = hang_up_after
         self._lock = threading.Lock()
-        self._line, door_end = socket.socketpair()
-        if send_buffer is not None:
-            door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+        self._hang_up_asked = threading.Event()
+        self._pty = pty
+        if pty:
+            self.line = self._line = PtyLine()
+            door_end = self._line.slave
+            if controlling:
+                run_as = (*AS_SESSION_LEADER, *run_as)
+        else:
+            self._line, door_end = socket.socketpair()
+            if send_buffer is not None:
+                door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
         self._line.sendall(keys)
         self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
-                                        stdout=door_end, stderr=subprocess.PIPE,
+                                        stdout=door_end, stderr=door_end if console_on_line else subprocess.PIPE,
                                         env=door_environment(environment))
-        door_end.close()
+        if not pty:
+            door_end.close()
         self._reader = None
         if reading:
             self._reader = threading.Thread(target=self._read_line, daemon=True)
@@ -121,8 +185,9 @@ class DoorSession:
 
     def _read_line(self):
         while True:
-            if self._hang_up_after is not None and len(self.received) >= self._hang_up_after:
-                self.hang_up()
+            if self._hang_up_asked.is_set() or (
+                    self._hang_up_after is not None and len(self.received) >= self._hang_up_after):
+                self._close_line()
                 return
             try:
                 ready, _, _ = select.select([self._line], [], [], 0.05)
@@ -152,6 +217,15 @@ class DoorSession:
         self._line.sendall(data)
 
     def hang_up(self):
+        # A terminal's descriptor number may be taken again at once by another
+        # session's file, so the thread that reads it closes it.
+        if self._pty and self._reader is not None and self._reader.is_alive():
+            self._hang_up_asked.set()
+            self._reader.join(5)
+            return
+        self._close_line()
+
+    def _close_line(self):
         self.hung_up_at = time.monotonic()
         self._line.close()
 
@@ -197,7 +271,7 @@ class DoorSession:
         is then the moment the process was seen gone."""
         code = self.process.wait(timeout)
         self.ended_at = time.monotonic()
-        console = self.process.stderr.read().decode("cp437")
+        console = self.process.stderr.read().decode("cp437") if self.process.stderr else ""
         if self._reader is not None:
             self._reader.join(2)
         return code, console
@@ -210,8 +284,14 @@ class DoorSession:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.process.stderr.close()
+        if self.process.stderr:
+            self.process.stderr.close()
+        if self._pty and self._reader is not None:
+            self._hang_up_asked.set()
+            self._reader.join(5)
         try:
             self._line.close()
+            if self._pty:
+                self._line.close_door_end()
         except OSError:
             pass
