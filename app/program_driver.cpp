@@ -34,7 +34,11 @@ void RunDoor() {
   StartToolkit();
   Session.UserExitHook = WriteTerminationReport;
   GetDorinfo();
-  if (!FossilDetect()) {
+  const bool fossilDetected = FossilDetect();
+  // The drop file has named the port and its line is open, or there is none:
+  // console text held so far goes to the sysop, or nowhere.
+  SettleConsole();
+  if (!fossilDetected) {
     ConsoleLine("\aWARNING!  Fossil not detected");
     EndProgram(ExitReason::Normal);
   }

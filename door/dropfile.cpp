@@ -82,19 +82,19 @@ std::int16_t HeldToSixteenBits(const Text255& text) {
 bool Holds(const Text255& line, std::string_view text) { return line.View().find(text) != std::string_view::npos; }
 
 // The first port name found anywhere in the line decides; none leaves the port as it was.
-void TakePort(const Text255& line) {
-  if (Holds(line, "COM0")) {
-    Session.LocalMode = true;
-    return;
-  }
+DropFilePort PortNamedIn(const Text255& line, DropFilePort port) {
+  if (Holds(line, "COM0")) return {true, port.ComPort};
   constexpr std::string_view Ports[] = {"COM1", "COM2", "COM3", "COM4"};
-  for (std::uint8_t port = 0; port < 4; ++port) {
-    if (Holds(line, Ports[port])) {
-      Session.LocalMode = false;
-      Session.ComPort = port;
-      return;
-    }
+  for (std::uint8_t number = 0; number < 4; ++number) {
+    if (Holds(line, Ports[number])) return {false, number};
   }
+  return port;
+}
+
+void TakePort(const Text255& line) {
+  const DropFilePort port = PortNamedIn(line, {Session.LocalMode, Session.ComPort});
+  Session.LocalMode = port.Local;
+  Session.ComPort = port.ComPort;
 }
 
 Text255 SysopNameOf(const Text255& first, const Text255& last) {
@@ -122,4 +122,13 @@ void GetDorinfo() {
   LogDebug("Message name = ");
   LogDebug("GetDorinfo completed successfully!");
   BuildStatusPages();
+}
+
+std::optional<DropFilePort> PeekDropFilePort() {
+  TextFile file;
+  if (!file.Open(DropFileName)) return std::nullopt;
+  constexpr int PortLine = 4;
+  Text255 line;
+  for (int number = 1; number <= PortLine; ++number) line = file.ReadLine();
+  return PortNamedIn(line, {});
 }

@@ -11,6 +11,7 @@
 #include "line/emulated_fossil.h"
 #include "localscreen/local_console.h"
 #include "localscreen/local_terminal.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
 #include "session/session.h"
@@ -24,8 +25,11 @@ constexpr std::size_t RasemLength = 45;
 
 // Standard input, output and error must be open: otherwise the next file the
 // door opens would take a closed one's number, and console text would land
-// in it. As on the PC, console text lands on the local screen too.
+// in it. As on the PC, console text lands on the local screen too. Until
+// the drop file says whose the standard streams are, it is held back
+// (door/console_owner.h).
 void BindConsole() {
+  HoldConsole();
   ShowConsoleOnLocalScreen();
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) != -1) continue;

@@ -1,5 +1,6 @@
 #include "line/emulated_fossil.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +23,33 @@ void ReleaseInstalled() {
 
 void SetTimedOut(FossilRegisters& registers) {
   registers.SetAH(static_cast<std::uint8_t>(registers.AH() | FossilStatus::TimedOut));
+}
+
+std::string SettingName(std::uint16_t port) { return "FOSSIL_COM" + std::to_string(port + 1); }
+
+ParsedChannelSetting SettingOf(std::uint16_t port) {
+  return ParseChannelSetting(std::getenv(SettingName(port).c_str()));
+}
+
+// The sysop's console and local screen must not end up on the caller's screen.
+void ClaimCallerLine(const OpenedLine& line) {
+  SetCallerLine(line.Input, line.Output);
+  if (IsCallerLine(STDOUT_FILENO)) MoveConsoleToStandardError();
+}
+
+// Keys can come from a socket, a pipe or a terminal; a file or /dev/null is
+// at its end before it starts, and no caller is there.
+bool CanBringKeys(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  return S_ISSOCK(status.st_mode) || S_ISFIFO(status.st_mode) || isatty(descriptor);
+}
+
+void MarkInheritedLine(const ChannelSetting& setting) {
+  // Only these kinds are inherited; opening them looks at the descriptors and changes nothing.
+  if (setting.Kind != ChannelKind::Stdio && setting.Kind != ChannelKind::Descriptor) return;
+  const OpenedLine line = OpenLine(setting);
+  if (line.Error.empty() && CanBringKeys(line.Input)) ClaimCallerLine(line);
 }
 
 }  // namespace
@@ -105,20 +133,17 @@ void EmulatedFossil::ReportStatus(FossilRegisters& registers, const LineChannel&
 }
 
 bool EmulatedFossil::Attach(std::uint16_t port) {
-  const std::string name = "FOSSIL_COM" + std::to_string(port + 1);
-  const ParsedChannelSetting parsed = ParseChannelSetting(std::getenv(name.c_str()));
+  const ParsedChannelSetting parsed = SettingOf(port);
   if (!parsed.Setting) {
-    ConsoleLine(name + ": " + parsed.Error);
+    ConsoleLine(SettingName(port) + ": " + parsed.Error);
     return false;
   }
   const OpenedLine line = OpenLine(*parsed.Setting);
   if (!line.Error.empty()) {
-    ConsoleLine(name + ": " + line.Error);
+    ConsoleLine(SettingName(port) + ": " + line.Error);
     return false;
   }
-  // The sysop's console and local screen must not end up on the caller's screen.
-  if (line.Input == STDOUT_FILENO || line.Output == STDOUT_FILENO) MoveConsoleToStandardError();
-  SetCallerLine(line.Input, line.Output);
+  ClaimCallerLine(line);
   LineChannel& channel = channels_[port];
   channel.Attach(line, parsed.Setting->Telnet, parsed.Setting->Utf8);
   if (flowControl_[port] >= 0) channel.SetFlowControl(static_cast<std::uint8_t>(flowControl_[port]));
@@ -130,3 +155,10 @@ void InstallEmulatedFossil(EmulatedFossilOptions options) {
   InstallFossilDriver(*installed);
   AtRelease(ReleaseInstalled);
 }
+
+void MarkLineOfPort(std::uint16_t port) {
+  const ParsedChannelSetting parsed = SettingOf(port);
+  if (parsed.Setting) MarkInheritedLine(*parsed.Setting);
+}
+
+void MarkStandardStreamsAsLine() { MarkInheritedLine(ChannelSetting{}); }
