@@ -4,6 +4,7 @@
 
 #include "app/bulletins.h"
 #include "door/termination.h"
+#include "platform/ascii_case.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
 #include "session/session.h"
@@ -12,17 +13,11 @@
 
 namespace {
 
-constexpr std::uint8_t Black = 0;
-constexpr std::uint8_t Blue = 1;
-constexpr std::uint8_t Cyan = 3;
-constexpr std::uint8_t LightBlue = 9;
-constexpr std::uint8_t LightCyan = 11;
-
 constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
-void Send(std::uint8_t colour, const Text255& text) { SendText(0, colour, 0, text); }
+void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
 void SendMenuEntry(char letter) {
@@ -41,7 +36,7 @@ void SendPrompt() {
   Send(LightCyan, "Q");
   Send(LightBlue, " to ");
   Send(LightCyan, "Quit");
-  SendLine(0, LightBlue, 0, " back to the BBS ");
+  SendLine(OnBlack, LightBlue, Steady, " back to the BBS ");
 }
 
 // An arrow in columns 35-38 that brightens towards its head, and in ANSI
@@ -55,14 +50,11 @@ void SendArrows() {
   Send(LightCyan, "<");
   Send(Cyan, "-");
   Send(LightBlue, "-");
-  SendLine(0, Blue, 0, "-");
-  GotoRowCol(20, 39);
+  SendLine(OnBlack, Blue, Steady, "-");
+  GotoRowCol(Row{20}, Column{39});
 }
 
-std::uint8_t CapitalKey() {
-  const std::uint8_t key = GetKey();
-  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
-}
+std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static_cast<char>(GetKey()))); }
 
 }  // namespace
 
@@ -77,7 +69,7 @@ void RunBulletinMenu() {
 
 void ShowBulletinMenu() {
   ShowTitleScreen();
-  SendLine(0, Black, 0, " ");
+  SendLine(OnBlack, Black, Steady, " ");
   for (const std::string_view pair : LetterRows) {
     for (const char letter : pair) SendMenuEntry(letter);
     NewLine();
@@ -90,7 +82,7 @@ void ShowBulletinMenu() {
 std::uint8_t ReadBulletinLetter() {
   std::uint8_t key = CapitalKey();
   while (key < 'A' || key > 'S') {
-    GotoRowCol(19, 39);
+    GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }
   return key;

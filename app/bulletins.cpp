@@ -21,14 +21,6 @@ constexpr std::string_view LeftTee = "\xC3";
 constexpr std::string_view RightTee = "\xB4";
 constexpr std::string_view Square = "\xFE";
 
-constexpr std::uint8_t Black = 0;
-constexpr std::uint8_t Blue = 1;
-constexpr std::uint8_t Cyan = 3;
-constexpr std::uint8_t LightGrey = 7;
-constexpr std::uint8_t LightBlue = 9;
-constexpr std::uint8_t LightCyan = 11;
-constexpr std::uint8_t White = 15;
-
 constexpr int BoxInnerWidth = 76;
 constexpr int LeaderWidth = 34;
 constexpr int HeaderWidth = 79;
@@ -38,14 +30,14 @@ constexpr std::string_view VersionText = " Version 3.7 ";
 constexpr std::string_view CreditTexts[] = {" Ranks the users of your Telegard BBS ",
                                             " Valdrek Door Project for Linux BBSes "};
 
-void Send(std::uint8_t colour, const Text255& text) { SendText(0, colour, 0, text); }
-void SendEnd(std::uint8_t colour, const Text255& text) { SendLine(0, colour, 0, text); }
+void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
+void SendEnd(Foreground colour, const Text255& text) { SendLine(OnBlack, colour, Steady, text); }
 
 PString<80> Repeated(char character, int count) { return RepeatChar(static_cast<std::uint8_t>(count), character); }
 
 // A box row: left tee, a run of lines, the text, a run of lines, right tee;
 // the runs fill the inner width around the text.
-void SendBoxRow(std::string_view text, std::uint8_t textColour, int leftRun) {
+void SendBoxRow(std::string_view text, Foreground textColour, int leftRun) {
   const int rightRun = BoxInnerWidth - static_cast<int>(text.size()) - leftRun;
   Send(LightBlue, LeftTee + Repeated(Horizontal, leftRun));
   Send(textColour, text);
@@ -105,7 +97,7 @@ void ShowBulletin(int listNumber) {
 }
 
 void PressAKeyPrompt() {
-  GotoRowCol(21, 1);
+  GotoRowCol(Row{21}, Column{1});
   SendEnd(Black, "");
   Send(Blue, " " + Text255(Square));
   Send(LightBlue, Square);
@@ -117,7 +109,7 @@ void PressAKeyPrompt() {
   Send(LightBlue, Square);
   Send(Blue, Square);
   // Row 21 is blanked up to column 35 and the cursor waits in front of the bar.
-  GotoRowCol(21, 1);
+  GotoRowCol(Row{21}, Column{1});
   SendEnd(Black, Repeated(' ', 35));
   GetKey();
 }

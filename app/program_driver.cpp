@@ -4,11 +4,11 @@
 #include "app/bulletins.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
-#include "door/termination.h"
 #include "platform/console.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
+#include "session/end_program.h"
 #include "session/session.h"
 #include "terminal/fossil_port.h"
 
@@ -32,7 +32,6 @@ void RunDoor() {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
-  Session.UserExitHook = WriteTerminationReport;
   GetDorinfo();
   const bool fossilDetected = FossilDetect();
   // The drop file has named the port and its line is open, or there is none:

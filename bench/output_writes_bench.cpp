@@ -50,36 +50,37 @@ Text255 Repeated(char character, int count) { return Text255(std::string(static_
 void SendBulletin() {
   const Text255 rule = " " + Repeated('\xC4', 77);
   ClearScreen();
-  SendLine(0, 7, 0, " ");
-  SendLine(0, 9, 0, rule);
+  SendLine(OnBlack, LightGrey, Steady, " ");
+  SendLine(OnBlack, LightBlue, Steady, rule);
   const Text255 header("THE DARK STAR BBS Top Ten Posters of Public Messages");
-  for (int blank = 0; blank < (79 - static_cast<int>(header.Length())) / 2; ++blank) SendText(0, 11, 0, " ");
-  SendLine(0, 11, 0, header);
+  for (int blank = 0; blank < (79 - static_cast<int>(header.Length())) / 2; ++blank)
+    SendText(OnBlack, LightCyan, Steady, " ");
+  SendLine(OnBlack, LightCyan, Steady, header);
   NewLine();
-  SendLine(0, 9, 0, rule);
-  SendLine(0, 7, 0, " ");
-  SendLine(0, 7, 0, " ");
+  SendLine(OnBlack, LightBlue, Steady, rule);
+  SendLine(OnBlack, LightGrey, Steady, " ");
+  SendLine(OnBlack, LightGrey, Steady, " ");
   const char* names[] = {"Sysop",     "Dark Rider", "Mad Hatter", "Night Owl", "Zed",
                          "Blue Moon", "Iron Fist",  "Lady Luck",  "Cobalt",    "Max"};
   for (int rank = 1; rank <= 10; ++rank) {
     const Text255 name(names[rank - 1]);
-    SendText(0, 3, 0, Repeated(' ', 15));
-    SendText(0, 3, 0, Text255(std::to_string(rank)));
-    SendText(0, 3, 0, ". ");
-    SendText(0, 11, 0, name);
+    SendText(OnBlack, Cyan, Steady, Repeated(' ', 15));
+    SendText(OnBlack, Cyan, Steady, Text255(std::to_string(rank)));
+    SendText(OnBlack, Cyan, Steady, ". ");
+    SendText(OnBlack, LightCyan, Steady, name);
     const int dots = 34 - static_cast<int>(name.Length()) - (rank == 10 ? 1 : 0);
-    for (int dot = 0; dot < dots; ++dot) SendText(0, 1, 0, ".");
-    SendText(0, 11, 0, Text255(std::to_string(1000 - rank * 37)));
-    SendLine(0, 9, 0, " Posts");
+    for (int dot = 0; dot < dots; ++dot) SendText(OnBlack, Blue, Steady, ".");
+    SendText(OnBlack, LightCyan, Steady, Text255(std::to_string(1000 - rank * 37)));
+    SendLine(OnBlack, LightBlue, Steady, " Posts");
   }
-  GotoRowCol(21, 1);
-  SendLine(0, 0, 0, "");
-  SendText(0, 1, 0, " \xFE");
-  for (const int colour : {9, 3, 11}) SendText(0, static_cast<std::uint8_t>(colour), 0, "\xFE");
-  SendText(0, 15, 0, " Press A Key ");
-  for (const int colour : {11, 3, 9, 1}) SendText(0, static_cast<std::uint8_t>(colour), 0, "\xFE");
-  GotoRowCol(21, 1);
-  SendLine(0, 0, 0, Repeated(' ', 35));
+  GotoRowCol(Row{21}, Column{1});
+  SendLine(OnBlack, Black, Steady, "");
+  SendText(OnBlack, Blue, Steady, " \xFE");
+  for (const Foreground colour : {LightBlue, Cyan, LightCyan}) SendText(OnBlack, colour, Steady, "\xFE");
+  SendText(OnBlack, White, Steady, " Press A Key ");
+  for (const Foreground colour : {LightCyan, Cyan, LightBlue, Blue}) SendText(OnBlack, colour, Steady, "\xFE");
+  GotoRowCol(Row{21}, Column{1});
+  SendLine(OnBlack, Black, Steady, Repeated(' ', 35));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "door/debug_log.h"
 #include "door/file_ops.h"
 #include "door/termination.h"
+#include "platform/decimal.h"
 #include "platform/dos_errors.h"
 #include "platform/one_based.h"
 #include "platform/runtime.h"
@@ -34,48 +35,20 @@ DropLines ReadTrimmedLines() {
   return lines;
 }
 
-// A decimal whole number: an optional sign, then digits and nothing else
-// (the line's blanks are trimmed already).
-struct DecimalNumber {
-  bool Valid = false;
-  bool Negative = false;
-  std::uint16_t LowBits = 0;    // of the magnitude
-  std::uint32_t Magnitude = 0;  // held once it is past any 16-bit value
-};
-
-DecimalNumber ParseDecimal(const Text255& text) {
-  std::string_view digits = text.View();
-  DecimalNumber number;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    number.Negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return {};
-  constexpr std::uint32_t Ceiling = 1u << 20;
-  for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return {};
-    const auto value = static_cast<std::uint32_t>(digit - '0');
-    number.LowBits = static_cast<std::uint16_t>(number.LowBits * 10u + value);
-    number.Magnitude = std::min(number.Magnitude * 10u + value, Ceiling);
-  }
-  number.Valid = true;
-  return number;
-}
-
 std::int16_t LowSixteenBits(const Text255& text) {
-  const DecimalNumber number = ParseDecimal(text);
-  if (!number.Valid) return 0;
-  const auto bits = number.Negative ? static_cast<std::uint16_t>(0u - number.LowBits) : number.LowBits;
+  const std::optional<Decimal> number = ParseDecimal(text.View());
+  if (!number) return 0;
+  const auto bits = number->Negative ? static_cast<std::uint16_t>(0u - number->LowBits) : number->LowBits;
   return static_cast<std::int16_t>(bits);
 }
 
 // A sysop's 99999 minutes stay a long time rather than wrap into a negative count.
 std::int16_t HeldToSixteenBits(const Text255& text) {
-  const DecimalNumber number = ParseDecimal(text);
-  if (!number.Valid) return 0;
-  const std::int32_t magnitude = static_cast<std::int32_t>(number.Magnitude);
-  const std::int32_t value = number.Negative ? -magnitude : magnitude;
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+  const std::optional<Decimal> number = ParseDecimal(text.View());
+  if (!number) return 0;
+  const std::int64_t magnitude = number->Magnitude;
+  const std::int64_t value = number->Negative ? -magnitude : magnitude;
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 

@@ -36,8 +36,9 @@ Text255 CheckDirectory(const Text255& directory) {
   if (!checked.Empty() && checked[checked.Length() - 1] == '\\') checked.Truncate(checked.Length() - 1);
   if (!CurrentDirectoryReadable()) EndProgram(ExitReason::DirectoryError);
   if (!checked.Empty() && !CanEnter(checked)) {
-    SendLine(0, 15, 0, "A Directory Change error has occured trying to locate");
-    SendLine(0, 10, 0, checked);
+    // "occured" is misspelt on purpose: the text stands as callers have always seen it.
+    SendLine(OnBlack, White, Steady, "A Directory Change error has occured trying to locate");
+    SendLine(OnBlack, LightGreen, Steady, checked);
     EndProgram(ExitReason::DirectoryError);
   }
   checked.Append('\\');

@@ -31,6 +31,7 @@ constexpr std::size_t RasemLength = 45;
 void BindConsole() {
   HoldConsole();
   ShowConsoleOnLocalScreen();
+  KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) != -1) continue;
     const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -51,12 +52,12 @@ bool SwitchedOn(const char* name) { return UpperCase(Environment(name)) == "ON";
 
 void ReadDebugSetting() {
   Session.DebugLog = SwitchedOn("KQ_DEBUG");
-  if (Session.DebugLog) LocalLine(0, 15, 0, "Debugging Log enabled - KQ_DEBUG.LOG");
+  if (Session.DebugLog) LocalLine(OnBlack, White, Steady, "Debugging Log enabled - KQ_DEBUG.LOG");
 }
 
 void ClearLocalScreen() {
-  ClearLocalRows(1, 25);
-  SetLocalCursor(1, 1);
+  ClearLocalRows(Row{1}, Row{ScreenRows});
+  SetLocalCursor(Row{1}, Column{1});
 }
 
 }  // namespace
@@ -76,12 +77,13 @@ void StartToolkit() {
   InstallEmulatedFossil();
   // The defaults and the armed exit path come before the environment, so
   // that a bad RASEM ends with its reason in a session that has its minutes;
-  // the report is armed too, so that such an end is shown and logged.
+  // the program's report is armed here too, the one place it is, so that such
+  // an end is shown and logged.
   SetToolkitDefaults();
   Session.UserExitHook = WriteTerminationReport;
   ReadEnvironmentSettings();
   ReadDebugSetting();
   ClearLocalScreen();
   NewLine();
-  LocalLine(0, 15, 0, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
+  LocalLine(OnBlack, White, Steady, "\xFE Compiled Using KQDoor Version 3.2 Feb 26, 1992");
 }

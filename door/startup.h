@@ -1,9 +1,10 @@
 #pragma once
 
-// The toolkit's start-up, before the program driver's first step: the
-// run-time's signals, the console, the text screen, the caller's line, the
-// environment settings, the session's defaults with the exit path armed, and
-// the banner on the local screen.
+// The toolkit's start-up, before the program driver's first step, in this
+// order: the run-time's signals, the console, the text screen, the caller's
+// line, the session's defaults with the exit path and the termination report
+// armed, the environment settings (OUTBUFF and RASEM, then KQ_DEBUG), and the
+// cleared local screen with the banner.
 
 void StartToolkit();
 

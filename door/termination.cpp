@@ -140,8 +140,13 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
 }  // namespace
 
 void ShowExitReason(ExitReason reason) {
+  if (reason != ExitReason::Normal) EndWithExitReason(reason);
   ConsoleLine(TextsOf(reason).Short);
-  if (reason != ExitReason::Normal) Halt(0);
+}
+
+void EndWithExitReason(ExitReason reason) {
+  ConsoleLine(TextsOf(reason).Short);
+  Halt(0);
 }
 
 Text255 ExitReasonText(ExitReason reason) { return Text255(TextsOf(reason).Long); }
@@ -175,8 +180,7 @@ void WriteTerminationReport() {
     const auto reason = static_cast<ExitReason>(code);
     ReasonEntry(reason, DateLine()).Show();
     ReasonEntry(reason, DateLine()).Append();
-    ShowExitReason(reason);
-    return;
+    EndWithExitReason(reason);
   }
   const FaultAddress address = *RunTime.ErrorAddress;
   FaultEntry(code, address, DateLine()).Show();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's termination report, which the exit procedure runs at every
-// end (session/end_program.h): the console lines, the PROG_ERR.LOG entry and the exit code.
+// end (the sequence is in session/end_program.h): the console lines, the
+// PROG_ERR.LOG entry and the exit code.
 
 #include <cstdint>
 
@@ -11,10 +12,12 @@
 // The reason's short text as a console line; every reason but 0 then ends the
 // program at once with exit code 0.
 void ShowExitReason(ExitReason reason);
+// The same for a reason other than 0, where the caller cannot go on.
+[[noreturn]] void EndWithExitReason(ExitReason reason);
 
 Text255 ExitReasonText(ExitReason reason);
 Text255 RunErrorText(std::int16_t code);
 PString<4> HexWord(std::uint16_t value);
 
-// The program's report, installed in UserExitHook by the program driver.
+// The program's report; StartToolkit installs it as Session.UserExitHook.
 void WriteTerminationReport();

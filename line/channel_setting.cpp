@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
+#include <limits>
+
+#include "platform/ascii_case.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -18,17 +20,13 @@ constexpr std::array<SerialSpeed, 20> SerialSpeeds{
      {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
      {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000}}};
 
-bool SameWord(std::string_view left, std::string_view right) {
-  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
+// 0 up to the largest int, with no plus sign; a minus sign is taken before zero only.
 std::optional<int> DecimalNumber(std::string_view text) {
-  int number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < 0) return std::nullopt;
-  return number;
+  if (text.starts_with('+')) return std::nullopt;
+  const std::optional<Decimal> number = ParseDecimal(text);
+  if (!number || number->Magnitude > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  if (number->Negative && number->Magnitude != 0) return std::nullopt;
+  return static_cast<int>(number->Magnitude);
 }
 
 ParsedChannelSetting Refuse(std::string error) { return {std::nullopt, std::move(error)}; }
@@ -83,16 +81,17 @@ ParsedChannelSetting ParseChannel(std::string_view channel, ChannelSetting setti
   const std::size_t colon = channel.find(':');
   const std::string_view kind = channel.substr(0, colon);
   const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : channel.substr(colon + 1);
-  if (channel.empty() || (SameWord(kind, "stdio") && colon == std::string_view::npos)) return {setting, ""};
-  if (colon != std::string_view::npos && SameWord(kind, "fd")) {
+  if (channel.empty() || (SameIgnoringAsciiCase(kind, "stdio") && colon == std::string_view::npos))
+    return {setting, ""};
+  if (colon != std::string_view::npos && SameIgnoringAsciiCase(kind, "fd")) {
     const std::optional<int> descriptor = DecimalNumber(rest);
     if (!descriptor) return Refuse("bad descriptor number " + Quoted(rest));
     setting.Kind = ChannelKind::Descriptor;
     setting.Descriptor = *descriptor;
     return {setting, ""};
   }
-  if (colon != std::string_view::npos && SameWord(kind, "tcp")) return ParseTcp(rest, setting);
-  if (colon != std::string_view::npos && SameWord(kind, "serial")) return ParseSerial(rest, setting);
+  if (colon != std::string_view::npos && SameIgnoringAsciiCase(kind, "tcp")) return ParseTcp(rest, setting);
+  if (colon != std::string_view::npos && SameIgnoringAsciiCase(kind, "serial")) return ParseSerial(rest, setting);
   return Refuse("unknown channel " + Quoted(channel));
 }
 
@@ -107,9 +106,9 @@ ParsedChannelSetting ParseChannelSetting(const char* value) {
   while (comma != std::string_view::npos) {
     const std::size_t next = options.find(',');
     const std::string_view option = options.substr(0, next);
-    if (SameWord(option, "telnet")) {
+    if (SameIgnoringAsciiCase(option, "telnet")) {
       setting.Telnet = true;
-    } else if (SameWord(option, "utf8")) {
+    } else if (SameIgnoringAsciiCase(option, "utf8")) {
       setting.Utf8 = true;
     } else {
       return Refuse("unknown option " + Quoted(option));

@@ -26,6 +26,3 @@ class LineEncoder {
   bool utf8_ = false;
   std::size_t held_ = 0;  // characters of the clear sequence seen so far
 };
-
-// The Unicode character that code page 437 shows for a byte.
-char16_t Cp437ToUnicode(std::uint8_t character);

@@ -1,8 +1,9 @@
 #include "localscreen/key_decoder.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
+
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::uint8_t Function(int number) { return static_cast<std::uint8_t>(ScanCode::F
 
 // The scan code of Alt with a key, by the PC keyboard's rows.
 std::optional<std::uint8_t> AltScan(std::uint8_t byte) {
-  const char key = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+  const char key = AsciiSmall(static_cast<char>(byte));
   struct Row {
     std::string_view Keys;
     std::uint8_t First;
@@ -99,7 +100,7 @@ DecodedKeys KeyDecoder::QuietTimePassed() {
   DecodedKeys keys;
   if (state_ == State::Escape) keys.Add(CharacterKey(EscapeCode));
   // ESC O alone is what Alt-Shift-O sends; every other unfinished sequence goes.
-  if (state_ == State::Ss3 && count_ == 0 && !unknown_) keys.Add(ScanKey(*AltScan('O')));
+  if (state_ == State::Ss3 && parameters_.Count() == 0 && !unknown_) keys.Add(ScanKey(*AltScan('O')));
   state_ = State::Ground;
   return keys;
 }
@@ -117,8 +118,7 @@ void KeyDecoder::Ground(std::uint8_t byte, DecodedKeys& keys) {
 void KeyDecoder::EscapeByte(std::uint8_t byte, DecodedKeys& keys) {
   if (byte == '[' || byte == 'O') {
     state_ = byte == '[' ? State::Csi : State::Ss3;
-    parameters_.fill(0);
-    count_ = 0;
+    parameters_.Clear();
     unknown_ = false;
     return;
   }
@@ -141,19 +141,12 @@ void KeyDecoder::SequenceByte(std::uint8_t byte, DecodedKeys& keys) {
     state_ = State::Ground;
     Ground(byte, keys);
   } else if (byte >= '0' && byte <= '9') {
-    if (count_ == 0) count_ = 1;
-    int& parameter = parameters_[count_ - 1];
-    parameter = std::min(parameter * 10 + (byte - '0'), 9999);
+    parameters_.Digit(byte);
   } else if (byte == ';') {
-    if (count_ == 0) count_ = 1;
-    if (count_ < parameters_.size()) {
-      ++count_;
-    } else {
-      unknown_ = true;
-    }
+    if (!parameters_.Separator()) unknown_ = true;
   } else if (byte < 0x40) {
     unknown_ = true;  // private markers and intermediates
-  } else if (byte == '[' && state_ == State::Csi && count_ == 0 && !unknown_) {
+  } else if (byte == '[' && state_ == State::Csi && parameters_.Count() == 0 && !unknown_) {
     state_ = State::LinuxFunction;
   } else {
     const bool introducedByBracket = state_ == State::Csi;
@@ -173,13 +166,13 @@ void KeyDecoder::LinuxFunctionByte(std::uint8_t byte, DecodedKeys& keys) {
 
 void KeyDecoder::Finish(std::uint8_t final, bool introducedByBracket, DecodedKeys& keys) {
   // A modifier (second parameter other than 1) makes another key: not ours.
-  if (count_ > 2 || (count_ == 2 && Parameter(1) != 1)) return;
+  if (parameters_.Count() > 2 || (parameters_.Count() == 2 && parameters_[1] != 1)) return;
   std::optional<std::uint8_t> scan;
   if (final == '~' && introducedByBracket) {
-    scan = TildeScan(Parameter(0));
+    scan = TildeScan(parameters_[0]);
   } else if (final == 'Z' && introducedByBracket) {
-    if (count_ == 0) scan = Scan::ShiftTab;
-  } else if (Parameter(0) <= 1) {
+    if (parameters_.Count() == 0) scan = Scan::ShiftTab;
+  } else if (parameters_[0] <= 1) {
     scan = LetterScan(final);
   }
   if (scan) keys.Add(ScanKey(*scan));

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "localscreen/sequence_parameters.h"
+
 struct DosKey {
   std::uint8_t Code = 0;  // 0 for a two-code key
   std::uint8_t Scan = 0;  // the second code of a two-code key
@@ -56,10 +58,8 @@ class KeyDecoder {
   void SequenceByte(std::uint8_t byte, DecodedKeys& keys);
   void LinuxFunctionByte(std::uint8_t byte, DecodedKeys& keys);
   void Finish(std::uint8_t final, bool introducedByBracket, DecodedKeys& keys);
-  int Parameter(std::size_t index) const { return index < count_ ? parameters_[index] : 0; }
 
   State state_ = State::Ground;
-  std::array<int, 4> parameters_{};
-  std::size_t count_ = 0;  // parameters begun
-  bool unknown_ = false;   // a byte no key of ours uses: swallow the sequence
+  SequenceParameters<4> parameters_;
+  bool unknown_ = false;  // a byte no key of ours uses: swallow the sequence
 };

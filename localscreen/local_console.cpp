@@ -1,17 +1,17 @@
 #include "localscreen/local_console.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <utility>
 
+#include "localscreen/sequence_parameters.h"
 #include "localscreen/video_memory.h"
+#include "platform/colour_map.h"
 
 namespace {
 
 constexpr std::uint8_t LightGrey = 0x07;
 constexpr std::uint8_t EscapeByte = 27;
-constexpr int MaxParameter = 9999;
 
 enum class Parse { Text, Escape, Sequence };
 
@@ -22,9 +22,8 @@ struct Console {
   bool Bell = false;
 
   Parse State = Parse::Text;
-  std::array<int, 8> Parameters{};
-  std::size_t Count = 0;  // parameters begun
-  bool Ignored = false;   // private or too many parameters: not the driver's
+  SequenceParameters<8> Parameters;
+  bool Ignored = false;  // private or too many parameters: not the driver's
 };
 
 Console console;
@@ -86,10 +85,7 @@ void Text(std::uint8_t character) {
 }
 
 // The PC colour of an ANSI colour number; the mapping is its own inverse.
-std::uint8_t PcColour(int ansi) {
-  constexpr std::array<std::uint8_t, 8> colours{0, 4, 2, 6, 1, 5, 3, 7};
-  return colours[static_cast<std::size_t>(ansi)];
-}
+std::uint8_t PcColour(int ansi) { return ColourMap[static_cast<std::size_t>(ansi)]; }
 
 void SelectGraphicRendition(int parameter) {
   std::uint8_t& attribute = console.Attribute;
@@ -106,12 +102,12 @@ void SelectGraphicRendition(int parameter) {
   }
 }
 
-int Parameter(std::size_t index) { return index < console.Count ? console.Parameters[index] : 0; }
+int Parameter(std::size_t index) { return console.Parameters[index]; }
 
 void Perform(std::uint8_t final) {
   switch (final) {
     case 'm':
-      for (std::size_t index = 0; index < std::max<std::size_t>(console.Count, 1); ++index) {
+      for (std::size_t index = 0; index < std::max<std::size_t>(console.Parameters.Count(), 1); ++index) {
         SelectGraphicRendition(Parameter(index));
       }
       return;
@@ -131,23 +127,15 @@ void Perform(std::uint8_t final) {
 
 void BeginSequence() {
   console.State = Parse::Sequence;
-  console.Parameters.fill(0);
-  console.Count = 0;
+  console.Parameters.Clear();
   console.Ignored = false;
 }
 
 void SequenceByte(std::uint8_t character) {
   if (character >= '0' && character <= '9') {
-    if (console.Count == 0) console.Count = 1;
-    int& parameter = console.Parameters[console.Count - 1];
-    parameter = std::min(parameter * 10 + (character - '0'), MaxParameter);
+    console.Parameters.Digit(character);
   } else if (character == ';') {
-    if (console.Count == 0) console.Count = 1;
-    if (console.Count == console.Parameters.size()) {
-      console.Ignored = true;
-    } else {
-      ++console.Count;
-    }
+    if (!console.Parameters.Separator()) console.Ignored = true;
   } else if (character >= 0x20 && character <= 0x3F) {
     console.Ignored = true;  // private markers and intermediates
   } else if (character >= 0x40 && character <= 0x7E) {
@@ -191,8 +179,8 @@ void LocalConsoleWrite(std::string_view bytes) {
 
 LocalPosition LocalCursor() { return console.Cursor; }
 
-void SetLocalCursor(int row, int column) {
-  if (OnScreen(row, column)) console.Cursor = {row, column};
+void SetLocalCursor(Row row, Column column) {
+  if (OnScreen(row.Value, column.Value)) console.Cursor = {row.Value, column.Value};
 }
 
 std::uint8_t LocalConsoleAttribute() { return console.Attribute; }
@@ -201,8 +189,10 @@ std::uint8_t LocalTextAttribute() { return console.TextAttribute; }
 
 void SetLocalTextAttribute(std::uint8_t attribute) { console.TextAttribute = attribute; }
 
-void ClearLocalRows(int first, int last) {
-  for (int row = std::max(first, 1); row <= std::min(last, ScreenRows); ++row) FillRow(row, 1, console.TextAttribute);
+void ClearLocalRows(Row first, Row last) {
+  for (int row = std::max(first.Value, 1); row <= std::min(last.Value, ScreenRows); ++row) {
+    FillRow(row, 1, console.TextAttribute);
+  }
 }
 
 bool TakeLocalBell() { return std::exchange(console.Bell, false); }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/screen_position.h"
+
 struct LocalPosition {
   int Row = 1;
   int Column = 1;
@@ -20,7 +22,7 @@ void LocalConsoleWrite(std::string_view bytes);
 
 LocalPosition LocalCursor();
 // A position off the 80 x 25 screen is ignored, as the text-screen services did.
-void SetLocalCursor(int row, int column);
+void SetLocalCursor(Row row, Column column);
 
 // The driver's colour, as its colour sequences left it.
 std::uint8_t LocalConsoleAttribute();
@@ -30,7 +32,7 @@ std::uint8_t LocalTextAttribute();
 void SetLocalTextAttribute(std::uint8_t attribute);
 
 // Rows first..last become blanks in the text attribute, column 1 to the row's end.
-void ClearLocalRows(int first, int last);
+void ClearLocalRows(Row first, Row last);
 
 // True once for every run of BELs written since the last call.
 bool TakeLocalBell();

@@ -1,6 +1,7 @@
 #include "localscreen/local_terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "platform/caller_line.h"
 #include "platform/console.h"
 #include "platform/release.h"
+#include "platform/runtime.h"
 #include "platform/terminal_modes.h"
 
 namespace {
@@ -32,6 +34,7 @@ bool keysOpenedHere = false;
 TerminalModes screenTerminal;
 TerminalModes keysTerminal;
 ScreenPainter painter;
+bool (*statusBarShown)() = nullptr;
 
 bool IsOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
 
@@ -47,6 +50,21 @@ int KeysOfTerminal(int terminal) {
     }
   }
   return terminal;
+}
+
+// A terminal that does not know its size (a pseudo-terminal nobody sized)
+// is taken for the PC's.
+TerminalSize SizeOf(int terminal) {
+  winsize size{};
+  if (ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+// After a resize the whole screen is drawn afresh for the new size.
+bool PaintOnTerminal() {
+  if (TakeTerminalResize()) painter.Resize(SizeOf(screenDescriptor));
+  const bool statusBar = statusBarShown != nullptr && statusBarShown();
+  return painter.Paint(ColourTextScreen, LocalCursor(), TakeLocalBell(), statusBar);
 }
 
 void CloseKeys() {
@@ -66,7 +84,7 @@ void Drop() {
 
 void HandBack() {
   if (screenDescriptor >= 0) {
-    painter.Paint(ColourTextScreen, LocalCursor(), TakeLocalBell());
+    PaintOnTerminal();
     painter.Leave(ColourTextScreen);
   }
   Drop();
@@ -82,7 +100,7 @@ void Take() {
   const int console = ConsoleDescriptor();
   if (isatty(console) && !IsCallerLine(console)) {
     screenDescriptor = console;
-    painter.Attach(console);
+    painter.Attach(console, SizeOf(console));
     screenTerminal.Change(console, MakeKeysRaw);
   }
   if (!CallerLineBound() && IsOpen(STDIN_FILENO)) {
@@ -100,11 +118,13 @@ void Take() {
 
 void ShowConsoleOnLocalScreen() { MirrorConsole({LocalConsoleWrite, LocalScreenShown}); }
 
+void KeepStatusBarAtTheBottomWhile(bool (*shown)()) { statusBarShown = shown; }
+
 void RefreshLocalScreen() {
   Take();
   if (screenDescriptor < 0) return;
   // A terminal that refuses output is gone; the run goes on without it.
-  if (!painter.Paint(ColourTextScreen, LocalCursor(), TakeLocalBell())) {
+  if (!PaintOnTerminal()) {
     screenTerminal.Restore();
     screenDescriptor = -1;
   }

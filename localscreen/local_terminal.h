@@ -12,8 +12,13 @@
 // DOS console was the local screen.
 void ShowConsoleOnLocalScreen();
 
-// Shows on the sysop's terminal what changed on the local screen. The key
-// wait calls it before every wait; every end paints once more.
+// Rows 24 and 25 are the status bar while shown() holds: a terminal of fewer
+// than 25 rows then keeps them at its bottom (localscreen/terminal_view.h).
+void KeepStatusBarAtTheBottomWhile(bool (*shown)());
+
+// Shows on the sysop's terminal what changed on the local screen, all of it
+// afresh after the terminal was resized. The key wait calls it before every
+// wait, and a resize wakes the wait; every end paints once more.
 void RefreshLocalScreen();
 
 // True while the local screen is shown on the console's terminal; console

@@ -2,23 +2,29 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
-#include "line/line_encoding.h"
+#include "platform/colour_map.h"
+#include "platform/cp437.h"
 
 namespace {
 
-// ANSI colour numbers of the PC colours 0-7.
-constexpr std::array<int, 8> AnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
+// Colours reset, line wrap off (a cell in the last column must not scroll), blank.
+constexpr const char* StartOver = "\x1b[0m\x1b[?7l\x1b[H\x1b[2J";
+constexpr std::string_view TooSmallText = "Local screen needs 40x10 or more";
+
+std::size_t CellIndex(int row, int column) { return static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1); }
 
 bool SameCell(const Cell& left, const Cell& right) {
   return left.Character == right.Character && left.Attribute == right.Attribute;
 }
 
-bool RowHoldsAnything(const TextScreen& screen, int row) {
-  for (int column = 0; column < ScreenColumns; ++column) {
-    const Cell& cell = screen[static_cast<std::size_t>(row * ScreenColumns + column)];
+bool RowHoldsAnything(const TextScreen& screen, int row, int columns) {
+  for (int column = 1; column <= columns; ++column) {
+    const Cell& cell = screen[CellIndex(row, column)];
     const bool blank = cell.Character == ' ' || cell.Character == 0 || cell.Character == 255;
     if (!blank || (cell.Attribute & 0x70) != 0) return true;
   }
@@ -27,8 +33,13 @@ bool RowHoldsAnything(const TextScreen& screen, int row) {
 
 }  // namespace
 
-void ScreenPainter::Attach(int descriptor) {
+void ScreenPainter::Attach(int descriptor, TerminalSize size) {
   descriptor_ = descriptor;
+  Resize(size);
+}
+
+void ScreenPainter::Resize(TerminalSize size) {
+  size_ = size;
   painted_ = false;
 }
 
@@ -61,74 +72,82 @@ void ScreenPainter::MoveTo(int row, int column) {
 void ScreenPainter::SelectColour(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   AppendText((attribute & 0x80) != 0 ? "\x1b[0;5;" : "\x1b[0;");
-  AppendNumber((foreground >= 8 ? 90 : 30) + AnsiColour[static_cast<std::size_t>(foreground & 7)]);
+  AppendNumber((foreground >= 8 ? 90 : 30) + ColourMap[static_cast<std::size_t>(foreground & 7)]);
   AppendText(";");
-  AppendNumber(40 + AnsiColour[static_cast<std::size_t>((attribute >> 4) & 7)]);
+  AppendNumber(40 + ColourMap[static_cast<std::size_t>((attribute >> 4) & 7)]);
   AppendText("m");
   colour_ = attribute;
 }
 
 void ScreenPainter::AppendGlyph(std::uint8_t character) {
-  const char16_t glyph = character == 0 ? u' ' : Cp437ToUnicode(character);
-  if (glyph < 0x80) {
-    out_[length_++] = static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    out_[length_++] = static_cast<char>(0xC0 | (glyph >> 6));
-    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    out_[length_++] = static_cast<char>(0xE0 | (glyph >> 12));
-    out_[length_++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out_[length_++] = static_cast<char>(0x80 | (glyph & 0x3F));
-  }
+  // A cell never written holds 0, shown blank rather than as its picture.
+  auto* out = reinterpret_cast<std::uint8_t*>(out_.data() + length_);
+  length_ += Cp437ToUtf8(character == 0 ? ' ' : character, out);
 }
 
 bool ScreenPainter::PaintCell(int row, int column, const Cell& cell) {
-  Cell& shown = frame_[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+  Cell& shown = frame_[CellIndex(row, column)];
   if (painted_ && SameCell(shown, cell)) return false;
   if (at_.Row != row || at_.Column != column) MoveTo(row, column);
   if (colour_ != cell.Attribute) SelectColour(cell.Attribute);
   AppendGlyph(cell.Character);
-  // After the last column terminals differ on where the cursor is.
-  at_ = column < ScreenColumns ? LocalPosition{row, column + 1} : LocalPosition{0, 0};
+  // After the terminal's last column terminals differ on where the cursor is.
+  at_ = column < size_.Columns ? LocalPosition{row, column + 1} : LocalPosition{0, 0};
   shown = cell;
   return true;
 }
 
-bool ScreenPainter::Paint(const TextScreen& screen, LocalPosition cursor, bool bell) {
+void ScreenPainter::PaintTooSmall() {
+  AppendText(StartOver);
+  Append(TooSmallText.data(), std::min(TooSmallText.size(), static_cast<std::size_t>(size_.Columns)));
+}
+
+bool ScreenPainter::Paint(const TextScreen& screen, LocalPosition cursor, bool bell, bool statusBar) {
   length_ = 0;
   at_ = {0, 0};
   colour_ = -1;
-  if (!painted_) AppendText("\x1b[0m\x1b[?7l\x1b[H\x1b[2J");
+  view_ = ViewOn(size_, statusBar);
+  if (view_.TooSmall) {
+    // Nothing more until the terminal is resized, bells included.
+    if (!painted_) PaintTooSmall();
+    painted_ = true;
+    return Flush();
+  }
+  if (!painted_) AppendText(StartOver);
   const std::size_t start = length_;
   AppendText("\x1b[?25l");
   bool changed = false;
-  for (int row = 1; row <= ScreenRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      changed |= PaintCell(row, column, screen[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]);
+  for (int row = 1; row <= view_.Rows; ++row) {
+    const int screenRow = ScreenRowAt(view_, row);
+    for (int column = 1; column <= view_.Columns; ++column) {
+      changed |= PaintCell(row, column, screen[CellIndex(screenRow, column)]);
     }
   }
   if (!changed) length_ = start;  // the cursor stays shown
-  const bool moved = !painted_ || cursor.Row != placed_.Row || cursor.Column != placed_.Column;
-  if (changed || moved) MoveTo(cursor.Row, cursor.Column);
+  const LocalPosition place = CursorOn(view_, cursor);
+  const bool moved = !painted_ || place.Row != placed_.Row || place.Column != placed_.Column;
+  if (changed || moved) MoveTo(place.Row, place.Column);
   if (changed) AppendText("\x1b[?25h");
   if (bell) AppendText("\a");
   painted_ = true;
-  placed_ = cursor;
+  placed_ = place;
   return Flush();
 }
 
-bool ScreenPainter::Leave(const TextScreen& screen) {
-  int below = 1;
-  for (int row = ScreenRows; row >= 1; --row) {
-    if (RowHoldsAnything(screen, row - 1)) {
-      below = row + 1;
-      break;
-    }
+int ScreenPainter::LastRowShowing(const TextScreen& screen) const {
+  if (view_.TooSmall) return 1;
+  for (int row = view_.Rows; row >= 1; --row) {
+    if (RowHoldsAnything(screen, ScreenRowAt(view_, row), view_.Columns)) return row;
   }
+  return 0;
+}
+
+bool ScreenPainter::Leave(const TextScreen& screen) {
+  const int below = LastRowShowing(screen) + 1;
   length_ = 0;
   AppendText("\x1b[0m\x1b[?7h\x1b[?25h");
-  if (below > ScreenRows) {
-    MoveTo(ScreenRows, 1);
+  if (below > size_.Rows) {
+    MoveTo(size_.Rows, 1);
     AppendText("\r\n");
   } else {
     MoveTo(below, 1);

@@ -10,23 +10,12 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 
 namespace {
-
-char FoldCase(char character) {
-  return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 'a' + 'A') : character;
-}
-
-bool SameIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t index = 0; index < left.size(); ++index) {
-    if (FoldCase(left[index]) != FoldCase(right[index])) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -62,7 +51,7 @@ bool AnyEntry(const std::string& directory, Visit visit) {
 std::optional<std::string> CaseBlindEntry(const std::string& directory, std::string_view name) {
   std::optional<std::string> best;
   AnyEntry(directory, [&](std::string_view entry) {
-    if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    if (SameIgnoringAsciiCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
     return false;
   });
   return best;
@@ -145,7 +134,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   std::optional<std::size_t> star;
   std::size_t starName = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiCapital(pattern[p]) == AsciiCapital(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -21,6 +21,7 @@ namespace {
 
 volatile sig_atomic_t stopSignal = 0;
 volatile sig_atomic_t hangupSignal = 0;
+volatile sig_atomic_t resizeSignal = 0;
 int wakePipe[2] = {-1, -1};
 
 // The run-time's own report of a fault that no exit procedure took care of.
@@ -45,6 +46,11 @@ void OnStopSignal(int signal) {
 
 void OnHangup(int) {
   hangupSignal = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  resizeSignal = 1;
   Wake();
 }
 
@@ -95,15 +101,16 @@ std::int16_t FaultCode(int signal, const siginfo_t* info, void* context) {
   return DosError::ProtectionFault;
 }
 
-void OnFault(int signal, siginfo_t* info, void* context) {
+[[noreturn]] void OnFault(int signal, siginfo_t* info, void* context) {
   RunErrorAt(FaultCode(signal, info, context), FaultingInstruction(context));
 }
 
-void OnOutOfMemory() { RunError(DosError::HeapOverflow); }
+[[noreturn]] void OnOutOfMemory() { RunError(DosError::HeapOverflow); }
 
-void Install(int signal, void (*handler)(int)) {
+void Install(int signal, void (*handler)(int), int flags = 0) {
   struct sigaction action {};
   action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
@@ -164,6 +171,8 @@ void InstallRunTimeSignals() {
     Install(signal, OnStopSignal);
   }
   Install(SIGHUP, OnHangup);
+  // A resize comes at any moment and must not cut short what the door is doing.
+  Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGPIPE, SIG_IGN);
   Install(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnOutOfMemory);
@@ -177,5 +186,11 @@ void ActOnStopSignal() {
 }
 
 bool HangupReceived() { return hangupSignal != 0; }
+
+bool TakeTerminalResize() {
+  const bool resized = resizeSignal != 0;
+  resizeSignal = 0;
+  return resized;
+}
 
 int SignalWakeDescriptor() { return wakePipe[0]; }

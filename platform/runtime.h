@@ -2,7 +2,8 @@
 
 // The run-time beneath the door, as Turbo Pascal's System unit gave it: Halt,
 // run-time errors, one exit procedure, and the exit code the BBS receives.
-// Every end of the process, faults and signals included, comes through here.
+// Every end of the process, faults and signals included, comes through here;
+// the door's whole sequence is told in session/end_program.h.
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,8 @@ FaultAddress ImageRelative(std::uintptr_t address);
 
 // Fatal signals become faults (division by zero 200, stack overflow 202,
 // bad memory access 216, out of memory 203); SIGTERM, SIGINT, SIGQUIT and the
-// other signals that would end the process are remembered until ActOnStopSignal, SIGHUP until the line asks; SIGPIPE is
+// other signals that would end the process are remembered until ActOnStopSignal, SIGHUP until the line asks,
+// SIGWINCH until the local screen asks; SIGPIPE is
 // ignored, since a closed line is noticed where it is written, and SIGXFSZ,
 // since a log grown to the file size limit fails where it is written.
 void InstallRunTimeSignals();
@@ -48,6 +50,8 @@ void InstallRunTimeSignals();
 // Ends with fault 255, the run-time's code for a break, when a stop signal came.
 void ActOnStopSignal();
 bool HangupReceived();
+// True once for every run of SIGWINCH since the last call: a terminal changed size.
+bool TakeTerminalResize();
 
 // Readable whenever a signal is waiting to be acted on, so that a poll() on
 // it wakes at once.

@@ -13,6 +13,8 @@ struct ListDefinition {
   std::int32_t StartValue;
 };
 
+// The small t of "Lowest time Users" and the small u of "k uploaded" are on
+// purpose: the titles stand as callers have always seen them.
 constexpr std::array<ListDefinition, RankListCount> Definitions{{
     {" Top Message Posters", " Messages", 0},
     {" Lowest Message Posters", " Messages", 1000},

@@ -32,11 +32,13 @@ extern RankTables Rankings;
 // Every list to its start state: ten "None" entries at the list's start value.
 void InitRankTables();
 
-// How a list orders its entries (u the offered value, v entry k's):
-//   lists 1-14 (16-bit measures): top u > v, lowest u < v; the earlier of
-//   equal values stays ahead.
-//   lists 15-18 (32-bit measures): top u >= v, lowest u <= v; the later of
-//   equal values goes ahead.
+// How a list orders its entries (u the offered value, v entry k's), by list
+// number rather than by the measure's width (minutes online, lists 7-8, are
+// 32-bit and the ratio is worked out in 32 bits):
+//   lists 1-14 (messages, ratios, calls, minutes, files, private mail): top
+//   u > v, lowest u < v; the earlier of equal values stays ahead.
+//   lists 15-18 (kilobytes uploaded and downloaded): top u >= v, lowest
+//   u <= v; the later of equal values goes ahead.
 enum class RankRule : std::uint8_t { TopEarlierAhead, LowestEarlierAhead, TopLaterAhead, LowestLaterAhead };
 
 constexpr RankRule RuleOf(int listNumber) {

@@ -12,16 +12,12 @@
 
 namespace {
 
-constexpr std::uint8_t LightBlue = 9;
-constexpr std::uint8_t LightCyan = 11;
-constexpr std::uint8_t LightRed = 12;
-
 // Rewritten in place for every record, deleted users included; past three
 // digits it runs over the closing bracket.
 void ShowUserNumber(std::int32_t userNumber) {
-  GotoRowCol(10, 19);
-  if (userNumber < 100) SendText(0, LightCyan, 0, "0");
-  SendText(0, LightCyan, 0, LongToText(userNumber));
+  GotoRowCol(Row{10}, Column{19});
+  if (userNumber < 100) SendText(OnBlack, LightCyan, Steady, "0");
+  SendText(OnBlack, LightCyan, Steady, LongToText(userNumber));
 }
 
 }  // namespace
@@ -29,12 +25,12 @@ void ShowUserNumber(std::int32_t userNumber) {
 void RunRankingPass() {
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
-  SendLine(0, LightBlue, 0, "     Ordering Statistics ");
-  if (ansi) SendLine(0, LightBlue, 0, "     User Number [   ]");
+  SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
+  if (ansi) SendLine(OnBlack, LightBlue, Steady, "     User Number [   ]");
 
   UserFileReader users(UserFileFormatFromEnvironment());
   if (!users.Open(Config.UserFilePath.View())) {
-    LocalLine(0, LightRed, 0, "USER.LST not For, please check your Configuration file");
+    LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
   while (!users.AtEnd()) {

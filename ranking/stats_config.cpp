@@ -1,6 +1,7 @@
 #include "ranking/stats_config.h"
 
 #include "door/termination.h"
+#include "platform/decimal.h"
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
@@ -8,26 +9,17 @@
 StatsConfig Config;
 
 std::optional<std::int16_t> ParseWholeNumber(std::string_view token) {
-  const bool negative = !token.empty() && token[0] == '-';
-  if (!token.empty() && (token[0] == '-' || token[0] == '+')) token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  // Stops growing past the range, so any run of digits is safe.
-  std::int32_t magnitude = 0;
-  for (const char digit : token) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    if (magnitude <= 32768) magnitude = magnitude * 10 + (digit - '0');
-  }
-  const std::int32_t value = negative ? -magnitude : magnitude;
+  const std::optional<Decimal> number = ParseDecimal(token);
+  if (!number) return std::nullopt;
+  const std::int64_t magnitude = number->Magnitude;
+  const std::int64_t value = number->Negative ? -magnitude : magnitude;
   if (value < -32768 || value > 32767) return std::nullopt;
   return static_cast<std::int16_t>(value);
 }
 
 void ReadStatsConfig() {
   TextFile file;
-  if (!file.Open("Valdrek.cfg")) {
-    ShowExitReason(ExitReason::ConfigFileMissing);
-    return;
-  }
+  if (!file.Open("Valdrek.cfg")) EndWithExitReason(ExitReason::ConfigFileMissing);
   Config.BbsName = file.ReadLine();
   file.ReadLine();
   const PString<32> number = file.ReadToken();

@@ -4,29 +4,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 
 namespace {
 
 constexpr std::array<const UserFileFormat*, 2> KnownFormats{&TelegardUserFile, &Telegard2UserFile};
 
-char Capital(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
-}
-
-bool SameIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t index = 0; index < left.size(); ++index) {
-    if (Capital(left[index]) != Capital(right[index])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const UserFileFormat* UserFileFormatNamed(std::string_view name) {
   for (const UserFileFormat* format : KnownFormats) {
-    if (SameIgnoringCase(name, format->SettingName)) return format;
+    if (SameIgnoringAsciiCase(name, format->SettingName)) return format;
   }
   return nullptr;
 }

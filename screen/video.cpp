@@ -24,13 +24,16 @@ void DetectVideo() {
   Session.SnowCheck = false;
 }
 
-ScreenOffset CellOffset(std::uint8_t column, std::uint8_t row) {
-  // 16-bit address arithmetic: row or column 0 wraps far past the screen.
-  return static_cast<ScreenOffset>((row - 1) * ScreenColumns * 2 + (column - 1) * 2);
+ScreenOffset CellOffset(Column column, Row row) {
+  // Byte-wide positions in 16-bit address arithmetic: row or column 0 wraps
+  // far past the screen.
+  const auto x = static_cast<std::uint8_t>(column.Value);
+  const auto y = static_cast<std::uint8_t>(row.Value);
+  return static_cast<ScreenOffset>((y - 1) * ScreenColumns * 2 + (x - 1) * 2);
 }
 
-std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background) {
-  return static_cast<std::uint8_t>(foreground | (background << 4));
+std::uint8_t MakeAttr(Foreground foreground, Background background) {
+  return static_cast<std::uint8_t>(foreground.Value | (background.Value << 4));
 }
 
 PString<80> RepeatChar(std::uint8_t count, char character) {
@@ -39,7 +42,7 @@ PString<80> RepeatChar(std::uint8_t count, char character) {
   return text;
 }
 
-void ScreenWrite(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, std::string_view text) {
+void ScreenWrite(Column column, Row row, std::uint8_t attribute, std::string_view text) {
   const std::size_t first = CellIndex(CellOffset(column, row));
   const std::size_t count = CellsOnScreen(first, text.size());
   for (std::size_t index = 0; index < count; ++index) {
@@ -47,7 +50,7 @@ void ScreenWrite(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, 
   }
 }
 
-void ScreenWriteChars(std::uint8_t column, std::uint8_t row, std::string_view text) {
+void ScreenWriteChars(Column column, Row row, std::string_view text) {
   const std::size_t first = CellIndex(CellOffset(column, row));
   const std::size_t count = CellsOnScreen(first, text.size());
   for (std::size_t index = 0; index < count; ++index) {

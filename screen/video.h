@@ -1,7 +1,8 @@
 #pragma once
 
 // Direct writes into the text screen through the session's VideoBuffer: no
-// console driver, no cursor movement. Positions are 1-based (column, row).
+// console driver, no cursor movement. Positions are 1-based and byte-wide,
+// as on the PC.
 // Nothing is clipped at a row's end, but no access ever leaves the screen's
 // 2000 cells: a write that would run past the last cell stops there.
 
@@ -9,7 +10,9 @@
 #include <string_view>
 
 #include "localscreen/video_memory.h"
+#include "platform/colours.h"
 #include "platform/pstring.h"
+#include "platform/screen_position.h"
 
 // Byte offset of a cell from the start of the screen, two bytes a cell.
 using ScreenOffset = std::uint16_t;
@@ -17,12 +20,12 @@ using ScreenOffset = std::uint16_t;
 // The text screen and how to reach it: the in-memory screen, no retrace wait.
 void DetectVideo();
 
-ScreenOffset CellOffset(std::uint8_t column, std::uint8_t row);
-std::uint8_t MakeAttr(std::uint8_t foreground, std::uint8_t background);
+ScreenOffset CellOffset(Column column, Row row);
+std::uint8_t MakeAttr(Foreground foreground, Background background);
 PString<80> RepeatChar(std::uint8_t count, char character);  // at most 80 copies
 
-void ScreenWrite(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, std::string_view text);
-void ScreenWriteChars(std::uint8_t column, std::uint8_t row, std::string_view text);  // attributes stay
+void ScreenWrite(Column column, Row row, std::uint8_t attribute, std::string_view text);
+void ScreenWriteChars(Column column, Row row, std::string_view text);  // attributes stay
 
 // Copies count cells between the screen and a buffer of at least count cells.
 void ScreenReadCells(ScreenOffset from, Cell* to, std::uint16_t count);

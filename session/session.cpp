@@ -13,7 +13,8 @@ void DoNothing() {}
 }  // namespace
 
 void SetToolkitDefaults() {
-  // The display and OUTBUFF were set by the steps before and are not defaults.
+  // The display, set by the steps before, and OUTBUFF, whenever it was read,
+  // are not defaults.
   const bool outputBuffered = Session.OutputBuffered;
   Cell* const videoBuffer = Session.VideoBuffer;
   const bool snowCheck = Session.SnowCheck;
@@ -37,9 +38,9 @@ void SetToolkitDefaults() {
   Session.WaitingForKey = false;
   Session.LastMinuteOfDay = 0;
   Session.LastFiveSecondSlot = 0;
-  Session.CurrentBackground = 0;
-  Session.CurrentForeground = 15;
-  Session.CurrentBlink = 0;
+  Session.CurrentBackground = OnBlack;
+  Session.CurrentForeground = White;
+  Session.CurrentBlink = Steady;
   Session.FossilPresent = false;
   Session.StatusPage = 1;
 

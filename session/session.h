@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "localscreen/video_memory.h"
+#include "platform/colours.h"
 #include "platform/one_based.h"
 #include "platform/pstring.h"
 
@@ -37,9 +38,9 @@ struct DoorSession {
   bool WaitingForKey = false;
   std::int16_t LastMinuteOfDay = 0;
   std::int16_t LastFiveSecondSlot = 0;
-  std::uint8_t CurrentBackground = 0;
-  std::uint8_t CurrentForeground = 0;
-  std::uint8_t CurrentBlink = 0;
+  Background CurrentBackground = OnBlack;
+  Foreground CurrentForeground = Black;
+  Blink CurrentBlink = Steady;
   bool FossilPresent = false;
   bool ShareLoaded = false;
   std::uint8_t StatusPage = 0;
@@ -53,6 +54,7 @@ struct DoorSession {
 // Zero and empty at program load, like every Pascal global.
 extern DoorSession Session;
 
-// Step 6 of the toolkit start-up: every default, the start stamps from the
-// clock, and the exit path armed with a do-nothing user hook.
+// The toolkit start-up's defaults, after the display and the line and before
+// the environment: every default, the start stamps from the clock, and the
+// exit path armed with a do-nothing user hook.
 void SetToolkitDefaults();

@@ -2,20 +2,13 @@
 
 #include <charconv>
 
-namespace {
-
-bool IsSmall(char character) { return character >= 'a' && character <= 'z'; }
-bool IsCapital(char character) { return character >= 'A' && character <= 'Z'; }
-char ToCapital(char character) { return IsSmall(character) ? static_cast<char>(character - 32) : character; }
-char ToSmall(char character) { return IsCapital(character) ? static_cast<char>(character + 32) : character; }
-
-}  // namespace
+#include "platform/ascii_case.h"
 
 Text255 ProperCase(const Text255& text) {
   Text255 result;
   bool startsWord = true;
   for (const char character : text.View()) {
-    result.Append(startsWord ? ToCapital(character) : ToSmall(character));
+    result.Append(startsWord ? AsciiCapital(character) : AsciiSmall(character));
     startsWord = character == ' ' || character == '-';
   }
   return result;
@@ -23,7 +16,7 @@ Text255 ProperCase(const Text255& text) {
 
 Text255 UpperCase(const Text255& text) {
   Text255 result;
-  for (const char character : text.View()) result.Append(ToCapital(character));
+  for (const char character : text.View()) result.Append(AsciiCapital(character));
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "terminal/output.h"
 
 #include "localscreen/local_console.h"
+#include "platform/colour_map.h"
 #include "screen/blocks.h"
 #include "session/session.h"
 #include "session/text_ops.h"
@@ -13,7 +14,7 @@ constexpr char Bell = 7;
 constexpr char FormFeed = 12;
 constexpr char Escape = 27;
 constexpr std::uint8_t LightGreyOnBlack = 0x07;
-constexpr int LastTextRow = 23;
+constexpr Row LastTextRow{23};
 
 bool Ansi() { return Session.GraphicsMode == 1; }
 
@@ -42,16 +43,17 @@ void ShowLocallyOnly(const Text255& text) {
   for (const char character : text.View()) ShowLocally(character);
 }
 
-PString<16> ColourSequence(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink) {
-  const bool bright = foreground > 7;
+PString<16> ColourSequence(Background background, Foreground foreground, Blink blink) {
+  const bool bright = foreground.Value > 7;
   const char brightDigit = bright ? '1' : '0';
   // Callers pass the PC's sixteen colours; the mask keeps any other value on the map.
-  const auto ansiForeground = static_cast<char>('0' + ColourMap[(bright ? foreground - 8 : foreground) & 7]);
-  const auto ansiBackground = static_cast<char>('0' + ColourMap[background & 7]);
+  const auto ansiForeground =
+      static_cast<char>('0' + ColourMap[(bright ? foreground.Value - 8 : foreground.Value) & 7]);
+  const auto ansiBackground = static_cast<char>('0' + ColourMap[background.Value & 7]);
   PString<16> sequence;
   sequence.Append(Escape);
   sequence.Append('[');
-  if (blink == 1) {
+  if (blink == Blinking) {
     sequence.Append(brightDigit);
     sequence.Append(";5");
   } else {
@@ -66,24 +68,24 @@ PString<16> ColourSequence(std::uint8_t background, std::uint8_t foreground, std
   return sequence;
 }
 
-bool IsCurrentColour(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink) {
+bool IsCurrentColour(Background background, Foreground foreground, Blink blink) {
   return background == Session.CurrentBackground && foreground == Session.CurrentForeground &&
          blink == Session.CurrentBlink;
 }
 
 }  // namespace
 
-void SendLine(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, const Text255& text) {
+void SendLine(Background background, Foreground foreground, Blink blink, const Text255& text) {
   EmitText(text, CrLf, background, foreground, blink);
   if (Session.StatusLineOn) KeepAboveStatusLine();
 }
 
-void SendText(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, const Text255& text) {
+void SendText(Background background, Foreground foreground, Blink blink, const Text255& text) {
   EmitText(text, NoCrLf, background, foreground, blink);
 }
 
-void EmitText(const Text255& text, const LineEndMode& lineEnd, std::uint8_t background, std::uint8_t foreground,
-              std::uint8_t blink) {
+void EmitText(const Text255& text, const LineEndMode& lineEnd, Background background, Foreground foreground,
+              Blink blink) {
   const Text255 line = lineEnd == CrLf ? WithLineEnd(text) : text;
   TimerTick();
   if (!IsCurrentColour(background, foreground, blink)) {
@@ -105,17 +107,17 @@ void EmitText(const Text255& text, const LineEndMode& lineEnd, std::uint8_t back
   TimerTick();
 }
 
-void LocalLine(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink, const Text255& text) {
-  const std::uint8_t callerBackground = Session.CurrentBackground;
-  const std::uint8_t callerForeground = Session.CurrentForeground;
-  const std::uint8_t callerBlink = Session.CurrentBlink;
+void LocalLine(Background background, Foreground foreground, Blink blink, const Text255& text) {
+  const Background callerBackground = Session.CurrentBackground;
+  const Foreground callerForeground = Session.CurrentForeground;
+  const Blink callerBlink = Session.CurrentBlink;
   SetColour(background, foreground, blink);
   ShowLocallyOnly(WithLineEnd(text));
   SetColour(callerBackground, callerForeground, callerBlink);
   if (Session.StatusLineOn) KeepAboveStatusLine();
 }
 
-void SetColour(std::uint8_t background, std::uint8_t foreground, std::uint8_t blink) {
+void SetColour(Background background, Foreground foreground, Blink blink) {
   if (!Ansi()) return;
   const PString<16> sequence = ColourSequence(background, foreground, blink);
   for (const char character : sequence.View()) {
@@ -139,33 +141,36 @@ void ClearScreen() {
     // The status rows stay, so the caller's screen is cleared by FF whatever its graphics.
     SendToCaller(FormFeed);
     if (Ansi()) SendToCallerOnly(XtermClearAfterFormFeed);
-    if (Session.Snoop) ClearLocalRows(1, LastTextRow);
-    SetLocalCursor(1, 1);
+    if (Session.Snoop) ClearLocalRows(Row{1}, LastTextRow);
+    SetLocalCursor(Row{1}, Column{1});
     return;
   }
   if (Ansi()) {
-    SendText(0, 15, 0, "\x1b[2J");
+    SendText(OnBlack, White, Steady, "\x1b[2J");
     SendToCallerOnly(XtermHomeAfterClear);
     return;
   }
-  ClearLocalRows(1, 25);
-  SetLocalCursor(1, 1);
+  ClearLocalRows(Row{1}, Row{ScreenRows});
+  SetLocalCursor(Row{1}, Column{1});
   SendToCaller(FormFeed);
 }
 
-void GotoRowCol(std::uint8_t row, std::uint8_t column) {
-  if (row > 25 || column > 80 || !Ansi()) return;
+void GotoRowCol(Row row, Column column) {
+  // Byte-wide, as the toolkit took them.
+  const auto y = static_cast<std::uint8_t>(row.Value);
+  const auto x = static_cast<std::uint8_t>(column.Value);
+  if (y > ScreenRows || x > ScreenColumns || !Ansi()) return;
   Text255 sequence("\x1b[");
-  sequence.Append(LongToText(row));
+  sequence.Append(LongToText(y));
   sequence.Append(';');
-  sequence.Append(LongToText(column));
+  sequence.Append(LongToText(x));
   sequence.Append('H');
   SendText(Session.CurrentBackground, Session.CurrentForeground, Session.CurrentBlink, sequence);
 }
 
 void KeepAboveStatusLine() {
   const LocalPosition cursor = LocalCursor();
-  if (cursor.Row <= LastTextRow) return;
-  ScrollBlock(ScrollUp, 1, 1, 80, LastTextRow);
-  SetLocalCursor(LastTextRow, cursor.Column);
+  if (cursor.Row <= LastTextRow.Value) return;
+  ScrollBlock(ScrollUp, Column{1}, Row{1}, Column{ScreenColumns}, LastTextRow);
+  SetLocalCursor(LastTextRow, Column{cursor.Column});
 }

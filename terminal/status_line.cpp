@@ -14,8 +14,8 @@ namespace {
 using StatusText = PString<78>;
 
 constexpr std::uint8_t BarAttribute = 0x70;
-constexpr std::uint8_t TopRow = 24;
-constexpr std::uint8_t BottomRow = 25;
+constexpr Row TopRow{24};
+constexpr Row BottomRow{25};
 constexpr std::uint8_t HiddenPage = 10;
 
 struct MacroValues {
@@ -80,15 +80,15 @@ bool IsPage(std::uint8_t page) { return page >= 1 && page <= OneBased<StatusText
 
 void DrawStatusLine() {
   const LocalPosition cursor = LocalCursor();
-  DrawWindow(1, TopRow, 80, BottomRow, 0, 7, FrameBlank);
+  DrawWindow(Column{1}, TopRow, Column{80}, BottomRow, Black, OnLightGrey, FrameBlank);
   const MacroValues values = CurrentValues();
   RebuildPageThree();
   const std::uint8_t page = Session.StatusPage;
   if (IsPage(page)) {
-    ScreenWrite(2, TopRow, BarAttribute, Expand(Session.StatusTop[page], values).View());
-    ScreenWrite(2, BottomRow, BarAttribute, Expand(Session.StatusBottom[page], values).View());
+    ScreenWrite(Column{2}, TopRow, BarAttribute, Expand(Session.StatusTop[page], values).View());
+    ScreenWrite(Column{2}, BottomRow, BarAttribute, Expand(Session.StatusBottom[page], values).View());
   }
-  SetLocalCursor(cursor.Row, cursor.Column);
+  SetLocalCursor(Row{cursor.Row}, Column{cursor.Column});
 }
 
 void SelectStatusPage(std::uint8_t page) {
@@ -98,7 +98,7 @@ void SelectStatusPage(std::uint8_t page) {
     Session.StatusLineOn = false;
     const LocalPosition cursor = LocalCursor();
     ClearLocalRows(TopRow, BottomRow);
-    SetLocalCursor(cursor.Row, cursor.Column);
+    SetLocalCursor(Row{cursor.Row}, Column{cursor.Column});
   }
   if (Session.StatusLineOn) DrawStatusLine();
 }

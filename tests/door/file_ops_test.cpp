@@ -18,6 +18,16 @@
 
 namespace {
 
+TEST(FileExists, FindsFilesAndDirectoriesWithWildcards) {
+  TempDir dir;
+  dir.Write("DORINFO1.DEF", "");
+  dir.MakeDirectory("Files");
+  EXPECT_TRUE(FileExists(PString<79>(dir.File("dorinfo1.def"))));
+  EXPECT_TRUE(FileExists(PString<79>(dir.File("FILES"))));
+  EXPECT_TRUE(FileExists(PString<79>(dir.File("dorinfo?.*"))));
+  EXPECT_FALSE(FileExists(PString<79>(dir.File("prog_err.log"))));
+}
+
 std::string CurrentDirectory() {
   char path[4096];
   return getcwd(path, sizeof path) != nullptr ? path : "";

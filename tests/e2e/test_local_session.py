@@ -21,11 +21,12 @@ SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 class TmuxPane:
     """A tmux server of the test's own, its socket in a directory of its own."""
 
-    def __init__(self, command):
+    def __init__(self, command, size=(80, 25)):
         self.sockets = tempfile.mkdtemp(prefix="valdrek-tmux-")
         self.environment = door_environment({"TMUX_TMPDIR": self.sockets, "LC_ALL": "C.UTF-8"})
         self.environment.pop("TMUX", None)
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", command)
+        self.height = size[1]
+        self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), command)
 
     def tmux(self, *arguments):
         return subprocess.run(["tmux", "-u", "-L", "valdrek", "-f", "/dev/null", *arguments],
@@ -34,7 +35,16 @@ class TmuxPane:
     def rows(self, colours=False):
         options = ["-p", "-e"] if colours else ["-p"]
         text = self.tmux("capture-pane", *options).stdout.decode("utf-8")
-        return ([""] + text.split("\n") + [""] * 25)[:26]   # rows 1-25, row 0 unused
+        return ([""] + text.split("\n") + [""] * self.height)[:self.height + 1]   # rows from 1, row 0 unused
+
+    def cursor(self):
+        """Row and column of the pane's cursor, from 1."""
+        column, row = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").stdout.split()
+        return int(row) + 1, int(column) + 1
+
+    def resize(self, columns, rows):
+        self.height = rows
+        self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
 
     def keys(self, *names):
         self.tmux("send-keys", *names)

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session.GraphicsMode = 1;
   Config.UserFilePath = "user.lst";
   InitRankTables();
-  ClearLocalRows(1, ScreenRows);
+  ClearLocalRows(Row{1}, Row{ScreenRows});
   bulletinShown = 1 + static_cast<int>(size % RankListCount);
   usersShown = -1;
   const int descriptors = NextFreeDescriptor();

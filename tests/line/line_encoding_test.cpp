@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace {
@@ -53,14 +52,6 @@ TEST(LineEncoding, APartClearSequenceIsHeldUntilItIsKnown) {
   EXPECT_EQ(Encoded(encoder, "2"), "");
   EXPECT_EQ(Released(encoder), "\x1B[2");
   EXPECT_EQ(Encoded(encoder, "J"), "J");  // a new start after the release
-}
-
-TEST(LineEncoding, EveryPictureIsItsOwnCharacter) {
-  std::set<char16_t> seen;
-  for (int code = 0; code < 256; ++code) seen.insert(Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-  EXPECT_EQ(seen.size(), 256u);
-  EXPECT_EQ(Cp437ToUnicode(0x41), u'A');
-  EXPECT_EQ(Cp437ToUnicode(0xC4), u'\u2500');
 }
 
 TEST(LineEncoding, TelnetDoublesByte255AndPassesTheRest) {

@@ -174,18 +174,18 @@ TEST_F(LocalConsole, UnknownAndBrokenSequencesNeverShowAsText) {
 TEST_F(LocalConsole, RowClearingAndCursorPlacement) {
   LocalConsoleWrite("\x1b[0;1;37;44m");
   SetLocalTextAttribute(0x07);
-  ClearLocalRows(24, 27);
+  ClearLocalRows(Row{24}, Row{27});
   EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
   EXPECT_EQ(ScreenCell(25, 80).Attribute, 0x07);  // the text attribute, not the driver's
   EXPECT_EQ(ScreenCell(23, 80).Character, '.');
-  ClearLocalRows(0, 1);
+  ClearLocalRows(Row{0}, Row{1});
   EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
 
-  SetLocalCursor(23, 17);
+  SetLocalCursor(Row{23}, Column{17});
   ExpectCursor(23, 17);
-  SetLocalCursor(26, 1);
-  SetLocalCursor(1, 0);
-  SetLocalCursor(1, 81);
+  SetLocalCursor(Row{26}, Column{1});
+  SetLocalCursor(Row{1}, Column{0});
+  SetLocalCursor(Row{1}, Column{81});
   ExpectCursor(23, 17);
   EXPECT_EQ(LocalTextAttribute(), 0x07);
 }

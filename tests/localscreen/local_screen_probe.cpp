@@ -51,16 +51,16 @@ __attribute__((noinline)) void CrashByNullPointer() {
 void FillScreen() {
   const std::string_view top =
       "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
-  ScreenWrite(1, 1, MakeAttr(14, 1), top);
-  ScreenWrite(1, 2, MakeAttr(14, 1), "\xBA Valdrek local screen\xBA");
-  ScreenWrite(1, 3, MakeAttr(14, 1),
+  ScreenWrite(Column{1}, Row{1}, MakeAttr(Yellow, OnBlue), top);
+  ScreenWrite(Column{1}, Row{2}, MakeAttr(Yellow, OnBlue), "\xBA Valdrek local screen\xBA");
+  ScreenWrite(Column{1}, Row{3}, MakeAttr(Yellow, OnBlue),
               "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
-  ScreenWrite(1, 4, MakeAttr(12, 0), "\xFE red square");
-  ScreenWrite(1, 5, MakeAttr(2, 0), "green \xB3\xC4\xDA\xBF\xC0\xD9\xB1\xDB");
+  ScreenWrite(Column{1}, Row{4}, MakeAttr(LightRed, OnBlack), "\xFE red square");
+  ScreenWrite(Column{1}, Row{5}, MakeAttr(Green, OnBlack), "green \xB3\xC4\xDA\xBF\xC0\xD9\xB1\xDB");
   LocalConsoleWrite("\x1b[7;1H\x1b[0;1;36;40mthrough the console driver");
-  DrawWindow(1, 24, 80, 25, 0, 7, FrameBlank);
-  ScreenWrite(2, 24, 0x70, "Status bar");
-  SetLocalCursor(9, 1);
+  DrawWindow(Column{1}, Row{24}, Column{80}, Row{25}, Black, OnLightGrey, FrameBlank);
+  ScreenWrite(Column{2}, Row{24}, 0x70, "Status bar");
+  SetLocalCursor(Row{9}, Column{1});
 }
 
 [[noreturn]] void Show() {
@@ -81,7 +81,7 @@ void FillScreen() {
     if (code == 'q') Halt(0);
     if (code == 'f') CrashByNullPointer();
     const std::string shown = "Key " + std::to_string(code) + " " + std::to_string(scan) + "   ";
-    ScreenWrite(1, 10, 0x07, shown);
+    ScreenWrite(Column{1}, Row{10}, 0x07, shown);
     RefreshLocalScreen();
   }
 }

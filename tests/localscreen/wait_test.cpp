@@ -50,4 +50,17 @@ TEST(SystemWaiterDeathTest, ASignalWakesTheWaitAndItsWakeIsTaken) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SystemWaiterDeathTest, AResizeWakesTheWaitAndIsToldOnce) {
+  EXPECT_EXIT(
+      {
+        KeepOffTheTerminal();
+        InstallRunTimeSignals();
+        raise(SIGWINCH);
+        CurrentWaiter().WaitForInput(FossilWaitSet{}, INT_MAX);
+        const bool told = TakeTerminalResize();
+        _exit(told && !TakeTerminalResize() && !HangupReceived() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

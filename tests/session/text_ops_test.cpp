@@ -4,9 +4,6 @@
 
 #include <climits>
 
-#include "door/file_ops.h"
-#include "tests/support/temp_dir.h"
-
 namespace {
 
 TEST(ProperCase, CapitalisesEachWordAfterABlankOrAHyphen) {
@@ -31,16 +28,6 @@ TEST(LongToText, WritesSignedDecimalWithoutPadding) {
   EXPECT_EQ(LongToText(10000000).View(), "10000000");
   EXPECT_EQ(LongToText(-42).View(), "-42");
   EXPECT_EQ(LongToText(INT32_MIN).View(), "-2147483648");
-}
-
-TEST(FileExists, FindsFilesAndDirectoriesWithWildcards) {
-  TempDir dir;
-  dir.Write("DORINFO1.DEF", "");
-  dir.MakeDirectory("Files");
-  EXPECT_TRUE(FileExists(PString<79>(dir.File("dorinfo1.def"))));
-  EXPECT_TRUE(FileExists(PString<79>(dir.File("FILES"))));
-  EXPECT_TRUE(FileExists(PString<79>(dir.File("dorinfo?.*"))));
-  EXPECT_FALSE(FileExists(PString<79>(dir.File("prog_err.log"))));
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(SessionClockDeathTest, LosingTheLineEndsTheSession) {
   driver_.Carrier = false;
   EXPECT_EXIT(
       {
-        SendText(0, 15, 0, "never sent");
+        SendText(OnBlack, White, Steady, "never sent");
         _exit(50);
       },
       ::testing::ExitedWithCode(1), "ended 13:45:07");
@@ -296,7 +296,7 @@ TEST_F(SessionClock, WritingCountsNoIdleMinutes) {
   TimerTick();
   Session.IdleLeft = 3;
   clock_.SetTime({13, 46, 0, 0});
-  SendText(0, 15, 0, "a minute goes by while this is written");
+  SendText(OnBlack, White, Steady, "a minute goes by while this is written");
   EXPECT_EQ(Session.MinutesLeft, 58);
   EXPECT_EQ(Session.IdleLeft, 3);
 }

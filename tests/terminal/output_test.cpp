@@ -46,8 +46,8 @@ class Output : public ::testing::Test {
     return (text + std::string(80, fill)).substr(0, 80);
   }
   static void MarkStatusRows() {
-    ScreenWrite(1, 24, 0x70, "status top");
-    ScreenWrite(1, 25, 0x70, "status bottom");
+    ScreenWrite(Column{1}, Row{24}, 0x70, "status top");
+    ScreenWrite(Column{1}, Row{25}, 0x70, "status bottom");
   }
   static void ExpectStatusRowsMarked() {
     EXPECT_EQ(ScreenRow(24), Padded("status top", '.'));
@@ -73,24 +73,24 @@ TEST_F(Output, ColourSequences) {
   };
   for (const Case& c : cases) {
     Session.Snoop = false;  // the local screen gets the sequence whatever Snoop says
-    SetColour(c.Background, c.Foreground, c.Blink);
+    SetColour(Background{c.Background}, Foreground{c.Foreground}, Blink{c.Blink});
     EXPECT_EQ(TakeSent(), c.Sequence) << c.Sequence + 1;
     EXPECT_EQ(LocalConsoleAttribute(), c.LocalAttribute) << c.Sequence + 1;
   }
   // The stored colour is the caller writes' business.
-  EXPECT_EQ(Session.CurrentBackground, 0);
-  EXPECT_EQ(Session.CurrentForeground, 15);
-  EXPECT_EQ(Session.CurrentBlink, 0);
+  EXPECT_EQ(Session.CurrentBackground, OnBlack);
+  EXPECT_EQ(Session.CurrentForeground, White);
+  EXPECT_EQ(Session.CurrentBlink, Steady);
 }
 
 TEST_F(Output, AColourSequenceOnlyWhenTheColourChanges) {
-  SendText(0, 15, 0, "in the start colour ");
-  SendText(0, 3, 0, "ab");
-  SendText(0, 3, 0, "cd");
-  SendLine(0, 0, 0, "");
-  SendLine(0, 0, 0, "");
+  SendText(OnBlack, White, Steady, "in the start colour ");
+  SendText(OnBlack, Cyan, Steady, "ab");
+  SendText(OnBlack, Cyan, Steady, "cd");
+  SendLine(OnBlack, Black, Steady, "");
+  SendLine(OnBlack, Black, Steady, "");
   EXPECT_EQ(TakeSent(), "in the start colour \x1b[0;0;36;40mabcd\x1b[0;0;30;40m\r\n\r\n");
-  EXPECT_EQ(Session.CurrentForeground, 0);
+  EXPECT_EQ(Session.CurrentForeground, Black);
 }
 
 TEST_F(Output, LineEndsStayInsideTheTextsLimit) {
@@ -104,15 +104,15 @@ TEST_F(Output, LineEndsStayInsideTheTextsLimit) {
   };
   for (const Case& c : cases) {
     const std::string text(c.Length, 'x');
-    EmitText(Text255(text), LineEndMode(c.Mode), 0, 15, 0);
+    EmitText(Text255(text), LineEndMode(c.Mode), OnBlack, White, Steady);
     EXPECT_EQ(TakeSent(), text + c.End) << c.Length << " " << c.Mode;
   }
-  SendLine(0, 15, 0, Text255(std::string(255, 'y')));
+  SendLine(OnBlack, White, Steady, Text255(std::string(255, 'y')));
   EXPECT_EQ(TakeSent(), std::string(255, 'y'));
 }
 
 TEST_F(Output, CursorPlacement) {
-  SendText(0, 11, 1, "x");
+  SendText(OnBlack, LightCyan, Blinking, "x");
   TakeSent();
   struct Case {
     std::uint8_t Row, Column;
@@ -122,25 +122,25 @@ TEST_F(Output, CursorPlacement) {
   };
   for (const Case& c : cases) {
     const LocalPosition before = LocalCursor();
-    GotoRowCol(c.Row, c.Column);
+    GotoRowCol(Row{c.Row}, Column{c.Column});
     // In the colour of the last caller write, so no colour sequence comes first.
     EXPECT_EQ(TakeSent(), c.Sent) << int{c.Row} << "," << int{c.Column};
     if (*c.Sent == '\0') {
       EXPECT_EQ(LocalCursor().Row, before.Row) << int{c.Row} << "," << int{c.Column};
     }
   }
-  GotoRowCol(3, 7);
+  GotoRowCol(Row{3}, Column{7});
   EXPECT_EQ(LocalCursor().Row, 3);
   EXPECT_EQ(LocalCursor().Column, 7);
 }
 
 TEST_F(Output, APlainTextCallerNeverReceivesAnEscape) {
   Session.GraphicsMode = 0;
-  SetColour(0, 13, 1);
-  SendText(1, 14, 1, "one");
-  SendLine(0, 9, 0, "two");
-  GotoRowCol(21, 1);
-  LocalLine(0, 15, 0, "local");
+  SetColour(OnBlack, LightMagenta, Blinking);
+  SendText(OnBlue, Yellow, Blinking, "one");
+  SendLine(OnBlack, LightBlue, Steady, "two");
+  GotoRowCol(Row{21}, Column{1});
+  LocalLine(OnBlack, White, Steady, "local");
   NewLine();
   ClearScreen();
   Session.StatusLineOn = true;
@@ -149,16 +149,16 @@ TEST_F(Output, APlainTextCallerNeverReceivesAnEscape) {
 }
 
 TEST_F(Output, LocalLineShowsLocallyAndPutsTheCallersColourBack) {
-  SendText(0, 11, 0, "name");
+  SendText(OnBlack, LightCyan, Steady, "name");
   TakeSent();
-  SetLocalCursor(5, 1);
-  LocalLine(0, 14, 0, "for the sysop");
+  SetLocalCursor(Row{5}, Column{1});
+  LocalLine(OnBlack, Yellow, Steady, "for the sysop");
   EXPECT_EQ(TakeSent(), "\x1b[0;1;33;40m\x1b[0;1;36;40m");
   EXPECT_EQ(ScreenRow(5), Padded("for the sysop", '.'));
   EXPECT_EQ(ScreenCell(5, 1).Attribute, 0x0E);
   EXPECT_EQ(LocalCursor().Row, 6);
-  EXPECT_EQ(Session.CurrentForeground, 11);
-  SendText(0, 11, 0, "more");
+  EXPECT_EQ(Session.CurrentForeground, LightCyan);
+  SendText(OnBlack, LightCyan, Steady, "more");
   EXPECT_EQ(TakeSent(), "more");
 }
 
@@ -169,7 +169,7 @@ TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
     MarkStatusRows();
     Session.StatusLineOn = true;
     Session.Snoop = snoop;
-    SetLocalCursor(12, 40);
+    SetLocalCursor(Row{12}, Column{40});
     ClearScreen();
     EXPECT_EQ(TakeSent(), "\f\x1b[H\x1b[2J") << snoop;
     EXPECT_EQ(ScreenRow(1), snoop ? Padded("") : Padded("", '.')) << snoop;
@@ -185,9 +185,9 @@ TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
 
 TEST_F(Output, ClearScreenWithoutTheStatusLine) {
   // ANSI: the clear goes through the caller write, in white on black.
-  SendText(0, 3, 0, "x");
+  SendText(OnBlack, Cyan, Steady, "x");
   TakeSent();
-  SetLocalCursor(12, 40);
+  SetLocalCursor(Row{12}, Column{40});
   ClearScreen();
   EXPECT_EQ(TakeSent(), "\x1b[0;1;37;40m\x1b[2J\x1b[H");
   EXPECT_EQ(ScreenRow(25), Padded(""));
@@ -198,7 +198,7 @@ TEST_F(Output, ClearScreenWithoutTheStatusLine) {
   Session.GraphicsMode = 0;
   Session.Snoop = false;
   ColourTextScreen.fill(Cell{'.', 0x1E});
-  SetLocalCursor(12, 40);
+  SetLocalCursor(Row{12}, Column{40});
   ClearScreen();
   EXPECT_EQ(TakeSent(), "\f");
   EXPECT_EQ(ScreenRow(25), Padded(""));
@@ -209,8 +209,8 @@ TEST_F(Output, ClearScreenWithoutTheStatusLine) {
 TEST_F(Output, SnoopAndBells) {
   // Snoop off: the caller gets the text, the local screen only the colour.
   Session.Snoop = false;
-  SetLocalCursor(3, 1);
-  SendText(0, 12, 0, "hidden");
+  SetLocalCursor(Row{3}, Column{1});
+  SendText(OnBlack, LightRed, Steady, "hidden");
   EXPECT_EQ(TakeSent(), "\x1b[0;1;31;40mhidden");
   EXPECT_EQ(ScreenRow(3), Padded("", '.'));
   EXPECT_EQ(LocalConsoleAttribute(), 0x0C);
@@ -218,14 +218,14 @@ TEST_F(Output, SnoopAndBells) {
   // A bell rings for the caller only; in a local session for the sysop.
   Session.Snoop = true;
   TakeLocalBell();
-  SendText(0, 12, 0, "a\ab");
+  SendText(OnBlack, LightRed, Steady, "a\ab");
   EXPECT_EQ(TakeSent(), "a\ab");
   EXPECT_FALSE(TakeLocalBell());
   EXPECT_EQ(ScreenRow(3), Padded("ab", '.'));
 
   Session.LocalMode = true;
   driver_.Calls.clear();
-  SendText(0, 12, 0, "c\ad");
+  SendText(OnBlack, LightRed, Steady, "c\ad");
   EXPECT_TRUE(TakeLocalBell());
   EXPECT_EQ(ScreenRow(3), Padded("abcd", '.'));
   EXPECT_TRUE(driver_.Calls.empty());
@@ -234,26 +234,26 @@ TEST_F(Output, SnoopAndBells) {
 TEST_F(Output, LineEndsKeepTheTextAboveTheStatusLine) {
   Session.StatusLineOn = true;
   MarkStatusRows();
-  ScreenWrite(1, 1, 0x07, "first row");
-  SetLocalCursor(23, 1);
-  SendLine(0, 15, 0, "last row");
+  ScreenWrite(Column{1}, Row{1}, 0x07, "first row");
+  SetLocalCursor(Row{23}, Column{1});
+  SendLine(OnBlack, White, Steady, "last row");
   EXPECT_EQ(ScreenRow(22), Padded("last row", '.'));
   EXPECT_EQ(ScreenRow(23).substr(0, 8), "        ");
   EXPECT_EQ(ScreenRow(1), Padded("", '.'));  // row 2 moved up into it
   EXPECT_EQ(LocalCursor().Row, 23);
   ExpectStatusRowsMarked();
 
-  SendText(0, 15, 0, "abc");
+  SendText(OnBlack, White, Steady, "abc");
   NewLine();
   EXPECT_EQ(ScreenRow(22).substr(0, 3), "abc");
   EXPECT_EQ(LocalCursor().Row, 23);
   EXPECT_EQ(LocalCursor().Column, 1);
-  LocalLine(0, 15, 0, "sysop");
+  LocalLine(OnBlack, White, Steady, "sysop");
   EXPECT_EQ(ScreenRow(22).substr(0, 5), "sysop");
   ExpectStatusRowsMarked();
 
   // A cursor left on the bar's rows by other output is brought back to row 23, in its column.
-  SetLocalCursor(25, 9);
+  SetLocalCursor(Row{25}, Column{9});
   KeepAboveStatusLine();
   EXPECT_EQ(LocalCursor().Row, 23);
   EXPECT_EQ(LocalCursor().Column, 9);
@@ -266,11 +266,11 @@ TEST_F(Output, TheClockRunsAroundEveryCallerWrite) {
   constexpr std::uint8_t Status = 0x03, Transmit = 0x01;
   Session.OutputBuffered = true;
   driver_.Calls.clear();
-  SendText(0, 15, 0, "ab");
+  SendText(OnBlack, White, Steady, "ab");
   EXPECT_EQ(driver_.Functions(), (std::vector<std::uint8_t>{Status, Transmit, Transmit, Status}));
 
   driver_.Calls.clear();
-  SendText(0, 3, 0, "a");
+  SendText(OnBlack, Cyan, Steady, "a");
   std::vector<std::uint8_t> expected{Status, Status};
   expected.insert(expected.end(), 12, Transmit);  // the colour sequence, then the text
   expected.push_back(Transmit);
@@ -280,8 +280,8 @@ TEST_F(Output, TheClockRunsAroundEveryCallerWrite) {
   // Nothing else ticks.
   driver_.Calls.clear();
   NewLine();
-  SetColour(0, 1, 0);
-  LocalLine(0, 2, 0, "x");
+  SetColour(OnBlack, Blue, Steady);
+  LocalLine(OnBlack, Green, Steady, "x");
   for (const std::uint8_t function : driver_.Functions()) EXPECT_EQ(function, Transmit);
 }
 

@@ -24,7 +24,7 @@ class StatusLine : public ::testing::Test {
     Session.SecurityLevel = 255;
     Session.BaudText = "300 BAUD,N,8,1";
     Session.GraphicsMode = 1;
-    SetLocalCursor(12, 34);
+    SetLocalCursor(Row{12}, Column{34});
   }
   void TearDown() override { UseSystemClock(); }
 
@@ -167,7 +167,7 @@ TEST_F(StatusLine, DrawnWhileHiddenShowsABlankBar) {
 }
 
 TEST_F(StatusLine, DrawingKeepsTheCursor) {
-  SetLocalCursor(23, 80);
+  SetLocalCursor(Row{23}, Column{80});
   Session.StatusPage = 0;  // not a page: nothing but the bar
   DrawStatusLine();
   EXPECT_EQ(LocalCursor().Row, 23);
