@@ -6,6 +6,7 @@ caller's screen rebuilt by an independent terminal emulator."""
 import errno
 import fcntl
 import os
+import re
 import select
 import shutil
 import socket
@@ -15,9 +16,11 @@ import tempfile
 import termios
 import threading
 import time
+import unittest
 
 from ansi_bbs import AnsiBbsTerminal
 
+DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 DOOR = os.environ.get("VALDREK_DOOR", "build/valdrek")
 MAKE_USERLST = os.environ.get("VALDREK_MAKE_USERLST", "build/make-userlst")
 
@@ -295,3 +298,29 @@ class DoorSession:
                 self._line.close_door_end()
         except OSError:
             pass
+
+
+class NodeTestCase(unittest.TestCase):
+    """A test with node directories and door sessions of its own, all gone
+    after it; sessions take the options of session_options first."""
+
+    session_options = {}
+
+    def node(self, **options):
+        node = Node(**options)
+        self.addCleanup(node.cleanup)
+        return node
+
+    def session(self, node, **options):
+        door = DoorSession(node, **{**self.session_options, **options})
+        self.addCleanup(door.close)
+        return door
+
+    def assert_log(self, node, lines):
+        """PROG_ERR.LOG holds exactly one entry: a date line, then these lines."""
+        log = node.read("PROG_ERR.LOG")
+        self.assertIsNotNone(log, "no PROG_ERR.LOG")
+        entry = log.decode("cp437").split("\r\n")
+        self.assertEqual(entry[-1], "", "the entry ends with a line end")
+        self.assertRegex(entry[0], DATE_LINE)
+        self.assertEqual(entry[1:-1], lines)

@@ -6,15 +6,13 @@ knows yet whose the standard streams are. The sysop's own terminal still
 shows it, the start-up's lines included."""
 
 import os
-import re
 import time
 import unittest
 
 from ansi_bbs import XtermTerminal
-from door import DoorSession, Node, drop_file
+from door import DATE_LINE, NodeTestCase, drop_file
 from screens import KEY_BAR
 
-DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CONSOLE_WORDS = (b"Fossil", b"termination", b"Termination", b"Date :", b"Node :", b"Run-time", b"Exitcode",
                  b"Directory", b"KQ_Debug", b"Dorinfo")
 PAINTER_START = b"\x1b[?7l"   # the local screen taking a terminal
@@ -46,17 +44,7 @@ def no_drop_file(node):
     return {}
 
 
-class ConsoleOnTheLine(unittest.TestCase):
-    def node(self, **options):
-        node = Node(**options)
-        self.addCleanup(node.cleanup)
-        return node
-
-    def session(self, node, **options):
-        caller = DoorSession(node, **options)
-        self.addCleanup(caller.close)
-        return caller
-
+class ConsoleOnTheLine(NodeTestCase):
     def log_lines(self, node):
         log = node.read("PROG_ERR.LOG")
         self.assertIsNotNone(log, "no PROG_ERR.LOG")
@@ -124,13 +112,12 @@ class ConsoleOnTheLine(unittest.TestCase):
                         self.assertTrue(console.startswith("KQ_Debug.Log could not be written: "), console)
 
 
-class ConsoleOnTheSysopsTerminal(unittest.TestCase):
+class ConsoleOnTheSysopsTerminal(NodeTestCase):
     """The pseudo-terminal as the sysop's own, the door's standard input,
     output and error all on it."""
 
     def sysops_screen(self, node, environment):
-        sysop = DoorSession(node, pty=True, console_on_line=True, environment=environment)
-        self.addCleanup(sysop.close)
+        sysop = self.session(node, pty=True, console_on_line=True, environment=environment)
         self.assertEqual(sysop.wait_exit()[0], 0)
         time.sleep(0.1)
         screen = XtermTerminal(encoding="utf-8")
@@ -138,16 +125,14 @@ class ConsoleOnTheSysopsTerminal(unittest.TestCase):
         return [row.rstrip() for row in screen.rows()]
 
     def test_a_bad_rasem_in_a_local_session_shows_its_lines_and_the_report(self):
-        node = Node(users=20, drop=drop_file(port="COM0"))
-        self.addCleanup(node.cleanup)
+        node = self.node(users=20, drop=drop_file(port="COM0"))
         rows = self.sysops_screen(node, bad_rasem(node))
         self.assertEqual(rows[0:2], DIRECTORY_LINES)
         self.assertRegex(rows[2], DATE_LINE)
         self.assertEqual(rows[3:7], DIRECTORY_ENTRY + ["Directory read/change error"])
 
     def test_the_door_run_by_hand_without_a_drop_file_says_why_it_ended(self):
-        node = Node(users=None)
-        self.addCleanup(node.cleanup)
+        node = self.node(users=None)
         rows = [row for row in self.sysops_screen(node, no_drop_file(node)) if row]
         self.assertRegex(rows[0], DATE_LINE)
         self.assertEqual(rows[1:], ["Program Termination", "Node : 01", "Cannot Find Dorinfo1.def",

@@ -3,17 +3,15 @@ stdio door (forkpty, node-pty): the terminal in raw mode for the run, so that
 one key is a key, unechoed, and no key is a signal; its modes back after
 every kind of end; the far end closing is lost carrier."""
 
-import re
 import signal
 import termios
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from door import DoorSession, Node, drop_file
+from door import DATE_LINE, DoorSession, Node, NodeTestCase, drop_file
 from screens import KEY_BAR
 
-DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
 REJECTED = b"\x1b[19;39H"   # a key the menu does not take only moves the cursor back
 
@@ -28,23 +26,8 @@ def at_key_bar(terminal):
     return terminal.cursor() == (22, 1) and terminal.row(22).startswith(KEY_BAR)
 
 
-class PtyLine(unittest.TestCase):
-    def node(self, **options):
-        node = Node(**options)
-        self.addCleanup(node.cleanup)
-        return node
-
-    def session(self, node, **options):
-        caller = DoorSession(node, pty=True, **options)
-        self.addCleanup(caller.close)
-        return caller
-
-    def assert_log(self, node, lines):
-        log = node.read("PROG_ERR.LOG")
-        self.assertIsNotNone(log, "no PROG_ERR.LOG")
-        entry = log.decode("cp437").split("\r\n")
-        self.assertRegex(entry[0], DATE_LINE)
-        self.assertEqual(entry[1:], lines + [""])
+class PtyLine(NodeTestCase):
+    session_options = {"pty": True}
 
     def test_the_line_is_raw_while_the_door_runs(self):
         caller = self.session(self.node(users=40))
