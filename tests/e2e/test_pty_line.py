@@ -3,6 +3,7 @@ stdio door (forkpty, node-pty): the terminal in raw mode for the run, so that
 one key is a key, unechoed, and no key is a signal; its modes back after
 every kind of end; the far end closing is lost carrier."""
 
+import select
 import signal
 import termios
 import time
@@ -140,6 +141,8 @@ class PtyLine(NodeTestCase):
                     if reading:
                         caller.wait_for(at_menu, what="the menu")
                     else:
+                        ready, _, _ = select.select([caller.line], [], [], 10)
+                        self.assertTrue(ready, "the door never wrote")
                         time.sleep(0.3)
                         self.assertIsNone(caller.process.poll())
                     caller.hang_up()
