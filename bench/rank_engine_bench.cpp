@@ -1,10 +1,12 @@
 // bench-ranking: the ranking engine alone (walk of the user file and every
 // offer, no screen output) against a plain sequential read(2) of the same
-// file, alternated in one run, in either user file format. Prints the
-// medians, the engine's share of the plain read's throughput and the peak
-// memory.
+// file, alternated in one run, in either user file format. Beside them the
+// same engine over a walk that copies nothing: the file mapped a window at a
+// time, each window unmapped as the walk leaves it. Prints the medians, each
+// walk's share of the plain read's throughput and the peak memory.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "ranking/rank_tables.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
+#include "ranking/user_offers.h"
 #include "tools/user_list_generator.h"
 
 namespace {
@@ -60,6 +63,45 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
   users = RankUserFile(path, format);
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// The walk the door does not use: it was no faster than the copying walk
+// where it was measured (page faults cost what the copy saves), and a file
+// cut while mapped would need SIGBUS handled. Here to measure elsewhere.
+double MappedWalk(const std::string& path, const UserFileFormat& format) {
+  constexpr std::size_t Window = 1 << 20;
+  const auto start = std::chrono::steady_clock::now();
+  InitRankTables();
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t position = format.LeadingRecords * format.RecordSize;
+  UserRecord user;
+  while (position + format.RecordSize <= size) {
+    const std::size_t windowStart = position / page * page;
+    const std::size_t length = std::min(Window, size - windowStart);
+    void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, static_cast<off_t>(windowStart));
+    if (mapped == MAP_FAILED) {
+      std::perror("mmap");
+      std::exit(1);
+    }
+    madvise(mapped, length, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    for (; position + format.RecordSize <= windowStart + length; position += format.RecordSize) {
+      const unsigned char* record = bytes + (position - windowStart);
+      const bool deleted = IsDeletedUser(format, record);
+      ReadUserRecord(format, record, user);
+      if (!deleted) OfferUser(user);
+    }
+    munmap(mapped, length);
+  }
+  close(descriptor);
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -123,12 +165,14 @@ int main(int argc, char** argv) {
 
   const std::size_t blockSize = UserFileReader::BlockSize(*format);
   PlainRead(path, blockSize);  // into the page cache, so both kinds read from memory
-  std::vector<double> plain, engine;
+  std::vector<double> plain, engine, mapped;
   std::int32_t walked = 0;
   for (long round = 1; round <= rounds; ++round) {
     plain.push_back(PlainRead(path, blockSize));
     engine.push_back(Engine(path, *format, walked));
-    std::printf("round %ld: plain read %.3f s, engine %.3f s\n", round, plain.back(), engine.back());
+    mapped.push_back(MappedWalk(path, *format));
+    std::printf("round %ld: plain read %.3f s, engine %.3f s, engine on the mapped walk %.3f s\n", round, plain.back(),
+                engine.back(), mapped.back());
   }
 
   const double megabytes = static_cast<double>(fileSize) / 1e6;
@@ -142,7 +186,9 @@ int main(int argc, char** argv) {
               walked / plainMedian);
   std::printf("engine:     median %.3f s, %.0f MB/s, %.0f users/s\n", engineMedian, megabytes / engineMedian,
               walked / engineMedian);
-  std::printf("engine / plain read throughput: %.2f (goal at least 0.80)\n", plainMedian / engineMedian);
+  std::printf("engine / plain read throughput: %.2f (goal 1.0 or better)\n", plainMedian / engineMedian);
+  std::printf("engine on the mapped walk: median %.3f s; its throughput / plain read: %.2f\n", Median(mapped),
+              plainMedian / Median(mapped));
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::printf("top message poster: %s, %d\n", Rankings.Lists[1].Names[1].Str().c_str(), Rankings.Lists[1].Values[1]);
 

@@ -123,6 +123,12 @@ std::optional<std::uint8_t> LineChannel::Receive() {
   return character;
 }
 
+bool LineChannel::LineQueueEmpty() const {
+  // TIOCOUTQ is SIOCOUTQ for a socket: bytes its peer has not read yet (TCP: not acknowledged).
+  int queued = 0;
+  return lost_ || ioctl(output_, TIOCOUTQ, &queued) != 0 || queued <= 0;
+}
+
 void LineChannel::SetFlowControl(std::uint8_t mode) {
   if (serial_) SetSerialFlowControl(input_, mode);
 }

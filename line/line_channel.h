@@ -44,7 +44,9 @@ class LineChannel {
 
   bool Carrier() const { return !lost_; }
   bool HasRoom() const { return Room() >= LineEncoder::MaxOutput; }
-  bool TransmitEmpty() const { return Pending() == 0; }
+  // Nothing held here, and nothing written still in the line's own queue
+  // where the line can tell (a serial port, a socket; not a pipe).
+  bool TransmitEmpty() const { return Pending() == 0 && LineQueueEmpty(); }
 
   void SetFlowControl(std::uint8_t mode);
   FossilWaitSet WaitSet() const;
@@ -57,6 +59,7 @@ class LineChannel {
 
  private:
   std::size_t Pending() const { return end_ - start_; }
+  bool LineQueueEmpty() const;
   std::size_t Room() const { return OutputCapacity - Pending(); }
   void Append(const std::uint8_t* bytes, std::size_t count);
   void Encode(std::uint8_t character);

@@ -2,23 +2,70 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
 #include "ranking/user_offers.h"
 #include "session/session.h"
 #include "session/text_ops.h"
+#include "terminal/fossil_port.h"
 #include "terminal/output.h"
 
 namespace {
 
-// Rewritten in place for every record, deleted users included; past three
-// digits it runs over the closing bracket.
+// Rewritten in place; past three digits it runs over the closing bracket.
 void ShowUserNumber(std::int32_t userNumber) {
   GotoRowCol(Row{10}, Column{19});
   if (userNumber < 100) SendText(OnBlack, LightCyan, Steady, "0");
   SendText(OnBlack, LightCyan, Steady, LongToText(userNumber));
 }
+
+long HundredthsOfDay(const TimeOfDay& time) {
+  return ((time.Hour * 60L + time.Minute) * 60 + time.Second) * 100 + time.Hundredths;
+}
+
+// The counter goes to the caller only as fast as the line carries it. The
+// first number comes at once and puts the counter's colour on; a later one
+// only once everything sent before it has gone out, a few a second at most;
+// the last number always, so that the screen after the pass is the one every
+// number would have left. The local screen shows the same numbers.
+class UserCounter {
+ public:
+  // Before the user `number` is read; `last` when no other can follow it.
+  void Offer(std::int32_t number, bool last) {
+    if (number == 1 || last || ((number & (UsersPerLook - 1)) == 1 && Due())) Show(number);
+  }
+  // After the pass: the number of the last user read.
+  void Finish(std::int32_t number) {
+    if (number != shown_) Show(number);
+  }
+
+ private:
+  static constexpr std::int32_t UsersPerLook = 64;  // the clock is read once for so many users
+  static constexpr long HundredthsBetweenNumbers = 25;
+
+  bool Due() {
+    const long now = HundredthsOfDay(CurrentClock().Time());
+    // The line is asked once in each hundredth at most; a clock set back counts as time gone.
+    if (now == lookedAt_) return false;
+    lookedAt_ = now;
+    const long since = now - shownAt_;
+    return (since >= HundredthsBetweenNumbers || since < 0) && TransmitterEmpty();
+  }
+
+  void Show(std::int32_t number) {
+    ShowUserNumber(number);
+    // Out to the line at once, so that its emptying tells when the number has reached the caller.
+    FlushFossilOutput();
+    shown_ = number;
+    shownAt_ = HundredthsOfDay(CurrentClock().Time());
+  }
+
+  std::int32_t shown_ = 0;
+  long shownAt_ = 0;
+  long lookedAt_ = -1;
+};
 
 }  // namespace
 
@@ -26,18 +73,24 @@ void RunRankingPass() {
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
   SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
-  if (ansi) SendLine(OnBlack, LightBlue, Steady, "     User Number [   ]");
+  if (ansi) {
+    SendLine(OnBlack, LightBlue, Steady, "     User Number [   ]");
+    FlushFossilOutput();
+  }
 
   UserFileReader users(UserFileFormatFromEnvironment());
   if (!users.Open(Config.UserFilePath.View())) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
+  UserCounter counter;
   while (!users.AtEnd()) {
     // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
-    if (ansi) ShowUserNumber(users.UsersRead() + 1);
+    // The last record is numbered before it is read, so that a cut one shows its number.
+    if (ansi) counter.Offer(users.UsersRead() + 1, users.NextIsLast());
     const UserFileEntry& user = users.Next();
     if (!user.Deleted) OfferUser(user.Record);
   }
+  if (ansi) counter.Finish(users.UsersRead());
   users.Close();
 }

@@ -8,7 +8,8 @@
 //   UserFileReader users(UserFileFormatFromEnvironment());  // one block, about 130 KB
 //   if (!users.Open(Config.UserFilePath)) { report it; return; }
 //   while (!users.AtEnd()) {
-//     ... users.UsersRead() + 1 is the number of the user about to be read
+//     ... users.UsersRead() + 1 is the number of the user about to be read,
+//     ... users.NextIsLast() whether another can follow
 //     const UserFileEntry& user = users.Next();
 //     if (!user.Deleted) OfferUser(user.Record);
 //   }
@@ -58,6 +59,11 @@ class UserFileReader {
   }
 
   std::int32_t UsersRead() const { return entry_.UserNumber; }
+
+  // After AtEnd: true when what is left is the next record at most (a whole
+  // one or one cut short). May be false for the last whole record when the
+  // file ends at a block boundary.
+  bool NextIsLast() const { return ended_ && filled_ - position_ <= format_.RecordSize; }
 
   void Close();  // a failed close is a fault
 

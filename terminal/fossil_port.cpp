@@ -84,6 +84,11 @@ bool TransmitterReady() {
   return (LineStatus() & FossilStatus::TransmitRoom) != 0;
 }
 
+bool TransmitterEmpty() {
+  if (Session.LocalMode) return true;
+  return (LineStatus() & FossilStatus::TransmitEmpty) != 0;
+}
+
 void EnableFlowControl() {
   constexpr std::uint8_t HardwareFlowControl = 0x02;  // CTS/RTS on, XON/XOFF off
   Call(FossilFunction::FlowControl, Session.ComPort, HardwareFlowControl);

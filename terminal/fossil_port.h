@@ -21,6 +21,9 @@ bool InputReady();
 bool CarrierPresent();
 std::uint8_t LineStatus();
 bool TransmitterReady();
+// True when nothing sent is still on its way: the driver holds none and the
+// line has carried what it was given. Always in a local session.
+bool TransmitterEmpty();
 void EnableFlowControl();
 
 // Sends what the driver holds for the caller, before every wait for input.

@@ -30,28 +30,49 @@ void SysopKey(std::uint8_t scan) {
   }
 }
 
-// Until the clock's next five-second step, when the status line is due again.
-int MillisecondsToNextStep() {
-  const TimeOfDay now = CurrentClock().Time();
-  return StepMilliseconds - ((now.Second % 5) * 1000 + now.Hundredths * 10);
+// From the reading the tick used to the clock's next five-second step, when
+// the status line is due again. A second reading could fall past a step the
+// tick never saw, and the wait would sleep through that step.
+int MillisecondsToNextStep(const TimeOfDay& tickTime) {
+  return StepMilliseconds - ((tickTime.Second % 5) * 1000 + tickTime.Hundredths * 10);
 }
 
 // One turn of the wait with nothing to read: the caller's pending output
 // goes out, then the door sleeps until something may have changed.
-void SleepUntilInput() {
+void SleepUntilInput(const TimeOfDay& tickTime) {
   // A local session has nobody else to hear from once its keyboard is gone.
   if (Session.LocalMode && CurrentWaiter().KeysEnded()) EndProgram(ExitReason::CarrierLost);
   FlushFossilOutput();
-  CurrentWaiter().WaitForInput(LineWaitDescriptors(), MillisecondsToNextStep());
+  CurrentWaiter().WaitForInput(LineWaitDescriptors(), MillisecondsToNextStep(tickTime));
+}
+
+// The session clock's work at the time read once; that reading is returned.
+TimeOfDay Tick() {
+  ActOnStopSignal();
+  const TimeOfDay now = CurrentClock().Time();
+  const auto slot = static_cast<std::int16_t>((now.Minute * 60 + now.Second) / 5);
+  if (slot != Session.LastFiveSecondSlot) {
+    Session.LastFiveSecondSlot = slot;
+    if (Session.StatusLineOn) DrawStatusLine();
+  }
+  const auto minute = static_cast<std::int16_t>(now.Hour * 60 + now.Minute);
+  if (minute != Session.LastMinuteOfDay) {
+    Session.LastMinuteOfDay = minute;
+    MinuteTick();
+  }
+  // A hang-up signal means the line or the sysop's terminal is gone, local sessions included.
+  if (HangupReceived()) EndProgram(ExitReason::CarrierLost);
+  if (!Session.LocalMode && !CarrierPresent()) EndProgram(ExitReason::CarrierLost);
+  return now;
 }
 
 void WaitForAnyKey() {
   for (;;) {
     Session.WaitingForKey = true;
-    TimerTick();
+    const TimeOfDay tickTime = Tick();
     Session.WaitingForKey = false;
     if (LocalKeyWaits() || CallerKeyWaits()) return;
-    SleepUntilInput();
+    SleepUntilInput(tickTime);
   }
 }
 
@@ -77,23 +98,7 @@ std::uint8_t GetKey() {
   }
 }
 
-void TimerTick() {
-  ActOnStopSignal();
-  const TimeOfDay now = CurrentClock().Time();
-  const auto slot = static_cast<std::int16_t>((now.Minute * 60 + now.Second) / 5);
-  if (slot != Session.LastFiveSecondSlot) {
-    Session.LastFiveSecondSlot = slot;
-    if (Session.StatusLineOn) DrawStatusLine();
-  }
-  const auto minute = static_cast<std::int16_t>(now.Hour * 60 + now.Minute);
-  if (minute != Session.LastMinuteOfDay) {
-    Session.LastMinuteOfDay = minute;
-    MinuteTick();
-  }
-  // A hang-up signal means the line or the sysop's terminal is gone, local sessions included.
-  if (HangupReceived()) EndProgram(ExitReason::CarrierLost);
-  if (!Session.LocalMode && !CarrierPresent()) EndProgram(ExitReason::CarrierLost);
-}
+void TimerTick() { Tick(); }
 
 void MinuteTick() {
   // Held at the lowest count rather than wrapped round to the highest.

@@ -1,6 +1,8 @@
 """What the caller's screen must show, written from the screens' layout
 rules and the oracle's lists, never from the door's own code."""
 
+import re
+
 from user_list import LETTERS, TITLES
 
 BOX_INNER = 76
@@ -52,3 +54,15 @@ def bulletin_rows(lists, number):
     unit = TITLES[number - 1][1]
     return {7 + rank: entry_row(rank, name, value, unit)
             for rank, (name, value) in enumerate(lists[number], start=1)}
+
+
+COUNTER_AT = b"\x1b[10;19H"
+
+
+def numbers_sent(stream):
+    """The user counter's numbers in the bytes the caller got, in order."""
+    numbers = []
+    for piece in stream.split(COUNTER_AT)[1:]:
+        piece = re.sub(rb"^\x1b\[[0-9;]*m", b"", piece)
+        numbers.append(int(re.match(rb"[0-9]+", piece).group()))
+    return numbers

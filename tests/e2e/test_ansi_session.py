@@ -6,7 +6,7 @@ import unittest
 
 from ansi_bbs import AnsiBbsTerminal, XtermTerminal
 from door import DoorSession, Node
-from screens import KEY_BAR, RULE, TITLE_ROWS, bulletin_header, bulletin_rows, menu_rows
+from screens import KEY_BAR, RULE, TITLE_ROWS, bulletin_header, bulletin_rows, menu_rows, numbers_sent
 from user_list import LETTERS, ranked_lists, read_users
 
 USERS = 300
@@ -67,9 +67,10 @@ class AnsiSession(unittest.TestCase):
         self.assertEqual(progress.row(10).rstrip(), f"     User Number [{USERS}]")
         self.assertEqual([progress.colour(9, column) for column in range(6, 9)], [9, 9, 9])
         self.assertEqual([progress.colour(10, column) for column in (6, 18, 19, 20, 21, 22)], [9, 9, 11, 11, 11, 9])
-        self.assertEqual(before_menu.count(b"\x1b[10;19H"), USERS)
-        self.assertIn(b"\x1b[10;19H09\x1b[10;19H010\x1b[10;19H011", before_menu)
-        self.assertIn(b"\x1b[10;19H099\x1b[10;19H100\x1b[10;19H101", before_menu)
+        # The counter goes out only as fast as the line carries it, the last number always.
+        numbers = numbers_sent(before_menu)
+        self.assertEqual(numbers, sorted(set(numbers)))
+        self.assertEqual(numbers[-1], USERS)
 
     def test_the_menu_lists_the_bulletins_two_to_a_row(self):
         for row, text in menu_rows().items():

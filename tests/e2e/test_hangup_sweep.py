@@ -12,7 +12,7 @@ from concurrent.futures import ThreadPoolExecutor
 from door import DoorSession, Node
 from screens import KEY_BAR
 
-USERS = 800    # the counter of the ranking pass outlasts the line's buffers
+USERS = 800    # the ranking pass between the title and the menu
 KEYS = b"k"    # bulletin K straight from the menu
 DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
@@ -48,7 +48,7 @@ class HangupSweep(unittest.TestCase):
         sent = door.snapshot()
         door.hang_up()
         self.assertEqual(door.wait_exit()[0], 0)
-        self.assertTrue(sent.count(b"\x1b[10;19H") == USERS, "the counter ran through every user")
+        self.assertIn(b"\x1b[10;19H" + str(USERS).encode(), sent, "the counter ran through every user")
         return sent
 
     def run_hanging_up_after(self, environment, count):

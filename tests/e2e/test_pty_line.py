@@ -3,7 +3,6 @@ stdio door (forkpty, node-pty): the terminal in raw mode for the run, so that
 one key is a key, unechoed, and no key is a signal; its modes back after
 every kind of end; the far end closing is lost carrier."""
 
-import select
 import signal
 import termios
 import time
@@ -130,31 +129,21 @@ class PtyLine(NodeTestCase):
 
     def test_the_far_end_closing_is_carrier_lost(self):
         # With the terminal as the door's controlling terminal the kernel also
-        # sends a hang-up signal; without, the line alone tells. At the menu
-        # the door waits for a key; with nobody reading, it is stuck writing
-        # the counter into a full terminal.
+        # sends a hang-up signal; without, the line alone tells.
         for controlling in (True, False):
-            for reading in (True, False):
-                with self.subTest(controlling=controlling, at_the_menu=reading):
-                    node = self.node(users=40 if reading else 20000)
-                    caller = self.session(node, controlling=controlling, reading=reading)
-                    if reading:
-                        caller.wait_for(at_menu, what="the menu")
-                    else:
-                        ready, _, _ = select.select([caller.line], [], [], 10)
-                        self.assertTrue(ready, "the door never wrote")
-                        time.sleep(0.3)
-                        self.assertIsNone(caller.process.poll())
-                    caller.hang_up()
-                    code, console = caller.wait_exit(timeout=5)
-                    self.assertLess(caller.ended_at - caller.hung_up_at, 1.0)
-                    self.assertEqual(code, 0)
-                    lines = console.split("\n")
-                    self.assertEqual(lines[0], "Fossil detected")
-                    self.assertRegex(lines[1], DATE_LINE)
-                    self.assertEqual(lines[2:], CARRIER_ENTRY + ["Carrier lost", ""])
-                    self.assert_log(node, CARRIER_ENTRY)
-
+            with self.subTest(controlling=controlling):
+                node = self.node(users=40)
+                caller = self.session(node, controlling=controlling)
+                caller.wait_for(at_menu, what="the menu")
+                caller.hang_up()
+                code, console = caller.wait_exit(timeout=5)
+                self.assertLess(caller.ended_at - caller.hung_up_at, 1.0)
+                self.assertEqual(code, 0)
+                lines = console.split("\n")
+                self.assertEqual(lines[0], "Fossil detected")
+                self.assertRegex(lines[1], DATE_LINE)
+                self.assertEqual(lines[2:], CARRIER_ENTRY + ["Carrier lost", ""])
+                self.assert_log(node, CARRIER_ENTRY)
 
 if __name__ == "__main__":
     unittest.main()

@@ -111,6 +111,20 @@ TEST_F(Line, OutputWaitsInTheDriverUntilItIsFlushed) {
   EXPECT_NE(LineStatus() & FossilStatus::TransmitEmpty, 0);
 }
 
+// Empty means the caller has it: what the line's own queue still holds counts too.
+TEST_F(Line, TheTransmitterIsEmptyOnlyOnceTheCallerHasReadEverything) {
+  auto [door, peer] = SocketPair();
+  Set("fd:" + std::to_string(door.Get()));
+  ASSERT_TRUE(FossilDetect());
+  Send("User Number");
+  FlushFossilOutput();
+  EXPECT_FALSE(TransmitterEmpty());
+  EXPECT_EQ(ReadBytes(peer.Get(), 6), "User N");
+  EXPECT_FALSE(TransmitterEmpty());
+  EXPECT_EQ(ReadBytes(peer.Get(), 5), "umber");
+  EXPECT_TRUE(TransmitterEmpty());
+}
+
 TEST_F(Line, AFullBufferGoesOutWithoutAFlush) {
   auto [door, peer] = SocketPair();
   Set("fd:" + std::to_string(door.Get()));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/bulletins.h"
+#include "platform/clock.h"
 #include "ranking/stats_config.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
@@ -64,11 +66,15 @@ TEST_F(RankingPass, TheUserNumberCountsUpInPlace) {
     long Users;
     const char* Row;
     const char* Colours;  // columns 19-22
+    const char* Last;     // the last number as sent
   } cases[] = {
-      {5, "     User Number [05 ]", "BB.9"},
-      {42, "     User Number [042]", "BBB9"},
-      {100, "     User Number [100]", "BBB9"},
-      {1234, "     User Number [1234", "BBBB"},  // four digits run over the bracket
+      {5, "     User Number [05 ]", "BB.9", "05"},
+      {42, "     User Number [042]", "BBB9", "042"},
+      {99, "     User Number [099]", "BBB9", "099"},
+      {100, "     User Number [100]", "BBB9", "100"},
+      {999, "     User Number [999]", "BBB9", "999"},
+      {1000, "     User Number [1000", "BBBB", "1000"},  // four digits run over the bracket
+      {1234, "     User Number [1234", "BBBB", "1234"},
   };
   for (const Case& c : cases) {
     ShowTitleScreen();
@@ -81,12 +87,72 @@ TEST_F(RankingPass, TheUserNumberCountsUpInPlace) {
     EXPECT_EQ(Colours(10, 6, 18), "9999.999999.9") << c.Users;
     EXPECT_EQ(Colours(10, 19, 22), c.Colours) << c.Users;
     const std::string sent = TakeSent();
-    // The title box ended in light blue, so the lines need no colour of their own.
+    // The title box ended in light blue, so the lines need no colour of their own. The
+    // clock stands still: the first number and the last.
     const std::string start = std::string("\r\n     Ordering Statistics \r\n     User Number [   ]\r\n") +
-                              "\x1b[10;19H" + LightCyan + "0" + "1" + "\x1b[10;19H" + "0" + "2";
-    EXPECT_EQ(sent.substr(0, start.size()), start) << c.Users;
+                              "\x1b[10;19H" + LightCyan + "0" + "1";
+    EXPECT_EQ(sent, start + "\x1b[10;19H" + c.Last) << c.Users;
     EXPECT_FALSE(Rankings.Lists[5].Names[1] == "None") << c.Users;
   }
+}
+
+// A clock that moves on by a twentieth of a second each time it is read.
+class SteppingClock final : public Clock {
+ public:
+  TimeOfDay Time() const override {
+    hundredths_ += 5;
+    return {13, static_cast<std::uint8_t>(hundredths_ / 6000 % 60), static_cast<std::uint8_t>(hundredths_ / 100 % 60),
+            static_cast<std::uint8_t>(hundredths_ % 100)};
+  }
+  CalendarDate Date() const override { return {2026, 12, 22}; }
+
+ private:
+  mutable long hundredths_ = 0;
+};
+
+// The numbers the caller was sent, in order.
+std::vector<long> NumbersSent(const std::string& sent) {
+  std::vector<long> numbers;
+  const std::string move = "\x1b[10;19H";
+  for (std::size_t at = sent.find(move); at != std::string::npos; at = sent.find(move, at + 1)) {
+    std::size_t digits = at + move.size();
+    if (sent.compare(digits, LightCyan.size(), LightCyan) == 0) digits += LightCyan.size();
+    numbers.push_back(std::stol(sent.substr(digits, 12)));
+  }
+  return numbers;
+}
+
+class ThrottledRankingPass : public RankingPass {
+ protected:
+  void SetUp() override {
+    RankingPass::SetUp();
+    UseClock(clock_);
+  }
+  SteppingClock clock_;
+};
+
+TEST_F(ThrottledRankingPass, ACallerOnASlowLineStillSeesTheCounterAdvance) {
+  driver_.StatusCallsStillSending = 3;
+  Generate(3000);
+  TakeSent();
+  RunRankingPass();
+  const std::vector<long> numbers = NumbersSent(TakeSent());
+  ASSERT_GE(numbers.size(), 3u);
+  EXPECT_LT(numbers.size(), 3000u / 64);
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+  EXPECT_EQ(numbers.back(), 3000);
+  EXPECT_EQ(TrimmedScreenRow(10), "     User Number [3000");
+}
+
+TEST_F(ThrottledRankingPass, ALineThatNeverEmptiesGetsOnlyTheFirstAndTheLastNumber) {
+  driver_.StatusCallsStillSending = -1;
+  Generate(3000);
+  TakeSent();
+  RunRankingPass();
+  EXPECT_EQ(NumbersSent(TakeSent()), (std::vector<long>{1, 3000}));
+  EXPECT_EQ(TrimmedScreenRow(10), "     User Number [3000");
+  EXPECT_EQ(Colours(10, 19, 22), "BBBB");
 }
 
 TEST_F(RankingPass, BoardsOfMoreThan32767UsersCountOnWithoutWrapping) {

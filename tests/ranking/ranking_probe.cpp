@@ -2,9 +2,15 @@
 // ends (exit codes, log entries) are tested through a real process.
 //   ranking_probe walk PATH   lists every user of the user file, in the
 //                             layout VALDREK_USERFILE names
+//   ranking_probe walk PATH USERS BYTES
+//                             the same, the file cut to BYTES once USERS
+//                             users are read, as a purge by the BBS would
 //   ranking_probe config      reads Valdrek.cfg and shows what it holds
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "door/termination.h"
@@ -19,13 +25,19 @@ namespace {
 
 FakeClock fixedClock({2026, 12, 22}, {13, 45, 7, 0});
 
-void Walk(const char* path) {
+struct Cut {
+  long AfterUsers = -1;  // none
+  off_t Size = 0;
+};
+
+void Walk(const char* path, Cut cut = {}) {
   UserFileReader users(UserFileFormatFromEnvironment());
   if (!users.Open(path)) {
     std::printf("cannot open\n");
     return;
   }
   while (!users.AtEnd()) {
+    if (users.UsersRead() == cut.AfterUsers && truncate(path, cut.Size) != 0) std::perror("truncate");
     const UserFileEntry& user = users.Next();
     std::printf("%d %s%s\n", user.UserNumber, user.Record.Name.Str().c_str(), user.Deleted ? " (deleted)" : "");
   }
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
   Session.UserExitHook = WriteTerminationReport;
 
   if (scenario == "walk" && argc == 3) Walk(argv[2]);
+  if (scenario == "walk" && argc == 5) Walk(argv[2], {std::atol(argv[3]), std::atol(argv[4])});
   if (scenario == "config") {
     ReadStatsConfig();
     std::printf("[%s] [%s]\n", Config.BbsName.Str().c_str(), Config.UserFilePath.Str().c_str());

@@ -24,6 +24,8 @@ class ScriptedFossil final : public FossilDriver {
   bool Carrier = true;
   int StatusCallsWithoutRoom = 0;  // status shows a full transmit buffer this often; -1: always
   bool TimeOutOnTransmit = false;
+  // After each transmit, status shows output still on its way this often; -1: always.
+  int StatusCallsStillSending = 0;
   std::deque<std::uint8_t> Input;
   std::string Sent;
   FossilWaitSet Wait;
@@ -57,6 +59,7 @@ class ScriptedFossil final : public FossilDriver {
       }
       case FossilFunction::Transmit:
         Sent.push_back(static_cast<char>(registers.AL()));
+        sendingLeft_ = StatusCallsStillSending;
         registers.AX = Status(true);
         if (TimeOutOnTransmit) registers.SetAH(static_cast<std::uint8_t>(registers.AH() | FossilStatus::TimedOut));
         return;
@@ -68,6 +71,7 @@ class ScriptedFossil final : public FossilDriver {
         const bool full = StatusCallsWithoutRoom != 0;
         if (StatusCallsWithoutRoom > 0) --StatusCallsWithoutRoom;
         registers.AX = Status(!full);
+        if (sendingLeft_ > 0) --sendingLeft_;
         return;
       }
       default: return;
@@ -75,11 +79,13 @@ class ScriptedFossil final : public FossilDriver {
   }
 
   std::uint16_t Status(bool room) const {
-    const std::uint8_t line =
-        static_cast<std::uint8_t>((Input.empty() ? 0 : FossilStatus::InputWaiting) |
-                                  (room ? FossilStatus::TransmitRoom : 0) | FossilStatus::TransmitEmpty);
+    const std::uint8_t line = static_cast<std::uint8_t>((Input.empty() ? 0 : FossilStatus::InputWaiting) |
+                                                        (room ? FossilStatus::TransmitRoom : 0) |
+                                                        (sendingLeft_ == 0 ? FossilStatus::TransmitEmpty : 0));
     const std::uint8_t modem =
         static_cast<std::uint8_t>(FossilStatus::AlwaysSet | (Carrier ? FossilStatus::CarrierDetect : 0));
     return static_cast<std::uint16_t>(line << 8 | modem);
   }
+
+  int sendingLeft_ = 0;
 };

@@ -260,6 +260,37 @@ TEST_F(SessionClock, EachTurnFlushesThenSleepsUntilTheNextFiveSecondStep) {
   EXPECT_EQ(flushes, 3u);
 }
 
+// Passes every call on; the first flush takes so long that the clock moves on to `after`.
+class SlowFirstFlush final : public FossilDriver {
+ public:
+  SlowFirstFlush(FossilDriver& driver, FakeClock& clock, TimeOfDay after)
+      : driver_(driver), clock_(clock), after_(after) {}
+  void Interrupt14(FossilRegisters& registers) override {
+    if (registers.AH() == FossilFunction::FlushOutput && !flushed_) {
+      flushed_ = true;
+      clock_.SetTime(after_);
+    }
+    driver_.Interrupt14(registers);
+  }
+  FossilWaitSet WaitDescriptors(std::uint16_t port) override { return driver_.WaitDescriptors(port); }
+
+ private:
+  FossilDriver& driver_;
+  FakeClock& clock_;
+  TimeOfDay after_;
+  bool flushed_ = false;
+};
+
+TEST_F(SessionClock, AStepThatBeginsBetweenTheTickAndTheSleepIsNotSleptThrough) {
+  clock_.SetTime({13, 45, 9, 99});
+  SlowFirstFlush slow(bells_, clock_, {13, 45, 10, 0});
+  InstallFossilDriver(slow);
+  When({13, 45, 20, 0}, [this] { driver_.Input.push_back('r'); });
+  EXPECT_EQ(GetKey(), 'r');
+  // The tick read 13:45:09.99, so the first sleep ends at the step of 13:45:10.
+  EXPECT_EQ(waiter_.Waits, (std::vector<int>{10, 4990, 5000}));
+}
+
 TEST_F(SessionClock, TheStatusLineIsRedrawnInEachNewFiveSecondStep) {
   Session.StatusLineOn = true;
   const auto scribble = [] { ColourTextScreen[23 * 80].Character = 'X'; };
