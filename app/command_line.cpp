@@ -2,16 +2,22 @@
 
 #include <getopt.h>
 
+#include "line/call_line.h"
+#include "line/channel_setting.h"
+
 namespace {
 
-constexpr const char* ShortOptions = "+:hV";
+constexpr int LineOption = 256;  // long only
+
+constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"line", required_argument, nullptr, LineOption},
     {nullptr, 0, nullptr, 0},
 };
 
-CommandLine UsageError(std::string error) { return {CommandLine::Action::UsageError, std::move(error)}; }
+CommandLine UsageError(std::string error) { return {CommandLine::Action::UsageError, std::move(error), {}, {}, {}}; }
 
 std::string Unrecognised(char** argv, int index) {
   const std::string given = argv[index - 1];
@@ -19,11 +25,29 @@ std::string Unrecognised(char** argv, int index) {
   return "unrecognized option '" + given + "'";
 }
 
+std::string MissingArgument(char** argv, int index) {
+  if (optopt != 0 && optopt != LineOption) {
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+  }
+  return std::string("option '") + argv[index - 1] + "' requires an argument";
+}
+
+// The drop file's kind is told by its name; a second one is an error.
+std::optional<std::string> TakeDropFile(CommandLine& line, const std::string& path) {
+  if (line.DropFile) return "a second drop file '" + path + "'";
+  const std::optional<DropFileKind> kind = DropFileKindOf(path);
+  if (!kind) return "'" + path + "' is not a drop file the door reads (DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)";
+  line.DropFile = path;
+  line.Kind = *kind;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  optind = 1;
+  // 0, not 1: glibc then starts afresh, its permutation state too.
+  optind = 0;
   opterr = 0;
   int option = 0;
   while ((option = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr)) != -1) {
@@ -32,23 +56,49 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case 'V':
         if (line.Chosen != CommandLine::Action::ShowHelp) line.Chosen = CommandLine::Action::ShowVersion;
         break;
+      case LineOption: {
+        const ParsedChannelSetting parsed = ParseChannelSetting(optarg);
+        if (!parsed.Setting) return UsageError("--line: " + parsed.Error);
+        line.Line = optarg;
+        break;
+      }
+      case ':': return UsageError(MissingArgument(argv, optind));
       default: return UsageError(Unrecognised(argv, optind));
     }
   }
-  if (optind < argc) return UsageError(std::string("unexpected argument '") + argv[optind] + "'");
+  for (int index = optind; index < argc; ++index) {
+    if (const std::optional<std::string> error = TakeDropFile(line, argv[index])) return UsageError(*error);
+  }
   return line;
 }
 
+void UseCommandLine(const CommandLine& line) {
+  if (line.DropFile) {
+    UseDropFile(*line.DropFile, line.Kind);
+  } else {
+    UseDefaultDropFile();
+  }
+  SetCommandLineLine(line.Line);
+}
+
 std::string HelpText() {
-  return "Usage: valdrek [OPTION]...\n"
+  return "Usage: valdrek [OPTION]... [DROPFILE]\n"
          "A door for Telegard bulletin-board systems: ranks the users of USER.LST in\n"
          "nine ways and shows the caller the eighteen lists as bulletins.\n"
          "\n"
          "With no arguments the door runs for one caller as the BBS starts it, in the\n"
-         "node's directory, on the drop file DORINFO1.DEF found there.\n"
+         "node's directory, on the drop file DORINFO1.DEF found there. DROPFILE names\n"
+         "the drop file of the call by path instead: DORINFOn.DEF, DOOR32.SYS or\n"
+         "DOOR.SYS, told by its name in any case. Valdrek.cfg, PROG_ERR.LOG and\n"
+         "KQ_Debug.Log stay in the working directory.\n"
          "\n"
-         "  -h, --help     show this help and exit\n"
-         "  -V, --version  show the version and exit\n";
+         "      --line SETTING   the caller's line for this call, in the syntax of\n"
+         "                       FOSSIL_COMn (stdio, fd:N, tcp:HOST:PORT,\n"
+         "                       serial:DEVICE[:BAUD], then ,telnet ,utf8); it comes\n"
+         "                       before FOSSIL_COMn, which comes before the handle a\n"
+         "                       DOOR32.SYS gives\n"
+         "  -h, --help           show this help and exit\n"
+         "  -V, --version        show the version and exit\n";
 }
 
 std::string VersionText() { return "valdrek " VALDREK_VERSION "\n"; }

@@ -4,16 +4,28 @@
 // it, on DORINFO1.DEF in the working directory; the options are for the
 // sysop, and each of them is told by --help.
 
+#include <optional>
 #include <string>
+
+#include "door/dropfile.h"
 
 struct CommandLine {
   enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
+
+  // The drop file of this call by path, its kind told by its name.
+  std::optional<std::string> DropFile;
+  DropFileKind Kind = DropFileKind::Dorinfo;
+  std::optional<std::string> Line;  // --line SETTING
 };
 
-// getopt-style: short options may be grouped, "--" ends the options.
+// getopt-style: short options may be grouped, options and the drop file may
+// come in any order, "--" ends the options.
 CommandLine ParseCommandLine(int argc, char** argv);
+
+// Hands the drop file and the line of this call to the door.
+void UseCommandLine(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.
 std::string HelpText();

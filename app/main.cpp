@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::RunDoor: RunDoor();
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
   }
 }

@@ -1,32 +1,20 @@
 #include "door/console_owner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 
 #include "door/dropfile.h"
 #include "line/emulated_fossil.h"
 #include "localscreen/local_terminal.h"
+#include "platform/caller_line.h"
 #include "platform/console.h"
-
-namespace {
-
-bool IsSocket(int descriptor) {
-  struct stat status {};
-  return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-}  // namespace
 
 void SettleConsoleAtEnd() {
   if (!ConsoleHeld()) return;
   const std::optional<DropFilePort> port = PeekDropFilePort();
   if (!port) {
-    // Nothing tells whose they are. Linux BBS packages hand a door its caller
-    // on a socket; a terminal or a pipe there is taken for the sysop's, who
-    // typed the command, and gets the text alone, as a command's.
-    if (IsSocket(STDOUT_FILENO)) MarkStandardStreamsAsLine();
+    // Nothing tells whose they are but the streams themselves. The sysop who
+    // typed the command gets the text alone, as a command's.
+    if (StandardInputIsACaller()) MarkStandardStreamsAsLine();
     SettleConsole();
     return;
   }

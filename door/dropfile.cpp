@@ -1,18 +1,15 @@
 #include "door/dropfile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <limits>
-#include <string_view>
+#include <sys/stat.h>
 
 #include "door/debug_log.h"
+#include "door/drop_lines.h"
 #include "door/file_ops.h"
 #include "door/termination.h"
-#include "platform/decimal.h"
-#include "platform/dos_errors.h"
+#include "line/call_line.h"
+#include "platform/ascii_case.h"
+#include "platform/files.h"
 #include "platform/one_based.h"
-#include "platform/runtime.h"
 #include "platform/text_file.h"
 #include "session/session.h"
 #include "session/text_ops.h"
@@ -20,54 +17,21 @@
 
 namespace {
 
-constexpr std::string_view DropFileName = "dorinfo1.def";
+constexpr std::string_view DefaultDropFile = "dorinfo1.def";
 
-using DropLines = OneBased<Text255, 12>;
+struct DropFileOfCall {
+  std::string Path;
+  DropFileKind Kind = DropFileKind::Dorinfo;
+};
+std::optional<DropFileOfCall> named;
 
-DropLines ReadTrimmedLines() {
-  TextFile file;
-  if (!file.Open(DropFileName)) RunError(DosCodeFromErrno(errno, FileAction::Open));
-  LogDebug("Reading Dorinfo");
-  DropLines lines;
-  for (Text255& line : lines) line = file.ReadLine();
-  file.Close();
-  for (Text255& line : lines) line = TrimLeft(TrimRight(line));
-  return lines;
-}
-
-std::int16_t LowSixteenBits(const Text255& text) {
-  const std::optional<Decimal> number = ParseDecimal(text.View());
-  if (!number) return 0;
-  const auto bits = number->Negative ? static_cast<std::uint16_t>(0u - number->LowBits) : number->LowBits;
-  return static_cast<std::int16_t>(bits);
-}
-
-// A sysop's 99999 minutes stay a long time rather than wrap into a negative count.
-std::int16_t HeldToSixteenBits(const Text255& text) {
-  const std::optional<Decimal> number = ParseDecimal(text.View());
-  if (!number) return 0;
-  const std::int64_t magnitude = number->Magnitude;
-  const std::int64_t value = number->Negative ? -magnitude : magnitude;
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                            std::numeric_limits<std::int16_t>::max()));
-}
-
-bool Holds(const Text255& line, std::string_view text) { return line.View().find(text) != std::string_view::npos; }
-
-// The first port name found anywhere in the line decides; none leaves the port as it was.
-DropFilePort PortNamedIn(const Text255& line, DropFilePort port) {
-  if (Holds(line, "COM0")) return {true, port.ComPort};
-  constexpr std::string_view Ports[] = {"COM1", "COM2", "COM3", "COM4"};
-  for (std::uint8_t number = 0; number < 4; ++number) {
-    if (Holds(line, Ports[number])) return {false, number};
-  }
-  return port;
-}
-
-void TakePort(const Text255& line) {
-  const DropFilePort port = PortNamedIn(line, {Session.LocalMode, Session.ComPort});
-  Session.LocalMode = port.Local;
-  Session.ComPort = port.ComPort;
+bool IsDorinfoName(std::string_view name) {
+  constexpr std::string_view Stem = "DORINFO", Extension = ".DEF";
+  if (name.size() != Stem.size() + 1 + Extension.size()) return false;
+  const char node = name[Stem.size()];
+  const bool nodeMark = (node >= '0' && node <= '9') || IsAsciiSmall(node) || IsAsciiCapital(node);
+  return SameIgnoringAsciiCase(name.substr(0, Stem.size()), Stem) && nodeMark &&
+         SameIgnoringAsciiCase(name.substr(Stem.size() + 1), Extension);
 }
 
 Text255 SysopNameOf(const Text255& first, const Text255& last) {
@@ -75,15 +39,9 @@ Text255 SysopNameOf(const Text255& first, const Text255& last) {
   return ProperCase(first + " " + last);
 }
 
-}  // namespace
-
-void GetDorinfo() {
-  LogDebug("Searching For " + Text255(DropFileName));
-  if (!FileExists(DropFileName)) {
-    LogDebug("Could not find " + Text255(DropFileName));
-    EndProgram(ExitReason::DropFileMissing);
-  }
-  const DropLines lines = ReadTrimmedLines();
+void ReadDorinfo(std::string_view path) {
+  OneBased<Text255, 12> lines;
+  ReadTrimmedLines(path, "Reading Dorinfo", lines.Items);
   Session.BoardName = UpperCase(lines[1]);
   Session.SysopName = SysopNameOf(lines[2], lines[3]);
   TakePort(lines[4]);
@@ -91,6 +49,53 @@ void GetDorinfo() {
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   Session.SecurityLevel = LowSixteenBits(lines[11]);
   Session.MinutesLeft = HeldToSixteenBits(lines[12]);
+}
+
+// A path from the command line is taken as it is: no cut to a DOS name's
+// length, no wildcards.
+bool DropFileFound(const DropFileOfCall& file) {
+  struct stat status {};
+  return stat(ResolveDosPath(file.Path).c_str(), &status) == 0;
+}
+
+DropFileOfCall TheCallsDropFile() {
+  return named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
+}
+
+bool Found(const DropFileOfCall& file) { return named ? DropFileFound(file) : FileExists(DefaultDropFile); }
+
+void ReadOfKind(const DropFileOfCall& file) {
+  ClearDropFileLine();
+  switch (file.Kind) {
+    case DropFileKind::Dorinfo: ReadDorinfo(file.Path); break;
+    case DropFileKind::Door32: ReadDoor32(file.Path); break;
+    case DropFileKind::DoorSys: ReadDoorSys(file.Path); break;
+  }
+}
+
+}  // namespace
+
+std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (IsDorinfoName(name)) return DropFileKind::Dorinfo;
+  if (SameIgnoringAsciiCase(name, "DOOR32.SYS")) return DropFileKind::Door32;
+  if (SameIgnoringAsciiCase(name, "DOOR.SYS")) return DropFileKind::DoorSys;
+  return std::nullopt;
+}
+
+void UseDropFile(std::string path, DropFileKind kind) { named = DropFileOfCall{std::move(path), kind}; }
+
+void UseDefaultDropFile() { named.reset(); }
+
+void GetDorinfo() {
+  const DropFileOfCall file = TheCallsDropFile();
+  LogDebug("Searching For " + Text255(file.Path));
+  if (!Found(file)) {
+    LogDebug("Could not find " + Text255(file.Path));
+    EndProgram(ExitReason::DropFileMissing);
+  }
+  ReadOfKind(file);
   LogDebug("Assigning Online Message Name for RA 1.xx");
   LogDebug("Message name = ");
   LogDebug("GetDorinfo completed successfully!");
@@ -98,10 +103,13 @@ void GetDorinfo() {
 }
 
 std::optional<DropFilePort> PeekDropFilePort() {
-  TextFile file;
-  if (!file.Open(DropFileName)) return std::nullopt;
-  constexpr int PortLine = 4;
-  Text255 line;
-  for (int number = 1; number <= PortLine; ++number) line = file.ReadLine();
-  return PortNamedIn(line, {});
+  const DropFileOfCall file = TheCallsDropFile();
+  TextFile probe;
+  if (!Found(file) || !probe.Open(file.Path)) return std::nullopt;
+  const DoorSession kept = Session;
+  Session.DebugLog = false;
+  ReadOfKind(file);
+  const DropFilePort port{Session.LocalMode, Session.ComPort};
+  Session = kept;
+  return port;
 }

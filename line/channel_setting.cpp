@@ -119,6 +119,8 @@ ParsedChannelSetting ParseChannelSetting(const char* value) {
   return ParseChannel(channel, setting);
 }
 
+std::optional<int> ParseDescriptorNumber(std::string_view text) { return DecimalNumber(text); }
+
 std::optional<speed_t> SerialSpeedCode(int baud) {
   for (const SerialSpeed& speed : SerialSpeeds) {
     if (speed.Baud == baud) return speed.Code;

@@ -30,5 +30,8 @@ struct ParsedChannelSetting {
 // An unset variable (nullptr) or an empty value is the process's standard input and output.
 ParsedChannelSetting ParseChannelSetting(const char* value);
 
+// A descriptor number in the syntax fd:N takes it.
+std::optional<int> ParseDescriptorNumber(std::string_view text);
+
 // The termios code of a speed a serial channel accepts.
 std::optional<speed_t> SerialSpeedCode(int baud);

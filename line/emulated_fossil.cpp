@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
-#include <string>
 
+#include "line/call_line.h"
 #include "line/channel_setting.h"
 #include "line/line_open.h"
 #include "platform/caller_line.h"
@@ -23,12 +22,6 @@ void ReleaseInstalled() {
 
 void SetTimedOut(FossilRegisters& registers) {
   registers.SetAH(static_cast<std::uint8_t>(registers.AH() | FossilStatus::TimedOut));
-}
-
-std::string SettingName(std::uint16_t port) { return "FOSSIL_COM" + std::to_string(port + 1); }
-
-ParsedChannelSetting SettingOf(std::uint16_t port) {
-  return ParseChannelSetting(std::getenv(SettingName(port).c_str()));
 }
 
 // The sysop's console and local screen must not end up on the caller's screen.
@@ -133,14 +126,15 @@ void EmulatedFossil::ReportStatus(FossilRegisters& registers, const LineChannel&
 }
 
 bool EmulatedFossil::Attach(std::uint16_t port) {
-  const ParsedChannelSetting parsed = SettingOf(port);
+  const ChosenLine chosen = ChooseLine(port);
+  const ParsedChannelSetting& parsed = chosen.Parsed;
   if (!parsed.Setting) {
-    ConsoleLine(SettingName(port) + ": " + parsed.Error);
+    ConsoleLine(chosen.Source + ": " + parsed.Error);
     return false;
   }
   const OpenedLine line = OpenLine(*parsed.Setting);
   if (!line.Error.empty()) {
-    ConsoleLine(SettingName(port) + ": " + line.Error);
+    ConsoleLine(chosen.Source + ": " + line.Error);
     return false;
   }
   ClaimCallerLine(line);
@@ -157,7 +151,7 @@ void InstallEmulatedFossil(EmulatedFossilOptions options) {
 }
 
 void MarkLineOfPort(std::uint16_t port) {
-  const ParsedChannelSetting parsed = SettingOf(port);
+  const ParsedChannelSetting parsed = ChooseLine(port).Parsed;
   if (parsed.Setting) MarkInheritedLine(*parsed.Setting);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/session.h"
+#include "tests/door/drop_file_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -16,30 +17,6 @@ namespace {
 // Twelve lines of a drop file, CR LF after each; a test changes what it needs.
 std::vector<std::string> DropLines() {
   return {"The Board", "JOHN", "SMITH", "COM1", "2400 BAUD,N,8,1", "", "", "", "", "1", "100", "45"};
-}
-
-std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-struct CallFields {
-  std::string BoardName;
-  std::string SysopName;
-  bool LocalMode = true;
-  int ComPort = 0;
-  std::string BaudText;
-  int GraphicsMode = 1;
-  int SecurityLevel = 0;
-  int MinutesLeft = 0;
-  bool operator==(const CallFields&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const CallFields& f) {
-  return out << "{" << f.BoardName << "|" << f.SysopName << "|local " << f.LocalMode << " port " << f.ComPort << "|"
-             << f.BaudText << "|graphics " << f.GraphicsMode << " security " << f.SecurityLevel << " minutes "
-             << f.MinutesLeft << "}";
 }
 
 class DropFile : public ::testing::Test {
@@ -55,8 +32,7 @@ class DropFile : public ::testing::Test {
     SetToolkitDefaults();
     GetDorinfo();
     std::remove(dir_.File(name).c_str());
-    return {Session.BoardName.Str(), Session.SysopName.Str(), Session.LocalMode,     Session.ComPort,
-            Session.BaudText.Str(),  Session.GraphicsMode,    Session.SecurityLevel, Session.MinutesLeft};
+    return SessionCallFields();
   }
 
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};

@@ -147,7 +147,12 @@ class DoorSession:
     0); .hung_up_at
     is then the moment (time.monotonic()) it did. With read_pause the caller
     reads slowly: at most 256 bytes, then that many seconds of rest. The
-    door's command follows the words of run_as (e.g. a setpriv call).
+    door's command follows the words of run_as (e.g. a setpriv call) and is
+    followed by arguments. With inherited=True the line is not on standard
+    input and output but inherited at a descriptor above 2, as a socket
+    door's BBS hands it over: before_start(descriptor) is called with its
+    number before the door starts (to write the drop file), standard input
+    is empty and the console is standard output and error together.
 
     With pty=True the line is a pseudo-terminal (.line.modes() reads its
     modes), the door's controlling terminal unless controlling=False; with
@@ -155,7 +160,8 @@ class DoorSession:
     console text that wait_exit returns is then always empty."""
 
     def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
-                 read_pause=None, run_as=(), pty=False, controlling=True, console_on_line=False):
+                 read_pause=None, run_as=(), arguments=(), inherited=False, before_start=None, pty=False,
+                 controlling=True, console_on_line=False):
         self.node = node
         self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
@@ -176,9 +182,20 @@ class DoorSession:
             if send_buffer is not None:
                 door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
         self._line.sendall(keys)
-        self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR)], cwd=node.path, stdin=door_end,
-                                        stdout=door_end, stderr=door_end if console_on_line else subprocess.PIPE,
-                                        env=door_environment(environment))
+        if inherited:
+            self.line_descriptor = fcntl.fcntl(door_end.fileno(), fcntl.F_DUPFD, 10)
+            streams = {"stdin": subprocess.DEVNULL, "stdout": subprocess.PIPE, "stderr": subprocess.STDOUT,
+                       "pass_fds": (self.line_descriptor,)}
+            if before_start is not None:
+                before_start(self.line_descriptor)
+        else:
+            streams = {"stdin": door_end, "stdout": door_end,
+                       "stderr": door_end if console_on_line else subprocess.PIPE}
+        self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR), *arguments], cwd=node.path,
+                                        env=door_environment(environment), **streams)
+        self._console = self.process.stdout if inherited else self.process.stderr
+        if inherited:
+            os.close(self.line_descriptor)
         if not pty:
             door_end.close()
         self._reader = None
@@ -274,7 +291,7 @@ class DoorSession:
         is then the moment the process was seen gone."""
         code = self.process.wait(timeout)
         self.ended_at = time.monotonic()
-        console = self.process.stderr.read().decode("cp437") if self.process.stderr else ""
+        console = self._console.read().decode("cp437") if self._console else ""
         if self._reader is not None:
             self._reader.join(2)
         return code, console
@@ -287,8 +304,8 @@ class DoorSession:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        if self.process.stderr:
-            self.process.stderr.close()
+        if self._console:
+            self._console.close()
         if self._pty and self._reader is not None:
             self._hang_up_asked.set()
             self._reader.join(5)

@@ -93,8 +93,6 @@ class ConsoleOnTheLine(NodeTestCase):
         lines = {"socket": {}, "terminal": {"pty": True, "console_on_line": True}}
         for set_up, exit_code, console_lines, log_lines in ends:
             for line, options in lines.items():
-                if line == "terminal" and set_up is no_drop_file:
-                    continue   # nothing tells that terminal from the sysop's: see the sysop's test below
                 with self.subTest(end=set_up.__name__, line=line):
                     node = self.node(users=20)
                     caller = self.session(node, environment=set_up(node), **options)
@@ -112,12 +110,17 @@ class ConsoleOnTheLine(NodeTestCase):
                         self.assertTrue(console.startswith("KQ_Debug.Log could not be written: "), console)
 
 
+# How an interactive shell starts a command: as a job, in a process group of
+# its own that holds the terminal.
+AS_A_SHELL_JOB = ("bash", "-c", 'set -m; "$@"; exit $?', "bash")
+
+
 class ConsoleOnTheSysopsTerminal(NodeTestCase):
     """The pseudo-terminal as the sysop's own, the door's standard input,
-    output and error all on it."""
+    output and error all on it, the door started from a shell."""
 
     def sysops_screen(self, node, environment):
-        sysop = self.session(node, pty=True, console_on_line=True, environment=environment)
+        sysop = self.session(node, pty=True, console_on_line=True, environment=environment, run_as=AS_A_SHELL_JOB)
         self.assertEqual(sysop.wait_exit()[0], 0)
         time.sleep(0.1)
         screen = XtermTerminal(encoding="utf-8")

@@ -1,10 +1,13 @@
-// The reader of DORINFO1.DEF into a fresh session, then every status page,
+// The reader of a drop file into a fresh session, then every status page,
 // the door's own page 1 among them, drawn from what it read; the input is the
-// file's bytes.
+// file's bytes. DROP_FILE_KIND chooses the kind: DORINFO1.DEF found in the
+// working directory as the BBS leaves it, or DOOR32.SYS or DOOR.SYS named as
+// the command line names them.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "app/program_driver.h"
 #include "door/dropfile.h"
@@ -13,9 +16,23 @@
 #include "terminal/status_line.h"
 #include "tests/fuzz/harness.h"
 
+#ifndef DROP_FILE_KIND
+#define DROP_FILE_KIND Dorinfo
+#endif
+
 namespace {
 
 constexpr int BarTopRow = 24;
+constexpr DropFileKind Kind = DropFileKind::DROP_FILE_KIND;
+
+constexpr const char* InputName() {
+  switch (Kind) {
+    case DropFileKind::Dorinfo: return "DORINFO1.DEF";
+    case DropFileKind::Door32: return "DOOR32.SYS";
+    case DropFileKind::DoorSys: return "DOOR.SYS";
+  }
+  return "";
+}
 
 void ExpectSoundSession() {
   Expect(Session.ComPort <= 3, "a port beyond COM4");
@@ -23,6 +40,9 @@ void ExpectSoundSession() {
   for (const char character : Session.BoardName.View()) {
     Expect(character < 'a' || character > 'z', "a small letter in the board name");
   }
+  const std::string_view node = Session.LineNumber.View();
+  Expect(node.size() == 2 && node[0] >= '0' && node[0] <= '9' && node[1] >= '0' && node[1] <= '9',
+         "a node number other than two digits");
 }
 
 // Every "~" of a template becomes a value or a "?", whatever the drop file held.
@@ -50,8 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteInputFile("DORINFO1.DEF", data, size);
+  WriteInputFile(InputName(), data, size);
   SetToolkitDefaults();
+  if (Kind != DropFileKind::Dorinfo) UseDropFile(InputName(), Kind);
   const int descriptors = NextFreeDescriptor();
   const std::optional<ProgramEnd> outcome = RunUntilEnd(ReadDropFileAndShowPages);
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");

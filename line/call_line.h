@@ -1,0 +1,28 @@
+#pragma once
+
+// Where a port's channel comes from for this call. Highest first: the
+// door's command line (--line), the driver's setting FOSSIL_COMn, the
+// descriptor a drop file hands over (DOOR32.SYS), and last the process's
+// standard input and output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "line/channel_setting.h"
+
+// --line SETTING, in the syntax FOSSIL_COMn takes; none clears it.
+void SetCommandLineLine(std::optional<std::string> setting);
+
+// The drop file's handle as written, named by its file for the console
+// line that reports a handle naming no channel. A socket there carries
+// the telnet protocol, so telnet handling is on for it.
+void SetDropFileLine(std::string dropFile, std::string handle);
+void ClearDropFileLine();
+
+struct ChosenLine {
+  std::string Source;  // what named it, for a console line about it
+  ParsedChannelSetting Parsed;
+};
+
+ChosenLine ChooseLine(std::uint16_t port);

@@ -1,0 +1,103 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CommandLine Parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "valdrek");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, ArgumentCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+    std::optional<std::string> DropFile;
+    DropFileKind Kind;
+    std::optional<std::string> Line;
+  };
+  const std::vector<Case> cases = {
+      {{}, Action::RunDoor, "", std::nullopt, DropFileKind::Dorinfo, std::nullopt},
+      {{"--help"}, Action::ShowHelp, "", std::nullopt, DropFileKind::Dorinfo, std::nullopt},
+      {{"-V"}, Action::ShowVersion, "", std::nullopt, DropFileKind::Dorinfo, std::nullopt},
+      {{"-Vh"}, Action::ShowHelp, "", std::nullopt, DropFileKind::Dorinfo, std::nullopt},
+      {{"/bbs/node2/DORINFO2.DEF"},
+       Action::RunDoor,
+       "",
+       "/bbs/node2/DORINFO2.DEF",
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"dorinfoa.def"}, Action::RunDoor, "", "dorinfoa.def", DropFileKind::Dorinfo, std::nullopt},
+      {{"node1/door32.sys"}, Action::RunDoor, "", "node1/door32.sys", DropFileKind::Door32, std::nullopt},
+      {{"DOOR.SYS"}, Action::RunDoor, "", "DOOR.SYS", DropFileKind::DoorSys, std::nullopt},
+      {{"--line", "tcp:127.0.0.1:2323", "DOOR32.SYS"},
+       Action::RunDoor,
+       "",
+       "DOOR32.SYS",
+       DropFileKind::Door32,
+       "tcp:127.0.0.1:2323"},
+      {{"DOOR.SYS", "--line=stdio,telnet"}, Action::RunDoor, "", "DOOR.SYS", DropFileKind::DoorSys, "stdio,telnet"},
+      {{"--line", "fd:3", "--line", "fd:4"}, Action::RunDoor, "", std::nullopt, DropFileKind::Dorinfo, "fd:4"},
+      {{"--", "-x/DOOR.SYS"}, Action::RunDoor, "", "-x/DOOR.SYS", DropFileKind::DoorSys, std::nullopt},
+      {{"--bogus"},
+       Action::UsageError,
+       "unrecognized option '--bogus'",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"-x"}, Action::UsageError, "invalid option -- 'x'", std::nullopt, DropFileKind::Dorinfo, std::nullopt},
+      {{"--line"},
+       Action::UsageError,
+       "option '--line' requires an argument",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"--line", "modem:1"},
+       Action::UsageError,
+       "--line: unknown channel 'modem:1'",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"DOOR32.SYS", "dorinfo1.def"},
+       Action::UsageError,
+       "a second drop file 'dorinfo1.def'",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"CHAIN.TXT"},
+       Action::UsageError,
+       "'CHAIN.TXT' is not a drop file the door reads (DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+      {{"--help", "CHAIN.TXT"},
+       Action::UsageError,
+       "'CHAIN.TXT' is not a drop file the door reads (DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)",
+       std::nullopt,
+       DropFileKind::Dorinfo,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& word : c.Words) label += word + " ";
+    const CommandLine line = Parse(c.Words);
+    EXPECT_EQ(line.Chosen, c.Chosen) << label;
+    EXPECT_EQ(line.Error, c.Error) << label;
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.DropFile, c.DropFile) << label;
+    EXPECT_EQ(line.Kind, c.Kind) << label;
+    EXPECT_EQ(line.Line, c.Line) << label;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+"""DOOR32.SYS as Linux BBS packages write it, each way they hand over the
+caller: an inherited socket carrying telnet (Synchronet's socket method,
+Magicka), a pseudo-terminal on standard input and output (Mystic under
+forkpty), comm type 0 from a BBS that gives a stdio door its caller
+(Synchronet's standard I/O), no descriptor at all (ENiGMA), and broken
+files. The BBS writes the file into a node directory of its own; the door
+runs in its directory, where its own files stay."""
+
+import os
+import socket
+import subprocess
+import time
+import unittest
+
+from ansi_bbs import AnsiBbsTerminal
+from door import DOOR, DoorSession, Node, door_environment
+from drop_files import door32_file
+from pty_door import PtyDoor
+from screens import bulletin_header
+from user_list import LETTERS
+
+BBS_NAME = "Valdrek Test BBS"
+IAC, WILL, DO, SB, SE = 255, 251, 253, 250, 240
+TOP_CALLERS = bulletin_header(BBS_NAME, LETTERS.index("E") + 1).strip()
+
+
+def at_menu(terminal):
+    return terminal.cursor() == (20, 39) and "<---" in terminal.row(20)
+
+
+class Door32(unittest.TestCase):
+    def setUp(self):
+        self.node = Node(users=60, bbs_name=BBS_NAME)
+        self.addCleanup(self.node.cleanup)
+        # The BBS's node directory, not the door's: no DORINFO1.DEF to fall back on.
+        self.node.remove("DORINFO1.DEF")
+        self.drop_dir = os.path.join(self.node.path, "node3")
+        os.mkdir(self.drop_dir)
+        self.drop_path = os.path.join(self.drop_dir, "DOOR32.SYS")
+
+    def write_drop(self, data, name="DOOR32.SYS"):
+        self.drop_path = os.path.join(self.drop_dir, name)
+        with open(self.drop_path, "wb") as out:
+            out.write(data)
+
+    def run_local(self, keys):
+        """The door on the drop file with keys piped in: a local session, or a quick end."""
+        return subprocess.run([os.path.abspath(DOOR), self.drop_path], cwd=self.node.path, input=keys,
+                              capture_output=True, env=door_environment(), timeout=10)
+
+    def assert_local_end(self, result):
+        self.assertEqual(result.returncode, 0)
+        self.assertNotIn(b"\x1b[", result.stdout)  # nothing was sent to a caller
+        # No minutes left, or few: the first minute tick ends it, if it comes before the Q.
+        self.assertTrue(result.stdout.endswith(b"Normal termination\n") or
+                        result.stdout.endswith(b"Time limit exceeded\n"), result.stdout)
+
+    def stay_on_the_line(self, door):
+        door.wait_for(at_menu, what="the menu on the caller's line")
+        door.send(b"q")
+        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+
+    def assert_own_files_at_home(self):
+        self.assertEqual(sorted(os.listdir(self.drop_dir)), [os.path.basename(self.drop_path)])
+
+    def test_a_socket_door_inherits_a_telnet_socket(self):
+        door = DoorSession(self.node, arguments=[os.path.join(self.drop_dir, "door32.sys")], inherited=True,
+                           environment={"KQ_DEBUG": "ON"},
+                           before_start=lambda fd: self.write_drop(door32_file(handle=str(fd)), "door32.sys"))
+        self.addCleanup(door.close)
+        self.assertGreater(door.line_descriptor, 2)
+        door.wait_for(at_menu, what="the menu")
+        sent = door.snapshot()
+        # The door's negotiation: it will echo and suppress go-ahead, in binary.
+        for command in (bytes([IAC, WILL, 1]), bytes([IAC, WILL, 3]), bytes([IAC, DO, 0])):
+            self.assertIn(command, sent)
+        # The caller's terminal type, whose "a" is no key, then E.
+        door.send(bytes([IAC, SB, 24, 0]) + b"a" + bytes([IAC, SE, IAC, 241]))
+        time.sleep(0.3)
+        self.assertNotIn(b"Top Posters", door.snapshot()[len(sent):])
+        door.send(b"e")
+        door.wait_for_text(TOP_CALLERS)
+        door.send(b" ")
+        door.wait_for(at_menu, what="the menu again")
+        door.send(b"q")
+        code, console = door.wait_exit()
+        self.assertEqual((code, console), (0, "Fossil detected\nNormal termination\n"))
+        self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+        self.assertIn(b"Searching For " + self.drop_path.encode(), self.node.read("KQ_Debug.Log"))
+        self.assert_own_files_at_home()
+
+    def test_a_pseudo_terminal_on_handle_0_carries_no_telnet(self):
+        self.write_drop(door32_file(handle="0", software="Mystic BBS 1.12"))
+        door = PtyDoor(self.node, arguments=[self.drop_path])
+        self.addCleanup(door.close)
+        door.wait_for_sent(b"\x1b[")
+        # A line end after the key, so that a terminal still in line mode passes it on too.
+        door.send(b"e\r")
+        door.wait_for_sent(TOP_CALLERS.encode("cp437"))
+        door.send(b"q\r")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertNotIn(bytes([IAC, WILL]), door.received)
+        self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+        self.assert_own_files_at_home()
+
+    def test_comm_type_0_with_a_terminal_from_the_bbs_is_a_caller(self):
+        self.write_drop(door32_file(comm_type="0", handle="-1"))
+        door = PtyDoor(self.node, arguments=[self.drop_path])
+        self.addCleanup(door.close)
+        door.send(b"e\r")
+        door.wait_for_sent(TOP_CALLERS.encode("cp437"))
+        door.send(b"q\r")
+        self.assertEqual(door.wait_exit(), 0)
+        # The caller's screen, not the sysop's: no status bar.
+        self.assertNotIn(b"Time Left", door.received)
+
+    def test_comm_type_0_on_the_sysops_own_terminal_stays_local(self):
+        self.write_drop(door32_file(comm_type="0", handle="0"))
+        door = PtyDoor(self.node, arguments=[self.drop_path], job_control=True)
+        self.addCleanup(door.close)
+        # The local screen with the sysop's status bar.
+        door.wait_for_sent(b"Time Left")
+        door.send(b"q")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_comm_type_0_with_a_socket_on_standard_input_is_a_caller(self):
+        self.write_drop(door32_file(comm_type="0", handle="0", end="\r\n"))
+        door = DoorSession(self.node, arguments=[self.drop_path])
+        self.addCleanup(door.close)
+        self.stay_on_the_line(door)
+
+    def test_comm_type_0_with_keys_piped_in_is_a_local_session(self):
+        self.write_drop(door32_file(comm_type="0", handle="0"))
+        self.assert_local_end(self.run_local(b"q"))
+
+    def test_no_descriptor_at_all_is_standard_input_and_output(self):
+        # What ENiGMA writes, CR LF: it hands the caller over on standard input and output.
+        self.write_drop(door32_file(handle="-1", software="ENiGMA 0.0.14", end="\r\n"))
+        door = DoorSession(self.node, arguments=[self.drop_path])
+        self.addCleanup(door.close)
+        self.stay_on_the_line(door)
+
+    def test_enigma_socket_io_connects_to_the_port_it_listens_on(self):
+        # ENiGMA's io: socket, args ["--line", "tcp:127.0.0.1:{srvPort}", "{dropFilePath}"].
+        self.write_drop(door32_file(handle="-1", software="ENiGMA 0.0.14", end="\r\n"))
+        with socket.socket() as server:
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            port = server.getsockname()[1]
+            process = subprocess.Popen([os.path.abspath(DOOR), "--line", f"tcp:127.0.0.1:{port}", self.drop_path],
+                                       cwd=self.node.path, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=door_environment())
+            self.addCleanup(process.kill)
+            server.settimeout(10)
+            caller, _ = server.accept()
+            with caller:
+                terminal = AnsiBbsTerminal()
+                caller.settimeout(10)
+                while not at_menu(terminal):
+                    terminal.feed(caller.recv(65536))
+                caller.sendall(b"q")
+                console = process.communicate(timeout=10)[0]
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(console, b"Fossil detected\nNormal termination\n")
+
+    def test_broken_files(self):
+        fd_not_open = 57
+        cases = [
+            ("a handle that is not open", door32_file(handle=str(fd_not_open)),
+             [f"DOOR32.SYS: descriptor {fd_not_open} is not open", "\x07WARNING!  Fossil not detected"]),
+            ("a handle that is no number", door32_file(handle="socket"),
+             ["DOOR32.SYS: bad handle 'socket'", "\x07WARNING!  Fossil not detected"]),
+            ("a file of one line", b"2\n", ["DOOR32.SYS: bad handle ''", "\x07WARNING!  Fossil not detected"]),
+        ]
+        for name, data, console in cases:
+            with self.subTest(name):
+                self.write_drop(data)
+                result = self.run_local(b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.decode("cp437").split("\n"), [*console, "Normal termination", ""])
+                self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+
+    def test_empty_and_garbled_files_are_local_sessions(self):
+        for name, data in [("empty", b""), ("no numbers", door32_file(comm_type="telnet", handle="x",
+                                                                      minutes="lots", emulation="ANSI"))]:
+            with self.subTest(name):
+                self.write_drop(data)
+                self.assert_local_end(self.run_local(b"q"))
+
+
+if __name__ == "__main__":
+    unittest.main()
