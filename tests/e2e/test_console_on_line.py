@@ -11,6 +11,7 @@ import unittest
 
 from ansi_bbs import XtermTerminal
 from door import DATE_LINE, NodeTestCase, drop_file
+from drop_files import door32_file, door_sys_file
 from screens import KEY_BAR
 
 CONSOLE_WORDS = (b"Fossil", b"termination", b"Termination", b"Date :", b"Node :", b"Run-time", b"Exitcode",
@@ -109,6 +110,22 @@ class ConsoleOnTheLine(NodeTestCase):
                     if line == "socket" and set_up is unwritable_debug_log:
                         self.assertTrue(console.startswith("KQ_Debug.Log could not be written: "), console)
 
+    def test_a_bad_rasem_before_a_door32_or_door_sys_file_is_read_sends_the_terminal_nothing(self):
+        # Mystic under forkpty: DOOR32.SYS comm type 2, handle 0, the terminal
+        # on standard input, output and error; DOOR.SYS on COM1.
+        for name, contents in (("DOOR32.SYS", door32_file(comm_type="2", handle="0")),
+                               ("DOOR.SYS", door_sys_file(port="COM1:"))):
+            with self.subTest(drop_file=name):
+                node = self.node(users=20)
+                node.remove("DORINFO1.DEF")
+                node.write(name, contents)
+                caller = self.session(node, pty=True, console_on_line=True, arguments=(name,),
+                                      environment=bad_rasem(node))
+                self.assertEqual(caller.wait_exit()[0], 0)
+                time.sleep(0.1)
+                self.assertEqual(caller.snapshot(), b"")
+                self.assertEqual(self.log_lines(node), DIRECTORY_ENTRY + [""])
+
 
 # How an interactive shell starts a command: as a job, in a process group of
 # its own that holds the terminal.
@@ -119,8 +136,9 @@ class ConsoleOnTheSysopsTerminal(NodeTestCase):
     """The pseudo-terminal as the sysop's own, the door's standard input,
     output and error all on it, the door started from a shell."""
 
-    def sysops_screen(self, node, environment):
-        sysop = self.session(node, pty=True, console_on_line=True, environment=environment, run_as=AS_A_SHELL_JOB)
+    def sysops_screen(self, node, environment, arguments=()):
+        sysop = self.session(node, pty=True, console_on_line=True, environment=environment, run_as=AS_A_SHELL_JOB,
+                             arguments=arguments)
         self.assertEqual(sysop.wait_exit()[0], 0)
         time.sleep(0.1)
         screen = XtermTerminal(encoding="utf-8")
@@ -132,6 +150,13 @@ class ConsoleOnTheSysopsTerminal(NodeTestCase):
         rows = self.sysops_screen(node, bad_rasem(node))
         self.assertEqual(rows[0:2], DIRECTORY_LINES)
         self.assertRegex(rows[2], DATE_LINE)
+        self.assertEqual(rows[3:7], DIRECTORY_ENTRY + ["Directory read/change error"])
+
+    def test_a_bad_rasem_with_a_local_door32_file_shows_its_lines_and_the_report(self):
+        node = self.node(users=20)
+        node.write("DOOR32.SYS", door32_file(comm_type="0", handle="0"))
+        rows = self.sysops_screen(node, bad_rasem(node), arguments=("DOOR32.SYS",))
+        self.assertEqual(rows[0:2], DIRECTORY_LINES)
         self.assertEqual(rows[3:7], DIRECTORY_ENTRY + ["Directory read/change error"])
 
     def test_the_door_run_by_hand_without_a_drop_file_says_why_it_ended(self):
