@@ -94,6 +94,10 @@ int BulletinOfLetter(std::uint8_t letter) {
   return letter - 'A';
 }
 
+char LetterOfBulletin(int listNumber) {
+  return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
+}
+
 void QuitToBbs() {
   ClearScreen();
   EndProgram(ExitReason::Normal);

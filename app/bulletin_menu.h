@@ -20,5 +20,8 @@ std::uint8_t ReadBulletinLetter();
 // The list a letter A-S other than Q shows: A-N 1-14, O P 15 16, R S 17 18.
 int BulletinOfLetter(std::uint8_t letter);
 
+// The letter that shows list 1-18.
+char LetterOfBulletin(int listNumber);
+
 // Clears the screen and ends the door with exit code 0.
 [[noreturn]] void QuitToBbs();

@@ -83,6 +83,11 @@ void ShowTitleScreen() {
 }
 
 void ShowBulletin(int listNumber) {
+  SendBulletin(listNumber);
+  PressAKeyPrompt();
+}
+
+void SendBulletin(int listNumber) {
   const RankList& list = Rankings.Lists[listNumber];
   ClearScreen();
   SendEnd(LightGrey, " ");
@@ -93,7 +98,6 @@ void ShowBulletin(int listNumber) {
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");
   for (int entry = 1; entry <= RankedEntries; ++entry) SendEntry(list, entry);
-  PressAKeyPrompt();
 }
 
 void PressAKeyPrompt() {

@@ -14,5 +14,9 @@ void ShowTitleScreen();
 // the key bar and its wait.
 void ShowBulletin(int listNumber);
 
+// The same bulletin without its key bar: ends after the unit of entry 10 and
+// its line end. The export writes it into files.
+void SendBulletin(int listNumber);
+
 // The key bar in row 22 and a wait for any key, which is discarded.
 void PressAKeyPrompt();

@@ -7,17 +7,21 @@
 
 namespace {
 
-constexpr int LineOption = 256;  // long only
+constexpr int LineOption = 256;    // long only
+constexpr int ExportOption = 257;  // long only
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"line", required_argument, nullptr, LineOption},
+    {"export", required_argument, nullptr, ExportOption},
     {nullptr, 0, nullptr, 0},
 };
 
-CommandLine UsageError(std::string error) { return {CommandLine::Action::UsageError, std::move(error), {}, {}, {}}; }
+CommandLine UsageError(std::string error) {
+  return {CommandLine::Action::UsageError, std::move(error), {}, {}, {}, {}};
+}
 
 std::string Unrecognised(char** argv, int index) {
   const std::string given = argv[index - 1];
@@ -26,7 +30,7 @@ std::string Unrecognised(char** argv, int index) {
 }
 
 std::string MissingArgument(char** argv, int index) {
-  if (optopt != 0 && optopt != LineOption) {
+  if (optopt != 0 && optopt != LineOption && optopt != ExportOption) {
     return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
   }
   return std::string("option '") + argv[index - 1] + "' requires an argument";
@@ -62,12 +66,19 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.Line = optarg;
         break;
       }
+      case ExportOption:
+        line.ExportDirectory = optarg;
+        if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Export;
+        break;
       case ':': return UsageError(MissingArgument(argv, optind));
       default: return UsageError(Unrecognised(argv, optind));
     }
   }
   for (int index = optind; index < argc; ++index) {
     if (const std::optional<std::string> error = TakeDropFile(line, argv[index])) return UsageError(*error);
+  }
+  if (line.Chosen == CommandLine::Action::Export && (line.DropFile || line.Line)) {
+    return UsageError("--export runs with no caller: it takes no drop file and no --line");
   }
   return line;
 }
@@ -97,6 +108,10 @@ std::string HelpText() {
          "                       serial:DEVICE[:BAUD], then ,telnet ,utf8); it comes\n"
          "                       before FOSSIL_COMn, which comes before the handle a\n"
          "                       DOOR32.SYS gives\n"
+         "      --export DIR     with no caller and no drop file: rank the user file\n"
+         "                       named in Valdrek.cfg once and write the lists into\n"
+         "                       DIR, as bulletin files (rank01.ans, rank01.asc ...\n"
+         "                       rank18.asc), index.html and lists.json\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n";
 }

@@ -10,7 +10,7 @@
 #include "door/dropfile.h"
 
 struct CommandLine {
-  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError };
+  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
 
@@ -18,6 +18,8 @@ struct CommandLine {
   std::optional<std::string> DropFile;
   DropFileKind Kind = DropFileKind::Dorinfo;
   std::optional<std::string> Line;  // --line SETTING
+
+  std::string ExportDirectory;  // for --export
 };
 
 // getopt-style: short options may be grouped, options and the drop file may

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/export.h"
 #include "app/program_driver.h"
 
 namespace {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
+    case CommandLine::Action::Export: return RunExport(line.ExportDirectory);
     case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
   }
 }

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
-#include "ranking/rank_tables.h"
-#include "ranking/user_file.h"
-#include "ranking/user_offers.h"
+#include "ranking/ranking_pass.h"
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -23,20 +22,19 @@ bool ParsePositiveNumber(const char* text, long& value) {
   return end != text && *end == '\0' && value > 0;
 }
 
-std::int32_t RankUserFile(const std::string& path, const UserFileFormat& format) {
-  InitRankTables();
-  UserFileReader reader(format);
-  if (!reader.Open(path)) {
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format) {
+  const std::optional<std::int32_t> users = RankUserFile(path, format);
+  if (!users) {
     std::perror(path.c_str());
     std::exit(1);
   }
-  while (!reader.AtEnd()) {
-    const UserFileEntry& user = reader.Next();
-    if (!user.Deleted) OfferUser(user.Record);
-  }
-  const std::int32_t users = reader.UsersRead();
-  reader.Close();
-  return users;
+  return *users;
+}
+
+std::string DoorBesideThisProgram() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
 }
 
 DrainingCaller::DrainingCaller() {

@@ -16,9 +16,13 @@ double Median(std::vector<double> values);
 // A whole number above 0, the rest of the text nothing.
 bool ParsePositiveNumber(const char* text, long& value);
 
-// The engine alone: the walk over the file with every offer into the lists,
-// as the ranking pass makes it without its screen output. The users walked.
-std::int32_t RankUserFile(const std::string& path, const UserFileFormat& format);
+// The engine alone (RankUserFile: the walk over the file with every offer
+// into the lists, no screen output). The users walked; a file that cannot be
+// opened ends the benchmark.
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format);
+
+// The door built beside the running benchmark program.
+std::string DoorBesideThisProgram();
 
 // A socket pair whose far end a thread reads and counts, the way a caller
 // that keeps up with the door would.

@@ -2,13 +2,15 @@
 // offer, no screen output) against a plain sequential read(2) of the same
 // file, alternated in one run, in either user file format. Beside them the
 // same engine over a walk that copies nothing: the file mapped a window at a
-// time, each window unmapped as the walk leaves it. Prints the medians, each
-// walk's share of the plain read's throughput and the peak memory.
+// time, each window unmapped as the walk leaves it, and the whole export
+// (valdrek --export, the real binary) of the same file. Prints the medians,
+// each walk's share of the plain read's throughput and the peak memory.
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,14 +34,16 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: bench-ranking [--format NAME] [--users N] [--rounds N] [--file PATH] [--keep]\n"
+    "Usage: bench-ranking [--format NAME] [--users N] [--rounds N] [--file PATH] [--keep] [--door PATH]\n"
     "  --format NAME  2089 (default) or tg2, the user file's layout\n"
     "  --users N    users in the generated file (default 1000000: about 2.1 GB,\n"
     "               or 0.9 GB in tg2)\n"
     "  --rounds N   timed rounds of each kind, alternated (default 5)\n"
     "  --file PATH  generate the file here instead of in a new temp directory;\n"
     "               a file of the right size already there is used as it is\n"
-    "  --keep       leave the generated file in place\n";
+    "  --keep       leave the generated file in place\n"
+    "  --door PATH  the door whose --export is timed (default: valdrek beside\n"
+    "               this program)\n";
 
 using Seconds = std::chrono::duration<double>;
 
@@ -62,7 +66,43 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
 
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
-  users = RankUserFile(path, format);
+  users = RankUserFileOrExit(path, format);
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// A node directory beside the file whose Valdrek.cfg names it through a
+// link (its own path may be longer than the 50 characters the line keeps).
+std::string MakeExportNode(const std::string& path) {
+  const std::string node = path + ".export";
+  std::filesystem::create_directories(node + "/lists");
+  std::error_code ignored;
+  std::filesystem::remove(node + "/USER.LST", ignored);
+  std::filesystem::create_symlink(std::filesystem::absolute(path), node + "/USER.LST");
+  const int config = open((node + "/Valdrek.cfg").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  constexpr std::string_view text = "BENCH BBS\r\nbench\r\n1\r\nUSER.LST\r\n";
+  if (config < 0 || write(config, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::perror(node.c_str());
+    std::exit(1);
+  }
+  close(config);
+  return node;
+}
+
+double Export(const std::string& door, const std::string& node, const UserFileFormat& format) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(node.c_str()) != 0) _exit(126);
+    setenv("VALDREK_USERFILE", std::string(format.SettingName).c_str(), 1);
+    execl(door.c_str(), door.c_str(), "--export", "lists", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench-ranking: %s --export failed\n", door.c_str());
+    std::exit(1);
+  }
   return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -113,6 +153,7 @@ int main(int argc, char** argv) {
   long rounds = 5;
   std::string path;
   bool keep = false;
+  std::string door = DoorBesideThisProgram();
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
@@ -124,6 +165,8 @@ int main(int argc, char** argv) {
       ++index;
     } else if (option == "--file" && hasValue) {
       path = argv[++index];
+    } else if (option == "--door" && hasValue) {
+      door = argv[++index];
     } else if (option == "--keep") {
       keep = true;
     } else {
@@ -132,6 +175,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (access(door.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "bench-ranking: no door at %s (build it, or give --door)\n", door.c_str());
+    return 1;
+  }
   std::string madeDirectory;
   if (path.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
@@ -165,14 +212,16 @@ int main(int argc, char** argv) {
 
   const std::size_t blockSize = UserFileReader::BlockSize(*format);
   PlainRead(path, blockSize);  // into the page cache, so both kinds read from memory
-  std::vector<double> plain, engine, mapped;
+  const std::string node = MakeExportNode(path);
+  std::vector<double> plain, engine, mapped, exported;
   std::int32_t walked = 0;
   for (long round = 1; round <= rounds; ++round) {
     plain.push_back(PlainRead(path, blockSize));
     engine.push_back(Engine(path, *format, walked));
     mapped.push_back(MappedWalk(path, *format));
-    std::printf("round %ld: plain read %.3f s, engine %.3f s, engine on the mapped walk %.3f s\n", round, plain.back(),
-                engine.back(), mapped.back());
+    exported.push_back(Export(door, node, *format));
+    std::printf("round %ld: plain read %.3f s, engine %.3f s, engine on the mapped walk %.3f s, export %.3f s\n", round,
+                plain.back(), engine.back(), mapped.back(), exported.back());
   }
 
   const double megabytes = static_cast<double>(fileSize) / 1e6;
@@ -189,9 +238,13 @@ int main(int argc, char** argv) {
   std::printf("engine / plain read throughput: %.2f (goal 1.0 or better)\n", plainMedian / engineMedian);
   std::printf("engine on the mapped walk: median %.3f s; its throughput / plain read: %.2f\n", Median(mapped),
               plainMedian / Median(mapped));
+  const double exportMedian = Median(exported);
+  std::printf("export:     median %.3f s (valdrek --export, the whole process), %.2f times the engine alone\n",
+              exportMedian, exportMedian / engineMedian);
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::printf("top message poster: %s, %d\n", Rankings.Lists[1].Names[1].Str().c_str(), Rankings.Lists[1].Values[1]);
 
+  std::filesystem::remove_all(node, ignored);
   if (!keep) {
     if (made) std::filesystem::remove(path, ignored);
     if (!madeDirectory.empty()) std::filesystem::remove(madeDirectory, ignored);

@@ -197,7 +197,7 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
 
 double Engine(const std::string& path) {
   const auto start = Clock::now();
-  RankUserFile(path, TelegardUserFile);
+  RankUserFileOrExit(path, TelegardUserFile);
   return Seconds(Clock::now() - start).count();
 }
 
@@ -208,12 +208,6 @@ void ReadThrough(const std::string& path) {
   while (descriptor >= 0 && read(descriptor, buffer.data(), buffer.size()) > 0) {
   }
   if (descriptor >= 0) close(descriptor);
-}
-
-std::string DoorBesideThisProgram() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("valdrek") : (self.parent_path() / "valdrek").string();
 }
 
 void MeasureBoard(const std::string& door, const std::string& base, long users, long rounds, const LineOptions& line,

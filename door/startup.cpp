@@ -23,23 +23,14 @@ namespace {
 
 constexpr std::size_t RasemLength = 45;
 
-// Standard input, output and error must be open: otherwise the next file the
-// door opens would take a closed one's number, and console text would land
-// in it. As on the PC, console text lands on the local screen too. Until
-// the drop file says whose the standard streams are, it is held back
+// As on the PC, console text lands on the local screen too. Until the drop
+// file says whose the standard streams are, it is held back
 // (door/console_owner.h).
 void BindConsole() {
   HoldConsole();
   ShowConsoleOnLocalScreen();
   KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
-  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(descriptor, F_GETFD) != -1) continue;
-    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != descriptor) {
-      dup2(opened, descriptor);
-      close(opened);
-    }
-  }
+  OpenStandardDescriptors();
 }
 
 // Environment values as DOS's GetEnv gives them: an unset name reads as empty.
@@ -61,6 +52,17 @@ void ClearLocalScreen() {
 }
 
 }  // namespace
+
+void OpenStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1) continue;
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
 
 void ReadEnvironmentSettings() {
   Session.OutputBuffered = SwitchedOn("OUTBUFF");

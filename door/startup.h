@@ -8,6 +8,11 @@
 
 void StartToolkit();
 
+// Standard input, output and error must be open: otherwise the next file the
+// program opens would take a closed one's number, and console text would land
+// in it. A closed one becomes /dev/null.
+void OpenStandardDescriptors();
+
 // OUTBUFF (flow control on COM1 unless it is ON) and RASEM (a directory that
 // must be enterable, or the session ends with reason 6).
 void ReadEnvironmentSettings();

@@ -61,3 +61,15 @@ std::size_t Utf8(char16_t code, std::uint8_t* out) {
 char16_t Cp437ToUnicode(std::uint8_t character) { return Cp437[character]; }
 
 std::size_t Cp437ToUtf8(std::uint8_t character, std::uint8_t* out) { return Utf8(Cp437[character], out); }
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char character : text) {
+    std::uint8_t bytes[MaxUtf8Bytes];
+    const auto code = static_cast<std::uint8_t>(character);
+    const std::size_t count = Utf8(code == 0 ? u' ' : Cp437[code], bytes);
+    utf8.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  return utf8;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_file.h"
 #include "ranking/user_file_setting.h"
@@ -93,4 +94,17 @@ void RunRankingPass() {
   }
   if (ansi) counter.Finish(users.UsersRead());
   users.Close();
+}
+
+std::optional<std::int32_t> RankUserFile(std::string_view path, const UserFileFormat& format) {
+  InitRankTables();
+  UserFileReader users(format);
+  if (!users.Open(path)) return std::nullopt;
+  while (!users.AtEnd()) {
+    const UserFileEntry& user = users.Next();
+    if (!user.Deleted) OfferUser(user.Record);
+  }
+  const std::int32_t walked = users.UsersRead();
+  users.Close();
+  return walked;
 }

@@ -5,7 +5,18 @@
 // the user number counting up in place (row 10, from column 19) as fast as
 // the caller's line carries it, ending on the last user's number.
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "ranking/user_file_format.h"
+
 // Expects InitRankTables to have run. A user file that cannot be opened is
 // told on the local screen only, and the lists keep their start contents; a
 // record cut short is fault 100.
 void RunRankingPass();
+
+// The pass without a screen, for runs with no caller: the lists set up and
+// every user of the file offered. The users walked, or none, with errno,
+// when the file cannot be opened; a record cut short is fault 100 here too.
+std::optional<std::int32_t> RankUserFile(std::string_view path, const UserFileFormat& format);

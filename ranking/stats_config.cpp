@@ -18,12 +18,17 @@ std::optional<std::int16_t> ParseWholeNumber(std::string_view token) {
 }
 
 void ReadStatsConfig() {
+  if (!LoadStatsConfig()) EndWithExitReason(ExitReason::ConfigFileMissing);
+}
+
+bool LoadStatsConfig() {
   TextFile file;
-  if (!file.Open("Valdrek.cfg")) EndWithExitReason(ExitReason::ConfigFileMissing);
+  if (!file.Open("Valdrek.cfg")) return false;
   Config.BbsName = file.ReadLine();
   file.ReadLine();
   const PString<32> number = file.ReadToken();
   if (!number.Empty() && !ParseWholeNumber(number.View())) RunError(DosError::BadNumber);
   Config.UserFilePath = file.ReadLine();
   file.Close();
+  return true;
 }

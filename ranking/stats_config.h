@@ -21,5 +21,9 @@ extern StatsConfig Config;
 // 0); a third line that is no 16-bit whole number is fault 106.
 void ReadStatsConfig();
 
+// The same reading for runs with no caller: false, with errno, when the file
+// cannot be opened, and nothing ends; the bad third line is fault 106 as above.
+bool LoadStatsConfig();
+
 // A signed 16-bit whole number: an optional sign, then decimal digits only.
 std::optional<std::int16_t> ParseWholeNumber(std::string_view token);

@@ -15,7 +15,21 @@ CommandLine Parse(std::vector<std::string> words) {
   return ParseCommandLine(static_cast<int>(words.size()), argv.data());
 }
 
+std::string Label(const std::vector<std::string>& words) {
+  std::string label;
+  for (const std::string& word : words) label += word + " ";
+  return label;
+}
+
 using Action = CommandLine::Action;
+
+// Parsed, with its action and error checked; the rest is the caller's to check.
+CommandLine ParsedAs(const std::vector<std::string>& words, Action chosen, const std::string& error) {
+  const CommandLine line = Parse(words);
+  EXPECT_EQ(line.Chosen, chosen) << Label(words);
+  EXPECT_EQ(line.Error, error) << Label(words);
+  return line;
+}
 
 TEST(CommandLine, ArgumentCases) {
   struct Case {
@@ -88,15 +102,41 @@ TEST(CommandLine, ArgumentCases) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const std::string& word : c.Words) label += word + " ";
-    const CommandLine line = Parse(c.Words);
-    EXPECT_EQ(line.Chosen, c.Chosen) << label;
-    EXPECT_EQ(line.Error, c.Error) << label;
+    const std::string label = Label(c.Words);
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
     if (c.Chosen == Action::UsageError) continue;
     EXPECT_EQ(line.DropFile, c.DropFile) << label;
     EXPECT_EQ(line.Kind, c.Kind) << label;
     EXPECT_EQ(line.Line, c.Line) << label;
+  }
+}
+
+TEST(CommandLine, ExportCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+    std::string Directory;
+  };
+  const std::vector<Case> cases = {
+      {{"--export", "/bbs/text/valdrek"}, Action::Export, "", "/bbs/text/valdrek"},
+      {{"--export=lists"}, Action::Export, "", "lists"},
+      {{"--export", "lists", "--help"}, Action::ShowHelp, "", "lists"},
+      {{"--export"}, Action::UsageError, "option '--export' requires an argument", ""},
+      {{"--export", "lists", "DOOR32.SYS"},
+       Action::UsageError,
+       "--export runs with no caller: it takes no drop file and no --line",
+       ""},
+      {{"--line", "stdio", "--export", "lists"},
+       Action::UsageError,
+       "--export runs with no caller: it takes no drop file and no --line",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = Label(c.Words);
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.ExportDirectory, c.Directory) << label;
   }
 }
 

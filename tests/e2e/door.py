@@ -65,6 +65,39 @@ class Node:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def fill_up(directory):
+    """Takes every block left on the directory's file system."""
+    with open(os.path.join(directory, "filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+        try:
+            while True:
+                filler.write(b"\0")
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+
+
+def tiny_file_system(test, size="64k"):
+    """An empty directory on a tmpfs of its own, unmounted at the test's end,
+    or a skip of the test where none can be mounted."""
+    if os.geteuid() != 0 or shutil.which("mount") is None:
+        test.skipTest("mounting a tmpfs needs root")
+    point = tempfile.mkdtemp(prefix="valdrek-tiny-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", point],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        os.rmdir(point)
+        test.skipTest("no tmpfs can be mounted here: " + mounted.stderr.decode().strip())
+    test.addCleanup(os.rmdir, point)
+    test.addCleanup(subprocess.run, ["umount", "-l", point], capture_output=True)
+    return point
+
+
 def unprivileged():
     """The words that run a command as nobody, so that file modes bind it
     (root ignores them): none when the test is not root, None when root

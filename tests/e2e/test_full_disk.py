@@ -4,15 +4,12 @@ directory without write permission, the file size limit reached. The door still 
 the run-time's fault for the failed append, and the console names the file
 and the reason first."""
 
-import errno
 import os
 import re
 import shutil
-import subprocess
-import tempfile
 import unittest
 
-from door import DoorSession, Node, run_without_caller, unprivileged
+from door import DoorSession, Node, fill_up, run_without_caller, tiny_file_system, unprivileged
 
 DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
@@ -30,37 +27,9 @@ def at_menu(terminal):
     return terminal.cursor() == (20, 39) and "<---" in terminal.row(20)
 
 
-def fill_up(directory):
-    """Takes every block left on the directory's file system."""
-    with open(os.path.join(directory, "filler"), "wb", buffering=0) as filler:
-        try:
-            while True:
-                filler.write(b"\0" * 4096)
-        except OSError as error:
-            if error.errno != errno.ENOSPC:
-                raise
-        try:
-            while True:
-                filler.write(b"\0")
-        except OSError as error:
-            if error.errno != errno.ENOSPC:
-                raise
-
-
 class UnwritableLog(unittest.TestCase):
     def tiny_file_system(self):
-        """An empty directory on a tmpfs of its own, or a skip where none can be mounted."""
-        if os.geteuid() != 0 or shutil.which("mount") is None:
-            self.skipTest("mounting a tmpfs needs root")
-        point = tempfile.mkdtemp(prefix="valdrek-tiny-")
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", point],
-                                 capture_output=True)
-        if mounted.returncode != 0:
-            os.rmdir(point)
-            self.skipTest("no tmpfs can be mounted here: " + mounted.stderr.decode().strip())
-        self.addCleanup(os.rmdir, point)
-        self.addCleanup(subprocess.run, ["umount", "-l", point], capture_output=True)
-        return point
+        return tiny_file_system(self)
 
     def node(self, path=None):
         node = Node(users=None, path=path)

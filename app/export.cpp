@@ -1,0 +1,178 @@
+#include "app/export.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/bulletin_capture.h"
+#include "app/lists_html.h"
+#include "app/lists_json.h"
+#include "app/ranking_time.h"
+#include "door/startup.h"
+#include "door/termination.h"
+#include "platform/console.h"
+#include "platform/dos_errors.h"
+#include "platform/file_batch.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "ranking/rank_tables.h"
+#include "ranking/ranking_pass.h"
+#include "ranking/stats_config.h"
+#include "ranking/user_file_setting.h"
+#include "screen/video.h"
+#include "session/session.h"
+
+namespace {
+
+// What the export is doing, for the report of an end through the exit path:
+// the engine ends on a fault (a cut user file, a bad number), a signal ends
+// anywhere.
+enum class Stage { Starting, ReadingConfig, RankingUsers, Writing };
+
+Stage stage = Stage::Starting;
+const UserFileFormat* userFileFormat = &TelegardUserFile;
+FileBatch* batch = nullptr;
+
+int Fail(int code, const std::string& line) {
+  ConsoleLineUnchecked("valdrek: " + line);
+  return code;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string UserFilePath() { return Config.UserFilePath.Str(); }
+
+// The run-time's text of a fault, without the padding of its category.
+std::string FaultText(std::int16_t code) {
+  std::string text = RunErrorText(code).Str();
+  const std::size_t colon = text.find(':');
+  const std::size_t padding = text.find_last_not_of(' ', colon - 1) + 1;
+  if (colon != std::string::npos && padding < colon) text.replace(padding, colon - padding + 1, ": ");
+  return "fault " + std::to_string(code) + ", " + text;
+}
+
+// Fault 100 is a read past the end, or any read error: the file's size
+// tells which.
+int UserFileFault(std::int16_t code) {
+  const std::string path = UserFilePath();
+  const auto recordSize = static_cast<off_t>(userFileFormat->RecordSize);
+  const auto leading = static_cast<off_t>(userFileFormat->LeadingRecords);
+  struct stat status {};
+  const bool cut = stat(ResolveDosPath(path).c_str(), &status) == 0 &&
+                   (status.st_size % recordSize != 0 || status.st_size < leading * recordSize);
+  if (code != DosError::ReadPastEnd || !cut) {
+    return Fail(ExportExit::BadUserFile, "the user file " + path + " could not be read: " + FaultText(code));
+  }
+  return Fail(ExportExit::BadUserFile, "the user file " + path + " is cut short: " + std::to_string(status.st_size) +
+                                           " bytes are not at least " + std::to_string(leading) + " whole records of " +
+                                           std::to_string(recordSize) + " bytes");
+}
+
+// Faults and signals: one line for each, and the export's code.
+int StoppedCode(std::int16_t code, bool fault) {
+  if (!fault || code == DosError::Break) return Fail(ExportExit::Stopped, "the export was stopped by a signal");
+  switch (stage) {
+    case Stage::ReadingConfig:
+      if (code == DosError::BadNumber) return Fail(ExportExit::BadConfig, "Valdrek.cfg: line 3 is not a whole number");
+      return Fail(ExportExit::BadConfig, "Valdrek.cfg could not be read: " + FaultText(code));
+    case Stage::RankingUsers: return UserFileFault(code);
+    default: return Fail(ExportExit::Stopped, "the export failed: " + FaultText(code));
+  }
+}
+
+// The session's exit hook while the export runs: no PROG_ERR.LOG entry
+// (there is no call), no temporary file left, one line and the export's code.
+void ReportStoppedExport() {
+  if (batch != nullptr) batch->Discard();
+  const int code = StoppedCode(RunTime.ExitCode, RunTime.ErrorAddress.has_value());
+  RunTime.ErrorAddress.reset();
+  RunTime.ExitCode = static_cast<std::int16_t>(code);
+}
+
+void StartWithoutCaller() {
+  InstallRunTimeSignals();
+  OpenStandardDescriptors();
+  // Standard output stays clean for cron; a warning such as an unknown
+  // VALDREK_USERFILE goes with the errors.
+  MoveConsoleToStandardError();
+  DetectVideo();
+  SetToolkitDefaults();
+  Session.UserExitHook = ReportStoppedExport;
+}
+
+int CheckExportDirectory(const std::string& directory) {
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0) {
+    if (errno == ENOENT) return Fail(ExportExit::BadDirectory, "the export directory " + directory + " does not exist");
+    return Fail(ExportExit::BadDirectory, "the export directory " + directory + ": " + Reason(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return Fail(ExportExit::BadDirectory, "the export directory " + directory + " is not a directory");
+  }
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " + Reason(errno));
+  }
+  return ExportExit::Done;
+}
+
+int RankUsers() {
+  stage = Stage::ReadingConfig;
+  if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  if (Config.UserFilePath.Empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  stage = Stage::RankingUsers;
+  userFileFormat = &UserFileFormatFromEnvironment();
+  if (!RankUserFile(UserFilePath(), *userFileFormat)) {
+    // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
+    ActOnStopSignal();
+    return Fail(ExportExit::BadUserFile, "the user file " + UserFilePath() + " cannot be opened: " + Reason(errno));
+  }
+  return ExportExit::Done;
+}
+
+// rank01 ... rank18: a list's files.
+std::string ListFileName(int listNumber, const char* extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "rank%02d%s", listNumber, extension);
+  return name;
+}
+
+bool AddFiles(FileBatch& files) {
+  const RankingTime ranked = RankingTimeOf(std::time(nullptr));
+  for (int number = 1; number <= RankListCount; ++number) {
+    if (!files.Add(ListFileName(number, ".ans"), CallerBytesOfBulletin(number, true))) return false;
+    if (!files.Add(ListFileName(number, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+  }
+  return files.Add("index.html", ListsHtml(ranked)) && files.Add("lists.json", ListsJson(ranked));
+}
+
+int WriteFiles(const std::string& directory) {
+  stage = Stage::Writing;
+  FileBatch files(directory);
+  batch = &files;
+  const bool done = AddFiles(files) && files.Commit();
+  batch = nullptr;
+  if (done) return ExportExit::Done;
+  const FileBatchError& error = files.Error();
+  const std::string reason = Reason(error.Errno);
+  if (error.Replaced) return Fail(ExportExit::WriteFailed, error.Path + " could not be put in place: " + reason);
+  const bool full = error.Errno == ENOSPC || error.Errno == EDQUOT;
+  if (error.Path == directory && !full) {
+    return Fail(ExportExit::BadDirectory, "cannot write into the export directory " + directory + ": " + reason +
+                                              "; the files from before are kept");
+  }
+  return Fail(ExportExit::WriteFailed,
+              error.Path + " could not be written: " + reason + "; the files from before are kept");
+}
+
+}  // namespace
+
+int RunExport(const std::string& directory) {
+  StartWithoutCaller();
+  if (const int code = CheckExportDirectory(directory)) return code;
+  if (const int code = RankUsers()) return code;
+  return WriteFiles(directory);
+}

@@ -1,0 +1,94 @@
+#include "app/lists_html.h"
+
+#include <string_view>
+
+#include "app/bulletin_menu.h"
+#include "platform/cp437.h"
+#include "ranking/rank_tables.h"
+#include "ranking/stats_config.h"
+#include "session/text_ops.h"
+
+namespace {
+
+// The PC colours of the bulletins: 1 blue the dot leaders (after the names), 3 cyan the ranks,
+// 9 light blue the rules and units, 11 light cyan the header, names and values.
+constexpr std::string_view Head = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="dark">
+<link rel="icon" href="data:,">
+<style>
+body { margin: 0; padding: 1rem; background: #000; color: #aaa;
+  font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace; line-height: 1.5; }
+header { max-width: 80rem; margin: 0 auto 1.5rem; text-align: center;
+  border-top: 1px solid #55f; border-bottom: 1px solid #55f; }
+h1 { margin: .5rem 0; font-size: 1.3rem; color: #5ff; overflow-wrap: anywhere; }
+header p { margin: .5rem 0; color: #5ff; }
+main { max-width: 80rem; margin: 0 auto; display: grid; gap: 1.5rem 2rem;
+  grid-template-columns: repeat(auto-fill, minmax(min(100%, 30rem), 1fr)); }
+h2 { margin: 0 0 .5rem; padding-bottom: .25rem; font-size: 1rem; color: #5ff; border-bottom: 1px solid #55f; }
+.letter { color: #0aa; }
+ol { list-style: none; margin: 0; padding: 0; }
+li { display: flex; align-items: baseline; gap: .5ch; }
+.rank { color: #0aa; min-width: 3ch; text-align: right; }
+.name { flex: 1; display: flex; align-items: baseline; color: #5ff; overflow-wrap: anywhere; white-space: pre-wrap; }
+.name::after { content: ""; flex: 1; min-width: 1ch; margin-left: .5ch; border-bottom: 2px dotted #00a; }
+.amount { white-space: pre; }
+.value { color: #5ff; }
+.unit { color: #55f; }
+</style>
+)";
+
+// The text of a CP437 field as HTML text.
+std::string Escaped(std::string_view cp437) {
+  std::string html;
+  for (const char character : Cp437ToUtf8(cp437)) {
+    switch (character) {
+      case '&': html += "&amp;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      case '"': html += "&quot;"; break;
+      default: html += character;
+    }
+  }
+  return html;
+}
+
+std::string Span(std::string_view kind, const std::string& text) {
+  return "<span class=\"" + std::string(kind) + "\">" + text + "</span>";
+}
+
+std::string Entry(const RankList& list, int entry) {
+  return "<li>" + Span("rank", std::to_string(entry) + ".") + Span("name", Escaped(list.Names[entry].View())) +
+         Span("amount", Span("value", std::to_string(list.Values[entry])) + Span("unit", Escaped(list.Unit.View()))) +
+         "</li>\n";
+}
+
+std::string Section(int number) {
+  const RankList& list = Rankings.Lists[number];
+  const std::string id = std::to_string(number);
+  std::string html = "<section id=\"list-" + id + "\" aria-labelledby=\"title-" + id + "\">\n<h2 id=\"title-" + id +
+                     "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
+                     Escaped(TrimLeft(list.Title).View()) + "</h2>\n<ol>\n";
+  for (int entry = 1; entry <= RankedEntries; ++entry) html += Entry(list, entry);
+  return html + "</ol>\n</section>\n";
+}
+
+// A title may not be blank.
+std::string BoardName() {
+  const std::string name = Escaped(TrimRight(TrimLeft(Config.BbsName)).View());
+  return name.empty() ? "Valdrek" : name;
+}
+
+}  // namespace
+
+std::string ListsHtml(const RankingTime& ranked) {
+  const std::string board = BoardName();
+  std::string html(Head);
+  html += "<title>" + board + " \u2013 top lists</title>\n</head>\n<body>\n<header>\n<h1>" + board + "</h1>\n";
+  html += "<p>Ranked <time datetime=\"" + ranked.Iso + "\">" + ranked.Shown + "</time></p>\n</header>\n<main>\n";
+  for (int number = 1; number <= RankListCount; ++number) html += Section(number);
+  return html + "</main>\n</body>\n</html>\n";
+}

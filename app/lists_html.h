@@ -1,0 +1,11 @@
+#pragma once
+
+// index.html: the eighteen lists on one page for the board's web site, in
+// the bulletins' colours, one column on a phone and more on a wider screen.
+// Everything is in the page: no script, nothing fetched from elsewhere.
+
+#include <string>
+
+#include "app/ranking_time.h"
+
+std::string ListsHtml(const RankingTime& ranked);

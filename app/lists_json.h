@@ -1,0 +1,16 @@
+#pragma once
+
+// lists.json: the eighteen lists for programs, in UTF-8.
+//
+//   {"bbs": "...", "ranked": "2026-12-24T06:40:12+01:00",
+//    "lists": [{"number": 1, "letter": "A", "title": "Top Message Posters",
+//               "unit": " Messages", "entries": [{"rank": 1, "name": "...", "value": 412}, ...]}, ...]}
+//
+// The title without the blank that joins it to the BBS name in a bulletin's
+// header; the unit as the bulletin writes it right after the value.
+
+#include <string>
+
+#include "app/ranking_time.h"
+
+std::string ListsJson(const RankingTime& ranked);
