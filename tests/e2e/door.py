@@ -168,6 +168,9 @@ class PtyLine:
 # terminal, as forkpty leaves it: util-linux's setsid, which then execs the
 # door in the same process.
 AS_SESSION_LEADER = ("setsid", "--ctty")
+# The door started the way an interactive shell starts it on the sysop's
+# terminal: as a job, in a process group of its own in the foreground.
+AS_A_SHELL_JOB = ("bash", "-c", 'set -m; "$@"; exit $?', "bash")
 
 
 class DoorSession:
@@ -296,6 +299,16 @@ class DoorSession:
 
     def wait_for_text(self, text, timeout=10.0):
         self.wait_for(lambda terminal: text in terminal.text(), timeout, repr(text))
+
+    def wait_for_sent(self, text: bytes, timeout=10.0):
+        """Until the door has sent these bytes, wherever they fall on the screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self._lock:
+                if text in self.received:
+                    return
+            time.sleep(0.01)
+        raise AssertionError(f"the door never sent {text!r}; it sent {bytes(self.received)[-400:]!r}")
 
     def wait_for_bytes(self, count, timeout=10.0):
         deadline = time.monotonic() + timeout

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from ansi_bbs import XtermTerminal
-from door import DATE_LINE, NodeTestCase, drop_file
+from door import AS_A_SHELL_JOB, DATE_LINE, NodeTestCase, drop_file
 from drop_files import door32_file, door_sys_file
 from screens import KEY_BAR
 
@@ -129,7 +129,6 @@ class ConsoleOnTheLine(NodeTestCase):
 
 # How an interactive shell starts a command: as a job, in a process group of
 # its own that holds the terminal.
-AS_A_SHELL_JOB = ("bash", "-c", 'set -m; "$@"; exit $?', "bash")
 
 
 class ConsoleOnTheSysopsTerminal(NodeTestCase):
