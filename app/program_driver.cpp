@@ -38,7 +38,11 @@ void RunDoor() {
   // the caller's line turns out to be standard output.
   StartToolkit();
   GetDorinfo();
-  if (!FossilDetect()) {
+  const bool fossilDetected = FossilDetect();
+  // The drop file has named the port and its line is open, or there is none:
+  // console text held so far goes to the sysop, or nowhere.
+  SettleConsole();
+  if (!fossilDetected) {
     ConsoleLine("\aWARNING!  Fossil not detected");
     EndProgram(ExitReason::Normal);
   }

@@ -2,13 +2,10 @@
 // user's record, real name and handle, security level, minutes left,
 // emulation and node, one a line.
 
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include "door/drop_lines.h"
 #include "door/dropfile.h"
 #include "line/call_line.h"
+#include "platform/caller_line.h"
 #include "platform/one_based.h"
 #include "session/session.h"
 #include "session/text_ops.h"
@@ -16,23 +13,6 @@
 namespace {
 
 enum CommType { Local = 0, Serial = 1, Telnet = 2 };
-
-// A BBS that writes comm type 0 for a door on standard input and output puts
-// its caller there; a sysop trying the door from a shell has the terminal
-// there. A socket is always a caller. A terminal is the sysop's when it is
-// the door's controlling terminal and the door runs on it as a job of an
-// interactive shell, in a process group of its own, which is never how a
-// BBS package starts a door. A pipe, a file or nothing is a local session's
-// keys, as with COM0.
-bool StandardInputIsACaller() {
-  struct stat status {};
-  if (fstat(STDIN_FILENO, &status) != 0) return false;
-  if (S_ISSOCK(status.st_mode)) return true;
-  if (!isatty(STDIN_FILENO)) return false;
-  const pid_t session = getsid(0);
-  const bool sysopsTerminal = tcgetsid(STDIN_FILENO) == session && getpgrp() != session;
-  return !sysopsTerminal;
-}
 
 void TakeRemote() {
   Session.LocalMode = false;
@@ -44,6 +24,9 @@ void TakeCommType(const Text255& type, const Text255& handle) {
   const std::optional<std::int32_t> comm = SmallNumber(type);
   if (!comm || *comm > Telnet) return;
   if (*comm == Local) {
+    // A BBS that writes comm type 0 for a door on standard input and output
+    // puts its caller there; a pipe, a file or nothing is a local session's
+    // keys, as with COM0.
     if (StandardInputIsACaller()) {
       TakeRemote();
     } else {

@@ -10,6 +10,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/one_based.h"
+#include "platform/text_file.h"
 #include "session/session.h"
 #include "session/text_ops.h"
 #include "terminal/status_line.h"
@@ -57,6 +58,21 @@ bool DropFileFound(const DropFileOfCall& file) {
   return stat(ResolveDosPath(file.Path).c_str(), &status) == 0;
 }
 
+DropFileOfCall TheCallsDropFile() {
+  return named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
+}
+
+bool Found(const DropFileOfCall& file) { return named ? DropFileFound(file) : FileExists(DefaultDropFile); }
+
+void ReadOfKind(const DropFileOfCall& file) {
+  ClearDropFileLine();
+  switch (file.Kind) {
+    case DropFileKind::Dorinfo: ReadDorinfo(file.Path); break;
+    case DropFileKind::Door32: ReadDoor32(file.Path); break;
+    case DropFileKind::DoorSys: ReadDoorSys(file.Path); break;
+  }
+}
+
 }  // namespace
 
 std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
@@ -73,20 +89,27 @@ void UseDropFile(std::string path, DropFileKind kind) { named = DropFileOfCall{s
 void UseDefaultDropFile() { named.reset(); }
 
 void GetDorinfo() {
-  const DropFileOfCall file = named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
+  const DropFileOfCall file = TheCallsDropFile();
   LogDebug("Searching For " + Text255(file.Path));
-  if (named ? !DropFileFound(file) : !FileExists(DefaultDropFile)) {
+  if (!Found(file)) {
     LogDebug("Could not find " + Text255(file.Path));
     EndProgram(ExitReason::DropFileMissing);
   }
-  ClearDropFileLine();
-  switch (file.Kind) {
-    case DropFileKind::Dorinfo: ReadDorinfo(file.Path); break;
-    case DropFileKind::Door32: ReadDoor32(file.Path); break;
-    case DropFileKind::DoorSys: ReadDoorSys(file.Path); break;
-  }
+  ReadOfKind(file);
   LogDebug("Assigning Online Message Name for RA 1.xx");
   LogDebug("Message name = ");
   LogDebug("GetDorinfo completed successfully!");
   BuildStatusPages();
+}
+
+std::optional<DropFilePort> PeekDropFilePort() {
+  const DropFileOfCall file = TheCallsDropFile();
+  TextFile probe;
+  if (!Found(file) || !probe.Open(file.Path)) return std::nullopt;
+  const DoorSession kept = Session;
+  Session.DebugLog = false;
+  ReadOfKind(file);
+  const DropFilePort port{Session.LocalMode, Session.ComPort};
+  Session = kept;
+  return port;
 }

@@ -5,6 +5,7 @@
 // command line it is DORINFO1.DEF in the working directory; the command
 // line may name another by path, of one of the kinds below.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,3 +28,14 @@ void GetDorinfo();
 // The readers of the other kinds, for a file found at the path.
 void ReadDoor32(std::string_view path);
 void ReadDoorSys(std::string_view path);
+
+struct DropFilePort {
+  bool Local = true;
+  std::uint8_t ComPort = 0;
+};
+
+// For an end that comes before the drop file is read: the port the call's
+// drop file names (and the line it hands over), read by its own reader
+// without a debug line and with the session record put back after; none
+// when there is no drop file to open.
+std::optional<DropFilePort> PeekDropFilePort();

@@ -11,6 +11,7 @@
 #include "line/emulated_fossil.h"
 #include "localscreen/local_console.h"
 #include "localscreen/local_terminal.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
 #include "session/session.h"
@@ -22,8 +23,11 @@ namespace {
 
 constexpr std::size_t RasemLength = 45;
 
-// As on the PC, console text lands on the local screen too.
+// As on the PC, console text lands on the local screen too. Until the drop
+// file says whose the standard streams are, it is held back
+// (door/console_owner.h).
 void BindConsole() {
+  HoldConsole();
   ShowConsoleOnLocalScreen();
   KeepStatusBarAtTheBottomWhile([] { return Session.StatusLineOn; });
   OpenStandardDescriptors();

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "door/console_owner.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/release.h"
@@ -169,6 +170,7 @@ PString<4> HexWord(std::uint16_t value) {
 }
 
 void WriteTerminationReport() {
+  SettleConsoleAtEnd();
   const std::int16_t code = RunTime.ExitCode;
   if (!RunTime.ErrorAddress) {
     if (code == 0) {

@@ -1,5 +1,6 @@
 #include "line/emulated_fossil.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -21,6 +22,27 @@ void ReleaseInstalled() {
 
 void SetTimedOut(FossilRegisters& registers) {
   registers.SetAH(static_cast<std::uint8_t>(registers.AH() | FossilStatus::TimedOut));
+}
+
+// The sysop's console and local screen must not end up on the caller's screen.
+void ClaimCallerLine(const OpenedLine& line) {
+  SetCallerLine(line.Input, line.Output);
+  if (IsCallerLine(STDOUT_FILENO)) MoveConsoleToStandardError();
+}
+
+// Keys can come from a socket, a pipe or a terminal; a file or /dev/null is
+// at its end before it starts, and no caller is there.
+bool CanBringKeys(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  return S_ISSOCK(status.st_mode) || S_ISFIFO(status.st_mode) || isatty(descriptor);
+}
+
+void MarkInheritedLine(const ChannelSetting& setting) {
+  // Only these kinds are inherited; opening them looks at the descriptors and changes nothing.
+  if (setting.Kind != ChannelKind::Stdio && setting.Kind != ChannelKind::Descriptor) return;
+  const OpenedLine line = OpenLine(setting);
+  if (line.Error.empty() && CanBringKeys(line.Input)) ClaimCallerLine(line);
 }
 
 }  // namespace
@@ -115,9 +137,7 @@ bool EmulatedFossil::Attach(std::uint16_t port) {
     ConsoleLine(chosen.Source + ": " + line.Error);
     return false;
   }
-  // The sysop's console and local screen must not end up on the caller's screen.
-  if (line.Input == STDOUT_FILENO || line.Output == STDOUT_FILENO) MoveConsoleToStandardError();
-  SetCallerLine(line.Input, line.Output);
+  ClaimCallerLine(line);
   LineChannel& channel = channels_[port];
   channel.Attach(line, parsed.Setting->Telnet, parsed.Setting->Utf8);
   if (flowControl_[port] >= 0) channel.SetFlowControl(static_cast<std::uint8_t>(flowControl_[port]));
@@ -129,3 +149,10 @@ void InstallEmulatedFossil(EmulatedFossilOptions options) {
   InstallFossilDriver(*installed);
   AtRelease(ReleaseInstalled);
 }
+
+void MarkLineOfPort(std::uint16_t port) {
+  const ParsedChannelSetting parsed = ChooseLine(port).Parsed;
+  if (parsed.Setting) MarkInheritedLine(*parsed.Setting);
+}
+
+void MarkStandardStreamsAsLine() { MarkInheritedLine(ChannelSetting{}); }

@@ -43,3 +43,11 @@ class EmulatedFossil final : public FossilDriver {
 
 // Installs the driver for the run; its output is flushed at every end.
 void InstallEmulatedFossil(EmulatedFossilOptions options = {});
+
+// For an end that comes before the port was opened: the descriptors that the
+// port's setting would make the caller's line (standard input and output, an
+// inherited descriptor) count as the line from now on, so that console text
+// and the local screen keep off them, unless no keys could come from them.
+// Nothing is opened or changed.
+void MarkLineOfPort(std::uint16_t port);
+void MarkStandardStreamsAsLine();

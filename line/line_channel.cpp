@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/caller_line.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -43,8 +44,7 @@ LineChannel::~LineChannel() {
     close(input_);
     return;
   }
-  RestoreFlags(output_, outputFlags_);
-  RestoreFlags(input_, inputFlags_);
+  GiveBackModes();
 }
 
 void LineChannel::Attach(const OpenedLine& line, bool telnet, bool utf8) {
@@ -53,10 +53,15 @@ void LineChannel::Attach(const OpenedLine& line, bool telnet, bool utf8) {
   owned_ = line.Owned;
   serial_ = line.Serial;
   modemLines_ = line.ModemLines;
-  // Non-blocking, so that no read or write can hold the door; the BBS's own
-  // modes come back at the end.
+  // Non-blocking, so that no read or write can hold the door; an inherited
+  // terminal raw, so that keys come one by one, unechoed, and Ctrl-C is a key.
+  // The BBS's own flags and modes come back at the end.
   inputFlags_ = MakeNonBlocking(input_);
   if (output_ != input_) outputFlags_ = MakeNonBlocking(output_);
+  if (!owned_) {
+    inputModes_.Change(input_, MakeRawLine);
+    if (!SameFile(output_, input_)) outputModes_.Change(output_, MakeRawLine);
+  }
   telnet_ = telnet;
   encoder_ = LineEncoder(telnet, utf8);
   attached_ = true;
@@ -140,7 +145,12 @@ void LineChannel::Release(std::chrono::milliseconds stallLimit) {
   // A line that already stalled gets one last try, no wait.
   releasing_ = true;
   Flush(stalled_ ? std::chrono::milliseconds(0) : stallLimit);
-  if (owned_) return;
+  if (!owned_) GiveBackModes();
+}
+
+void LineChannel::GiveBackModes() {
+  outputModes_.Restore();
+  inputModes_.Restore();
   RestoreFlags(output_, outputFlags_);
   RestoreFlags(input_, inputFlags_);
   outputFlags_ = inputFlags_ = -1;

@@ -13,6 +13,7 @@
 #include "line/line_encoding.h"
 #include "line/line_open.h"
 #include "line/telnet.h"
+#include "platform/terminal_modes.h"
 
 class LineChannel {
  public:
@@ -51,7 +52,7 @@ class LineChannel {
   FossilWaitSet WaitSet() const;
 
   // At the end: what is left goes out within the limit, the descriptors get
-  // their own modes back; the line itself stays open.
+  // their own flags and terminal modes back; the line itself stays open.
   void Release(std::chrono::milliseconds stallLimit);
 
   std::uint64_t WriteCalls() const { return writeCalls_; }
@@ -69,6 +70,7 @@ class LineChannel {
   void Take(std::uint8_t byte);
   void ActOnSignals();
   void Hangup();
+  void GiveBackModes();
 
   bool attached_ = false;
   int input_ = -1;
@@ -78,6 +80,8 @@ class LineChannel {
   bool modemLines_ = false;
   int inputFlags_ = -1;
   int outputFlags_ = -1;
+  TerminalModes inputModes_;
+  TerminalModes outputModes_;
   bool telnet_ = false;
   bool lost_ = false;
   bool stalled_ = false;

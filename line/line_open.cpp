@@ -102,11 +102,9 @@ OpenedLine OpenSerial(const std::string& device, int baud) {
     close(descriptor);
     return Failed(device + " is not a serial device: " + Reason(error));
   }
-  cfmakeraw(&mode);
+  MakeRawLine(mode);
   mode.c_cflag |= CLOCAL | CREAD;
   mode.c_cflag &= ~HUPCL;  // the line stays up for the BBS when the door ends
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
   if (baud != 0) cfsetspeed(&mode, *SerialSpeedCode(baud));
   if (tcsetattr(descriptor, TCSANOW, &mode) != 0) {
     const int error = errno;
@@ -132,6 +130,12 @@ OpenedLine OpenLine(const ChannelSetting& setting) {
     case ChannelKind::Serial: return OpenSerial(setting.Device, setting.Baud);
   }
   return Failed("unknown channel");
+}
+
+void MakeRawLine(termios& mode) {
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
 }
 
 void SetSerialFlowControl(int descriptor, std::uint8_t mode) {

@@ -2,6 +2,8 @@
 
 // Opening the channel a FOSSIL_COMn setting names.
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 
@@ -21,3 +23,8 @@ OpenedLine OpenLine(const ChannelSetting& setting);
 // Function 0Fh's mode on a serial device: bit 0 XON/XOFF when sending,
 // bit 1 CTS/RTS, bit 3 XON/XOFF when receiving.
 void SetSerialFlowControl(int descriptor, std::uint8_t mode);
+
+// A terminal device as a caller's line needs it: no canonical input, no echo,
+// no signal or flow-control characters, no translation either way, 8 bits,
+// and each byte readable as soon as it arrives.
+void MakeRawLine(termios& mode);

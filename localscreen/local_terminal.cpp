@@ -11,33 +11,19 @@
 #include "platform/console.h"
 #include "platform/release.h"
 #include "platform/runtime.h"
+#include "platform/terminal_modes.h"
 
 namespace {
 
-// A terminal's settings from before the run, put back when it is handed back.
-class RawTerminal {
- public:
-  void Enter(int descriptor) {
-    if (tcgetattr(descriptor, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    // Ctrl-C still breaks the run as it did on the PC; the door is never suspended.
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(descriptor, TCSANOW, &raw) == 0) descriptor_ = descriptor;
-  }
-
-  void Leave() {
-    if (descriptor_ >= 0) tcsetattr(descriptor_, TCSANOW, &saved_);
-    descriptor_ = -1;
-  }
-
- private:
-  int descriptor_ = -1;
-  termios saved_{};
-};
+// The sysop's terminal for the run: keys as they are typed, no echo; Ctrl-C
+// still breaks the run as it did on the PC, and the door is never suspended.
+void MakeKeysRaw(termios& raw) {
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+}
 
 bool taken = false;
 bool takenWithLine = false;  // whether the caller's line was known when taken
@@ -45,8 +31,8 @@ bool handedBack = false;
 int screenDescriptor = -1;
 int keysDescriptor = -1;
 bool keysOpenedHere = false;
-RawTerminal screenTerminal;
-RawTerminal keysTerminal;
+TerminalModes screenTerminal;
+TerminalModes keysTerminal;
 ScreenPainter painter;
 bool (*statusBarShown)() = nullptr;
 
@@ -89,8 +75,8 @@ void CloseKeys() {
 
 // Gives the terminal up without a word, as when it turns out to be the line.
 void Drop() {
-  screenTerminal.Leave();
-  keysTerminal.Leave();
+  screenTerminal.Restore();
+  keysTerminal.Restore();
   CloseKeys();
   screenDescriptor = -1;
   taken = false;
@@ -115,7 +101,7 @@ void Take() {
   if (isatty(console) && !IsCallerLine(console)) {
     screenDescriptor = console;
     painter.Attach(console, SizeOf(console));
-    screenTerminal.Enter(console);
+    screenTerminal.Change(console, MakeKeysRaw);
   }
   if (!CallerLineBound() && IsOpen(STDIN_FILENO)) {
     keysDescriptor = STDIN_FILENO;
@@ -123,7 +109,7 @@ void Take() {
     keysDescriptor = KeysOfTerminal(screenDescriptor);
   }
   if (keysDescriptor >= 0 && isatty(keysDescriptor) && !SameFile(keysDescriptor, screenDescriptor)) {
-    keysTerminal.Enter(keysDescriptor);
+    keysTerminal.Change(keysDescriptor, MakeKeysRaw);
   }
   AtRelease(HandBack);
 }
@@ -139,7 +125,7 @@ void RefreshLocalScreen() {
   if (screenDescriptor < 0) return;
   // A terminal that refuses output is gone; the run goes on without it.
   if (!PaintOnTerminal()) {
-    screenTerminal.Leave();
+    screenTerminal.Restore();
     screenDescriptor = -1;
   }
 }

@@ -2,7 +2,8 @@
 
 // The sysop's console: the FOSSIL warning, the termination report, the run-time's
 // fault message. It is standard output, or standard error while standard
-// output carries the caller's line; the caller never sees it. As on the PC,
+// output carries the caller's line; the caller never sees it, so a console
+// that is the caller's line too takes no text at all. As on the PC,
 // console text also lands on the local screen once that has registered as
 // the console's mirror (a line end there is CR LF); while the mirror is shown
 // on the console's terminal, the text reaches the terminal that way and is
@@ -23,6 +24,13 @@ struct ConsoleMirror {
   bool (*ShownOnConsole)() = nullptr;
 };
 void MirrorConsole(ConsoleMirror mirror);
+
+// Until the door knows whose its standard streams are (the drop file names the
+// port, and the port's line is open or there is none), console text is held
+// back; settling lets it go where console text goes, or nowhere.
+void HoldConsole();
+bool ConsoleHeld();
+void SettleConsole();
 
 void MoveConsoleToStandardError();
 int ConsoleDescriptor();

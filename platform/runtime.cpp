@@ -134,6 +134,8 @@ void Halt(std::int16_t exitCode) {
     procedure();
   }
   ReleasePlatform();
+  // An end before anyone could tell whose the console is: what it holds goes as things stand.
+  SettleConsole();
   if (RunTime.ErrorAddress) WriteRunTimeMessage(RunTime.ExitCode, *RunTime.ErrorAddress);
   std::_Exit(static_cast<std::uint8_t>(RunTime.ExitCode));
 }

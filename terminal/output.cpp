@@ -22,6 +22,16 @@ void ShowLocally(char character) { LocalConsoleWrite(std::string_view(&character
 
 void SendToCaller(char character) { FossilSend(static_cast<std::uint8_t>(character)); }
 
+// xterm-like terminals read FF as a line feed and leave the cursor where it
+// was on ESC[2J; these follow every clear of an ANSI caller's screen, so that
+// such a terminal clears and homes too and an ANSI-BBS terminal sees no change.
+constexpr std::string_view XtermClearAfterFormFeed = "\x1b[H\x1b[2J";
+constexpr std::string_view XtermHomeAfterClear = "\x1b[H";
+
+void SendToCallerOnly(std::string_view sequence) {
+  for (const char character : sequence) SendToCaller(character);
+}
+
 // The line end goes inside the text's 255 characters.
 Text255 WithLineEnd(const Text255& text) {
   Text255 line = text;
@@ -130,12 +140,14 @@ void ClearScreen() {
   if (Session.StatusLineOn) {
     // The status rows stay, so the caller's screen is cleared by FF whatever its graphics.
     SendToCaller(FormFeed);
+    if (Ansi()) SendToCallerOnly(XtermClearAfterFormFeed);
     if (Session.Snoop) ClearLocalRows(Row{1}, LastTextRow);
     SetLocalCursor(Row{1}, Column{1});
     return;
   }
   if (Ansi()) {
     SendText(OnBlack, White, Steady, "\x1b[2J");
+    SendToCallerOnly(XtermHomeAfterClear);
     return;
   }
   ClearLocalRows(Row{1}, Row{ScreenRows});

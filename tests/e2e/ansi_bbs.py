@@ -3,6 +3,9 @@
 BBS terminals differ from a VT100 in two ways the door relies on: a form feed
 clears the screen and homes the cursor, and ESC [2J homes the cursor too (as
 the DOS ANSI driver did). Text arrives in code page 437.
+
+Beside it, an xterm-like terminal (pyte as it is): there a form feed is a
+line feed and ESC [2J leaves the cursor where it was.
 """
 
 import pyte
@@ -31,6 +34,8 @@ class AnsiBbsStream(pyte.Stream):
 class AnsiBbsTerminal:
     """Feeds the caller's bytes into the screen and answers questions about it."""
 
+    encoding = "cp437"
+
     def __init__(self, columns=80, rows=25):
         self.screen = AnsiBbsScreen(columns, rows)
         self.stream = AnsiBbsStream(self.screen)
@@ -38,7 +43,7 @@ class AnsiBbsTerminal:
 
     def feed(self, data: bytes):
         self.bells += data.count(b"\x07")
-        self.stream.feed(data.decode("cp437"))
+        self.stream.feed(data.decode(self.encoding))
 
     def row(self, number):
         """Row 1-25 as text, trailing blanks kept."""
@@ -64,3 +69,14 @@ class AnsiBbsTerminal:
     def cursor(self):
         """The cursor as (row, column), 1-based."""
         return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+
+class XtermTerminal(AnsiBbsTerminal):
+    """An xterm-like terminal of the same size, for text in the given encoding
+    (fed whole: a UTF-8 character must not be cut between two feeds)."""
+
+    def __init__(self, columns=80, rows=25, encoding="cp437"):
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.Stream(self.screen)
+        self.bells = 0
+        self.encoding = encoding

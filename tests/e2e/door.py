@@ -1,20 +1,26 @@
 """Runs the real door the way a Linux BBS does: in a node directory of its
 own, with the caller's line on its standard input and output (a socket
-pair), and the caller's screen rebuilt by an independent terminal emulator."""
+pair, or a pseudo-terminal as forkpty and node-pty make it), and the
+caller's screen rebuilt by an independent terminal emulator."""
 
 import errno
 import fcntl
 import os
+import re
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
+import unittest
 
 from ansi_bbs import AnsiBbsTerminal
 
+DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 DOOR = os.environ.get("VALDREK_DOOR", "build/valdrek")
 MAKE_USERLST = os.environ.get("VALDREK_MAKE_USERLST", "build/make-userlst")
 
@@ -119,6 +125,54 @@ def run_without_caller(node, environment=None, timeout=10):
                           capture_output=True, env=door_environment(environment), timeout=timeout)
 
 
+class PtyLine:
+    """The BBS's end of a pseudo-terminal of 80 x 25: the master. The test
+    keeps a descriptor of the door's end too, to read the terminal's modes
+    before, while and after the door runs."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = self.modes()
+        self._closed = False
+
+    def modes(self):
+        return termios.tcgetattr(self.slave)
+
+    def fileno(self):
+        return self.master
+
+    def sendall(self, data):
+        view = memoryview(data)
+        while view:
+            view = view[os.write(self.master, view):]
+
+    def recv(self, size):
+        try:
+            return os.read(self.master, size)
+        except OSError as error:
+            if error.errno == errno.EIO:   # every descriptor of the door's end is closed
+                return b""
+            raise
+
+    def close(self):
+        if not self._closed:
+            self._closed = True
+            os.close(self.master)
+
+    def close_door_end(self):
+        os.close(self.slave)
+
+
+# The door in a session of its own, its standard input the controlling
+# terminal, as forkpty leaves it: util-linux's setsid, which then execs the
+# door in the same process.
+AS_SESSION_LEADER = ("setsid", "--ctty")
+# The door started the way an interactive shell starts it on the sysop's
+# terminal: as a job, in a process group of its own in the foreground.
+AS_A_SHELL_JOB = ("bash", "-c", 'set -m; "$@"; exit $?', "bash")
+
+
 class DoorSession:
     """The door running for one caller; everything it sends lands in .terminal.
 
@@ -134,10 +188,16 @@ class DoorSession:
     input and output but inherited at a descriptor above 2, as a socket
     door's BBS hands it over: before_start(descriptor) is called with its
     number before the door starts (to write the drop file), standard input
-    is empty and the console is standard output and error together."""
+    is empty and the console is standard output and error together.
+
+    With pty=True the line is a pseudo-terminal (.line.modes() reads its
+    modes), the door's controlling terminal unless controlling=False; with
+    console_on_line=True standard error is that terminal too, and the
+    console text that wait_exit returns is then always empty."""
 
     def __init__(self, node, environment=None, reading=True, send_buffer=None, keys=b"", hang_up_after=None,
-                 read_pause=None, run_as=(), arguments=(), inherited=False, before_start=None):
+                 read_pause=None, run_as=(), arguments=(), inherited=False, before_start=None, pty=False,
+                 controlling=True, console_on_line=False):
         self.node = node
         self._read_pause = read_pause
         self.terminal = AnsiBbsTerminal()
@@ -146,9 +206,17 @@ class DoorSession:
         self.ended_at = None
         self._hang_up_after = hang_up_after
         self._lock = threading.Lock()
-        self._line, door_end = socket.socketpair()
-        if send_buffer is not None:
-            door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+        self._hang_up_asked = threading.Event()
+        self._pty = pty
+        if pty:
+            self.line = self._line = PtyLine()
+            door_end = self._line.slave
+            if controlling:
+                run_as = (*AS_SESSION_LEADER, *run_as)
+        else:
+            self._line, door_end = socket.socketpair()
+            if send_buffer is not None:
+                door_end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
         self._line.sendall(keys)
         if inherited:
             self.line_descriptor = fcntl.fcntl(door_end.fileno(), fcntl.F_DUPFD, 10)
@@ -157,13 +225,15 @@ class DoorSession:
             if before_start is not None:
                 before_start(self.line_descriptor)
         else:
-            streams = {"stdin": door_end, "stdout": door_end, "stderr": subprocess.PIPE}
+            streams = {"stdin": door_end, "stdout": door_end,
+                       "stderr": door_end if console_on_line else subprocess.PIPE}
         self.process = subprocess.Popen([*run_as, os.path.abspath(DOOR), *arguments], cwd=node.path,
                                         env=door_environment(environment), **streams)
         self._console = self.process.stdout if inherited else self.process.stderr
         if inherited:
             os.close(self.line_descriptor)
-        door_end.close()
+        if not pty:
+            door_end.close()
         self._reader = None
         if reading:
             self._reader = threading.Thread(target=self._read_line, daemon=True)
@@ -171,8 +241,9 @@ class DoorSession:
 
     def _read_line(self):
         while True:
-            if self._hang_up_after is not None and len(self.received) >= self._hang_up_after:
-                self.hang_up()
+            if self._hang_up_asked.is_set() or (
+                    self._hang_up_after is not None and len(self.received) >= self._hang_up_after):
+                self._close_line()
                 return
             try:
                 ready, _, _ = select.select([self._line], [], [], 0.05)
@@ -202,6 +273,15 @@ class DoorSession:
         self._line.sendall(data)
 
     def hang_up(self):
+        # A terminal's descriptor number may be taken again at once by another
+        # session's file, so the thread that reads it closes it.
+        if self._pty and self._reader is not None and self._reader.is_alive():
+            self._hang_up_asked.set()
+            self._reader.join(5)
+            return
+        self._close_line()
+
+    def _close_line(self):
         self.hung_up_at = time.monotonic()
         self._line.close()
 
@@ -219,6 +299,16 @@ class DoorSession:
 
     def wait_for_text(self, text, timeout=10.0):
         self.wait_for(lambda terminal: text in terminal.text(), timeout, repr(text))
+
+    def wait_for_sent(self, text: bytes, timeout=10.0):
+        """Until the door has sent these bytes, wherever they fall on the screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self._lock:
+                if text in self.received:
+                    return
+            time.sleep(0.01)
+        raise AssertionError(f"the door never sent {text!r}; it sent {bytes(self.received)[-400:]!r}")
 
     def wait_for_bytes(self, count, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -247,7 +337,7 @@ class DoorSession:
         is then the moment the process was seen gone."""
         code = self.process.wait(timeout)
         self.ended_at = time.monotonic()
-        console = self._console.read().decode("cp437")
+        console = self._console.read().decode("cp437") if self._console else ""
         if self._reader is not None:
             self._reader.join(2)
         return code, console
@@ -260,8 +350,40 @@ class DoorSession:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self._console.close()
+        if self._console:
+            self._console.close()
+        if self._pty and self._reader is not None:
+            self._hang_up_asked.set()
+            self._reader.join(5)
         try:
             self._line.close()
+            if self._pty:
+                self._line.close_door_end()
         except OSError:
             pass
+
+
+class NodeTestCase(unittest.TestCase):
+    """A test with node directories and door sessions of its own, all gone
+    after it; sessions take the options of session_options first."""
+
+    session_options = {}
+
+    def node(self, **options):
+        node = Node(**options)
+        self.addCleanup(node.cleanup)
+        return node
+
+    def session(self, node, **options):
+        door = DoorSession(node, **{**self.session_options, **options})
+        self.addCleanup(door.close)
+        return door
+
+    def assert_log(self, node, lines):
+        """PROG_ERR.LOG holds exactly one entry: a date line, then these lines."""
+        log = node.read("PROG_ERR.LOG")
+        self.assertIsNotNone(log, "no PROG_ERR.LOG")
+        entry = log.decode("cp437").split("\r\n")
+        self.assertEqual(entry[-1], "", "the entry ends with a line end")
+        self.assertRegex(entry[0], DATE_LINE)
+        self.assertEqual(entry[1:-1], lines)

@@ -4,7 +4,7 @@ oracle, a rejected key and the quit."""
 
 import unittest
 
-from ansi_bbs import AnsiBbsTerminal
+from ansi_bbs import AnsiBbsTerminal, XtermTerminal
 from door import DoorSession, Node
 from screens import KEY_BAR, RULE, TITLE_ROWS, bulletin_header, bulletin_rows, menu_rows, numbers_sent
 from user_list import LETTERS, ranked_lists, read_users
@@ -140,12 +140,33 @@ class AnsiSession(unittest.TestCase):
         after = self.door.snapshot()[before:]
         self.assertTrue(after.startswith(b"\x1b[19;39H" * 5 + b"\x0c"), after[:60])
 
+    def test_an_xterm_like_terminal_shows_every_screen_where_it_belongs(self):
+        self.door.send(b"g")
+        self.door.wait_for(at_key_bar, what="bulletin G")
+        self.door.send(b" ")
+        self.door.wait_for(at_menu, what="the menu again")
+        # Each screen as it stands before the next clear: the title with the
+        # progress, the menu, the bulletin, the menu again.
+        sent = self.door.snapshot()
+        ends = [index for index, byte in enumerate(sent) if byte == 0x0C and index > 0] + [len(sent)]
+        self.assertEqual(len(ends), 4)
+        ansi_bbs, xterm = AnsiBbsTerminal(), XtermTerminal()
+        start = 0
+        for screen, end in enumerate(ends, start=1):
+            with self.subTest(screen=screen):
+                ansi_bbs.feed(sent[start:end])
+                xterm.feed(sent[start:end])
+                self.assertEqual(xterm.rows(), ansi_bbs.rows())
+                self.assertEqual(xterm.cursor(), ansi_bbs.cursor())
+                start = end
+        self.assertEqual(xterm.rows(), self.terminal.rows())
+
     def test_q_quits_with_a_normal_termination(self):
         self.door.send(b"q")
         code, console = self.door.wait_exit()
         self.assertEqual(code, 0)
         self.assertEqual(console, "Fossil detected\nNormal termination\n")
-        self.assertTrue(self.door.snapshot().endswith(b"\x0c"))
+        self.assertTrue(self.door.snapshot().endswith(b"\x0c\x1b[H\x1b[2J"))
         self.assertIsNone(self.node.read("PROG_ERR.LOG"))
 
 

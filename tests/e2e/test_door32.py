@@ -13,9 +13,8 @@ import time
 import unittest
 
 from ansi_bbs import AnsiBbsTerminal
-from door import DOOR, DoorSession, Node, door_environment
+from door import AS_A_SHELL_JOB, DOOR, DoorSession, Node, door_environment
 from drop_files import door32_file
-from pty_door import PtyDoor
 from screens import bulletin_header
 from user_list import LETTERS
 
@@ -91,37 +90,37 @@ class Door32(unittest.TestCase):
 
     def test_a_pseudo_terminal_on_handle_0_carries_no_telnet(self):
         self.write_drop(door32_file(handle="0", software="Mystic BBS 1.12"))
-        door = PtyDoor(self.node, arguments=[self.drop_path])
+        door = DoorSession(self.node, arguments=[self.drop_path], pty=True, console_on_line=True)
         self.addCleanup(door.close)
         door.wait_for_sent(b"\x1b[")
         # A line end after the key, so that a terminal still in line mode passes it on too.
         door.send(b"e\r")
         door.wait_for_sent(TOP_CALLERS.encode("cp437"))
         door.send(b"q\r")
-        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(door.wait_exit(), (0, ""))
         self.assertNotIn(bytes([IAC, WILL]), door.received)
         self.assertIsNone(self.node.read("PROG_ERR.LOG"))
         self.assert_own_files_at_home()
 
     def test_comm_type_0_with_a_terminal_from_the_bbs_is_a_caller(self):
         self.write_drop(door32_file(comm_type="0", handle="-1"))
-        door = PtyDoor(self.node, arguments=[self.drop_path])
+        door = DoorSession(self.node, arguments=[self.drop_path], pty=True, console_on_line=True)
         self.addCleanup(door.close)
         door.send(b"e\r")
         door.wait_for_sent(TOP_CALLERS.encode("cp437"))
         door.send(b"q\r")
-        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(door.wait_exit(), (0, ""))
         # The caller's screen, not the sysop's: no status bar.
         self.assertNotIn(b"Time Left", door.received)
 
     def test_comm_type_0_on_the_sysops_own_terminal_stays_local(self):
         self.write_drop(door32_file(comm_type="0", handle="0"))
-        door = PtyDoor(self.node, arguments=[self.drop_path], job_control=True)
+        door = DoorSession(self.node, arguments=[self.drop_path], pty=True, console_on_line=True, run_as=AS_A_SHELL_JOB)
         self.addCleanup(door.close)
         # The local screen with the sysop's status bar.
         door.wait_for_sent(b"Time Left")
         door.send(b"q")
-        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(door.wait_exit(), (0, ""))
 
     def test_comm_type_0_with_a_socket_on_standard_input_is_a_caller(self):
         self.write_drop(door32_file(comm_type="0", handle="0", end="\r\n"))

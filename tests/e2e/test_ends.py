@@ -2,15 +2,12 @@
 no Valdrek.cfg, no drop file, a cut-off or missing user file, and a caller
 who hangs up."""
 
-import re
 import socket
 import time
 import unittest
 
-from door import DoorSession, Node, run_without_caller
+from door import DATE_LINE, NodeTestCase, run_without_caller
 from screens import KEY_BAR, TITLE_ROWS
-
-DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 
 
 def at_menu(terminal):
@@ -23,26 +20,7 @@ def closed_port():
         return probe.getsockname()[1]
 
 
-class Ends(unittest.TestCase):
-    def node(self, **options):
-        node = Node(**options)
-        self.addCleanup(node.cleanup)
-        return node
-
-    def session(self, node, **options):
-        door = DoorSession(node, **options)
-        self.addCleanup(door.close)
-        return door
-
-    def assert_log(self, node, lines):
-        """PROG_ERR.LOG holds exactly one entry: a date line, then these lines."""
-        log = node.read("PROG_ERR.LOG")
-        self.assertIsNotNone(log, "no PROG_ERR.LOG")
-        entry = log.decode("cp437").split("\r\n")
-        self.assertEqual(entry[-1], "", "the entry ends with a line end")
-        self.assertRegex(entry[0], DATE_LINE)
-        self.assertEqual(entry[1:-1], lines)
-
+class Ends(NodeTestCase):
     def test_without_a_fossil_driver_nothing_else_is_touched(self):
         node = self.node(users=None)
         node.remove("Valdrek.cfg")

@@ -321,6 +321,44 @@ TEST_F(Line, ASerialDeviceIsRawKeepsTheLineUpAndTakesFlowControl) {
   EXPECT_FALSE(CarrierPresent());
 }
 
+// A BBS that runs the door under forkpty hands it a terminal in the modes of
+// an interactive shell; the door takes it raw and gives those modes back.
+TEST_F(Line, AnInheritedTerminalIsRawForTheCallAndGetsItsModesBack) {
+  Descriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_GE(master.Get(), 0);
+  ASSERT_EQ(grantpt(master.Get()), 0);
+  ASSERT_EQ(unlockpt(master.Get()), 0);
+  Descriptor slave(open(ptsname(master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave.Get(), &before), 0);
+  ASSERT_NE(before.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  Set("fd:" + std::to_string(slave.Get()));
+  ASSERT_TRUE(FossilDetect());
+
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave.Get(), &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  WriteBytes(master.Get(), "e\x03\x13\r\xC5");
+  ASSERT_TRUE(InputWithin(5s));
+  std::string keys = ReceiveAll();
+  while (keys.size() < 5 && InputWithin(1s)) keys += ReceiveAll();
+  EXPECT_EQ(keys, "e\x03\x13\r\xC5");
+  EXPECT_EQ(ReadWaiting(master.Get()), "");  // nothing echoed
+  Send("\r\n");
+  FlushFossilOutput();
+  EXPECT_EQ(ReadBytes(master.Get(), 2), "\r\n");
+
+  driver_.Release();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave.Get(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
 TEST_F(Line, TelnetNegotiatesOnceAndKeepsItOutOfTheCallersInput) {
   Listener listener = ListenOnLoopback(AF_INET);
   ASSERT_NE(listener.Port, 0);

@@ -162,6 +162,7 @@ TEST_F(Output, LocalLineShowsLocallyAndPutsTheCallersColourBack) {
   EXPECT_EQ(TakeSent(), "more");
 }
 
+// An ANSI caller's clear also clears and homes the way xterm reads it.
 TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
   for (const bool snoop : {true, false}) {
     ColourTextScreen.fill(Cell{'.', 0x1E});
@@ -170,7 +171,7 @@ TEST_F(Output, ClearScreenWithTheStatusLineSendsFormFeedAndKeepsTheBar) {
     Session.Snoop = snoop;
     SetLocalCursor(Row{12}, Column{40});
     ClearScreen();
-    EXPECT_EQ(TakeSent(), "\f") << snoop;
+    EXPECT_EQ(TakeSent(), "\f\x1b[H\x1b[2J") << snoop;
     EXPECT_EQ(ScreenRow(1), snoop ? Padded("") : Padded("", '.')) << snoop;
     EXPECT_EQ(ScreenRow(23), snoop ? Padded("") : Padded("", '.')) << snoop;
     if (snoop) {
@@ -188,7 +189,7 @@ TEST_F(Output, ClearScreenWithoutTheStatusLine) {
   TakeSent();
   SetLocalCursor(Row{12}, Column{40});
   ClearScreen();
-  EXPECT_EQ(TakeSent(), "\x1b[0;1;37;40m\x1b[2J");
+  EXPECT_EQ(TakeSent(), "\x1b[0;1;37;40m\x1b[2J\x1b[H");
   EXPECT_EQ(ScreenRow(25), Padded(""));
   EXPECT_EQ(ScreenCell(25, 1).Attribute, 0x0F);  // the console driver clears in its colour
   EXPECT_EQ(LocalCursor().Row, 1);
