@@ -68,6 +68,12 @@ class UserCounter {
   long lookedAt_ = -1;
 };
 
+// The next user to the eighteen lists, unless deleted.
+void RankNextUser(UserFileReader& users) {
+  const UserFileEntry& user = users.Next();
+  if (!user.Deleted) OfferUser(user.Record);
+}
+
 }  // namespace
 
 void RunRankingPass() {
@@ -89,8 +95,7 @@ void RunRankingPass() {
     // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
     // The last record is numbered before it is read, so that a cut one shows its number.
     if (ansi) counter.Offer(users.UsersRead() + 1, users.NextIsLast());
-    const UserFileEntry& user = users.Next();
-    if (!user.Deleted) OfferUser(user.Record);
+    RankNextUser(users);
   }
   if (ansi) counter.Finish(users.UsersRead());
   users.Close();
@@ -100,10 +105,7 @@ std::optional<std::int32_t> RankUserFile(std::string_view path, const UserFileFo
   InitRankTables();
   UserFileReader users(format);
   if (!users.Open(path)) return std::nullopt;
-  while (!users.AtEnd()) {
-    const UserFileEntry& user = users.Next();
-    if (!user.Deleted) OfferUser(user.Record);
-  }
+  while (!users.AtEnd()) RankNextUser(users);
   const std::int32_t walked = users.UsersRead();
   users.Close();
   return walked;
