@@ -19,14 +19,26 @@ constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
+constexpr std::string_view NotKeptMark = " (n/a)";
+
+// The list's title; a list of a measure the user base does not keep is
+// marked, its title cut to leave room for the mark.
+Text255 MenuTitle(const RankList& list) {
+  if (list.Kept) return list.Title;
+  Text255 title = list.Title;
+  title.Truncate(TitleWidth - NotKeptMark.size());
+  return title + NotKeptMark;
+}
+
 // 38 columns, so the right-hand entry of a row starts in column 39.
 void SendMenuEntry(char letter) {
-  const Text255& title = Rankings.Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))].Title;
+  const RankList& list = Rankings.Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+  const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  Send(LightCyan, title);
+  Send(list.Kept ? LightCyan : DarkGrey, title);
   const int blanks = TitleWidth - static_cast<int>(title.Length());
   if (blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
 }

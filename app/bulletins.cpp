@@ -97,6 +97,11 @@ void SendBulletin(int listNumber) {
   SendEnd(LightBlue, RuleLine());
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");
+  if (!list.Kept) {
+    Send(Cyan, Repeated(' ', 15));
+    SendEnd(LightCyan, NotKeptText(listNumber));
+    return;
+  }
   for (int entry = 1; entry <= RankedEntries; ++entry) SendEntry(list, entry);
 }
 

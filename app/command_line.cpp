@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr int LineOption = 256;    // long only
-constexpr int ExportOption = 257;  // long only
+constexpr int LineOption = 256;          // long only
+constexpr int ExportOption = 257;        // long only
+constexpr int UserBaseOptionCode = 258;  // long only
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
@@ -16,11 +17,15 @@ constexpr option LongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {"line", required_argument, nullptr, LineOption},
     {"export", required_argument, nullptr, ExportOption},
+    {"userbase", required_argument, nullptr, UserBaseOptionCode},
     {nullptr, 0, nullptr, 0},
 };
 
 CommandLine UsageError(std::string error) {
-  return {CommandLine::Action::UsageError, std::move(error), {}, {}, {}, {}};
+  CommandLine line;
+  line.Chosen = CommandLine::Action::UsageError;
+  line.Error = std::move(error);
+  return line;
 }
 
 std::string Unrecognised(char** argv, int index) {
@@ -30,7 +35,7 @@ std::string Unrecognised(char** argv, int index) {
 }
 
 std::string MissingArgument(char** argv, int index) {
-  if (optopt != 0 && optopt != LineOption && optopt != ExportOption) {
+  if (optopt != 0 && optopt != LineOption && optopt != ExportOption && optopt != UserBaseOptionCode) {
     return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
   }
   return std::string("option '") + argv[index - 1] + "' requires an argument";
@@ -66,6 +71,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.Line = optarg;
         break;
       }
+      case UserBaseOptionCode: {
+        std::string error;
+        line.UserBase = ParseUserBaseOption(optarg, error);
+        if (!line.UserBase) return UsageError("--userbase: " + error);
+        break;
+      }
       case ExportOption:
         line.ExportDirectory = optarg;
         if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Export;
@@ -80,10 +91,17 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.Chosen == CommandLine::Action::Export && (line.DropFile || line.Line)) {
     return UsageError("--export runs with no caller: it takes no drop file and no --line");
   }
+  // Unknown here, the kind would be found out only once the caller is on the line.
+  const UserBaseSetting setting = UserBaseSettingFromEnvironment();
+  if (!line.UserBase && !setting.Error.empty() &&
+      (line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export)) {
+    return UsageError(setting.Error);
+  }
   return line;
 }
 
 void UseCommandLine(const CommandLine& line) {
+  UseUserBaseOption(line.UserBase);
   if (line.DropFile) {
     UseDropFile(*line.DropFile, line.Kind);
   } else {
@@ -108,10 +126,15 @@ std::string HelpText() {
          "                       serial:DEVICE[:BAUD], then ,telnet ,utf8); it comes\n"
          "                       before FOSSIL_COMn, which comes before the handle a\n"
          "                       DOOR32.SYS gives\n"
-         "      --export DIR     with no caller and no drop file: rank the user file\n"
-         "                       named in Valdrek.cfg once and write the lists into\n"
-         "                       DIR, as bulletin files (rank01.ans, rank01.asc ...\n"
-         "                       rank18.asc), index.html and lists.json\n"
+         "      --userbase KIND[:PATH]\n"
+         "                       the user base to rank: KIND is 2089 (the default),\n"
+         "                       tg2, synchronet, mystic, wwiv or enigma; PATH its\n"
+         "                       file, else line 4 of Valdrek.cfg; it comes before\n"
+         "                       VALDREK_USERFILE\n"
+         "      --export DIR     with no caller and no drop file: rank the user base\n"
+         "                       once and write the lists into DIR, as bulletin\n"
+         "                       files (rank01.ans, rank01.asc ... rank18.asc),\n"
+         "                       index.html and lists.json\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n";
 }

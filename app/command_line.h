@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/dropfile.h"
+#include "userbase/user_base_kind.h"
 
 struct CommandLine {
   enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export };
@@ -17,7 +18,8 @@ struct CommandLine {
   // The drop file of this call by path, its kind told by its name.
   std::optional<std::string> DropFile;
   DropFileKind Kind = DropFileKind::Dorinfo;
-  std::optional<std::string> Line;  // --line SETTING
+  std::optional<std::string> Line;         // --line SETTING
+  std::optional<UserBaseOption> UserBase;  // --userbase KIND[:PATH]
 
   std::string ExportDirectory;  // for --export
 };
@@ -26,7 +28,7 @@ struct CommandLine {
 // come in any order, "--" ends the options.
 CommandLine ParseCommandLine(int argc, char** argv);
 
-// Hands the drop file and the line of this call to the door.
+// Hands the drop file, the line and the user base of this call to the door.
 void UseCommandLine(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.

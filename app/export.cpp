@@ -22,9 +22,10 @@
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
-#include "ranking/user_file_setting.h"
 #include "screen/video.h"
 #include "session/session.h"
+#include "userbase/user_base_kind.h"
+#include "userbase/user_base_problem.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ namespace {
 enum class Stage { Starting, ReadingConfig, RankingUsers, Writing };
 
 Stage stage = Stage::Starting;
-const UserFileFormat* userFileFormat = &TelegardUserFile;
+UserBaseChoice userBase;
 FileBatch* batch = nullptr;
 
 int Fail(int code, const std::string& line) {
@@ -44,7 +45,12 @@ int Fail(int code, const std::string& line) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-std::string UserFilePath() { return Config.UserFilePath.Str(); }
+std::string UserBaseCalled() {
+  if (userBase.Kind == UserBaseKind::Telegard || userBase.Kind == UserBaseKind::Telegard2) {
+    return "the user file " + userBase.Path;
+  }
+  return "the " + std::string(PackageNameOf(userBase.Kind)) + " user base " + userBase.Path;
+}
 
 // The run-time's text of a fault, without the padding of its category.
 std::string FaultText(std::int16_t code) {
@@ -55,21 +61,11 @@ std::string FaultText(std::int16_t code) {
   return "fault " + std::to_string(code) + ", " + text;
 }
 
-// Fault 100 is a read past the end, or any read error: the file's size
-// tells which.
+// The user base's own words when it told what was wrong (cut short, not of
+// its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
-  const std::string path = UserFilePath();
-  const auto recordSize = static_cast<off_t>(userFileFormat->RecordSize);
-  const auto leading = static_cast<off_t>(userFileFormat->LeadingRecords);
-  struct stat status {};
-  const bool cut = stat(ResolveDosPath(path).c_str(), &status) == 0 &&
-                   (status.st_size % recordSize != 0 || status.st_size < leading * recordSize);
-  if (code != DosError::ReadPastEnd || !cut) {
-    return Fail(ExportExit::BadUserFile, "the user file " + path + " could not be read: " + FaultText(code));
-  }
-  return Fail(ExportExit::BadUserFile, "the user file " + path + " is cut short: " + std::to_string(status.st_size) +
-                                           " bytes are not at least " + std::to_string(leading) + " whole records of " +
-                                           std::to_string(recordSize) + " bytes");
+  if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
+  return Fail(ExportExit::BadUserFile, UserBaseCalled() + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -96,9 +92,9 @@ void ReportStoppedExport() {
 void StartWithoutCaller() {
   InstallRunTimeSignals();
   OpenStandardDescriptors();
-  // Standard output stays clean for cron; a warning such as an unknown
-  // VALDREK_USERFILE goes with the errors.
+  // Standard output stays clean for cron; warnings go with the errors.
   MoveConsoleToStandardError();
+  KeepUserBaseProblemsQuiet();
   DetectVideo();
   SetToolkitDefaults();
   Session.UserExitHook = ReportStoppedExport;
@@ -122,13 +118,13 @@ int CheckExportDirectory(const std::string& directory) {
 int RankUsers() {
   stage = Stage::ReadingConfig;
   if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  if (Config.UserFilePath.Empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  userBase = ChosenUserBase(Config.UserFilePath.View());
+  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
   stage = Stage::RankingUsers;
-  userFileFormat = &UserFileFormatFromEnvironment();
-  if (!RankUserFile(UserFilePath(), *userFileFormat)) {
+  if (!RankUserBase(userBase)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, "the user file " + UserFilePath() + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile, UserBaseCalled() + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }

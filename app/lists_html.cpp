@@ -38,13 +38,14 @@ li { display: flex; align-items: baseline; gap: .5ch; }
 .amount { white-space: pre; }
 .value { color: #5ff; }
 .unit { color: #55f; }
+.not-kept { margin: 0; color: #5ff; }
 </style>
 )";
 
-// The text of a CP437 field as HTML text.
-std::string Escaped(std::string_view cp437) {
+// UTF-8 text as HTML text.
+std::string EscapedUtf8(std::string_view utf8) {
   std::string html;
-  for (const char character : Cp437ToUtf8(cp437)) {
+  for (const char character : utf8) {
     switch (character) {
       case '&': html += "&amp;"; break;
       case '<': html += "&lt;"; break;
@@ -56,12 +57,15 @@ std::string Escaped(std::string_view cp437) {
   return html;
 }
 
+// The text of a CP437 field as HTML text.
+std::string Escaped(std::string_view cp437) { return EscapedUtf8(Cp437ToUtf8(cp437)); }
+
 std::string Span(std::string_view kind, const std::string& text) {
   return "<span class=\"" + std::string(kind) + "\">" + text + "</span>";
 }
 
 std::string Entry(const RankList& list, int entry) {
-  return "<li>" + Span("rank", std::to_string(entry) + ".") + Span("name", Escaped(list.Names[entry].View())) +
+  return "<li>" + Span("rank", std::to_string(entry) + ".") + Span("name", EscapedUtf8(Utf8NameOf(list, entry))) +
          Span("amount", Span("value", std::to_string(list.Values[entry])) + Span("unit", Escaped(list.Unit.View()))) +
          "</li>\n";
 }
@@ -72,6 +76,8 @@ std::string Section(int number) {
   std::string html = "<section id=\"list-" + id + "\" aria-labelledby=\"title-" + id + "\">\n<h2 id=\"title-" + id +
                      "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
                      Escaped(TrimLeft(list.Title).View()) + "</h2>\n<ol>\n";
+  if (!list.Kept)
+    return html + "</ol>\n<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
   for (int entry = 1; entry <= RankedEntries; ++entry) html += Entry(list, entry);
   return html + "</ol>\n</section>\n";
 }

@@ -15,15 +15,18 @@ using Json = nlohmann::ordered_json;
 Json ListJson(int number) {
   const RankList& list = Rankings.Lists[number];
   Json entries = Json::array();
-  for (int entry = 1; entry <= RankedEntries; ++entry) {
-    entries.push_back(
-        {{"rank", entry}, {"name", Cp437ToUtf8(list.Names[entry].View())}, {"value", list.Values[entry]}});
+  for (int entry = 1; list.Kept && entry <= RankedEntries; ++entry) {
+    entries.push_back({{"rank", entry}, {"name", Utf8NameOf(list, entry)}, {"value", list.Values[entry]}});
   }
-  return {{"number", number},
-          {"letter", std::string(1, LetterOfBulletin(number))},
-          {"title", Cp437ToUtf8(TrimLeft(list.Title).View())},
-          {"unit", Cp437ToUtf8(list.Unit.View())},
-          {"entries", entries}};
+  Json json = {{"number", number},
+               {"letter", std::string(1, LetterOfBulletin(number))},
+               {"title", Cp437ToUtf8(TrimLeft(list.Title).View())},
+               {"unit", Cp437ToUtf8(list.Unit.View())},
+               {"kept", list.Kept}};
+  // A measure the user base does not keep has no entries: none are made up.
+  if (!list.Kept) json["note"] = Cp437ToUtf8(NotKeptText(number).View());
+  json["entries"] = entries;
+  return json;
 }
 
 }  // namespace

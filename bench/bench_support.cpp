@@ -23,7 +23,7 @@ bool ParsePositiveNumber(const char* text, long& value) {
 }
 
 std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format) {
-  const std::optional<std::int32_t> users = RankUserFile(path, format);
+  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path});
   if (!users) {
     std::perror(path.c_str());
     std::exit(1);

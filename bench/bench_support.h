@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "ranking/user_file_format.h"
+#include "userbase/user_file_format.h"
 
 double Median(std::vector<double> values);
 
 // A whole number above 0, the rest of the text nothing.
 bool ParsePositiveNumber(const char* text, long& value);
 
-// The engine alone (RankUserFile: the walk over the file with every offer
+// The engine alone (RankUserBase: the walk over the file with every offer
 // into the lists, no screen output). The users walked; a file that cannot be
 // opened ends the benchmark.
 std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format);

@@ -26,10 +26,10 @@
 
 #include "bench/bench_support.h"
 #include "ranking/rank_tables.h"
-#include "ranking/user_file.h"
-#include "ranking/user_file_setting.h"
 #include "ranking/user_offers.h"
 #include "tools/user_list_generator.h"
+#include "userbase/user_base_kind.h"
+#include "userbase/user_file.h"
 
 namespace {
 
@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
   std::printf("export:     median %.3f s (valdrek --export, the whole process), %.2f times the engine alone\n",
               exportMedian, exportMedian / engineMedian);
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
-  std::printf("top message poster: %s, %d\n", Rankings.Lists[1].Names[1].Str().c_str(), Rankings.Lists[1].Values[1]);
+  std::printf("top message poster: %s, %lld\n", Rankings.Lists[1].Names[1].Str().c_str(),
+              static_cast<long long>(Rankings.Lists[1].Values[1]));
 
   std::filesystem::remove_all(node, ignored);
   if (!keep) {

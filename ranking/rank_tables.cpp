@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 RankTables Rankings;
 
 namespace {
@@ -36,7 +38,22 @@ constexpr std::array<ListDefinition, RankListCount> Definitions{{
     {" Lowest Downloaders in K", "k Downloaded", 10000000},
 }};
 
+// Of each measure, in the order of the lists.
+constexpr std::array<std::string_view, MeasureCount> MeasureNouns{
+    "messages posted",    "posts per call",       "calls", "minutes online", "uploads", "downloads", "private mail",
+    "kilobytes uploaded", "kilobytes downloaded",
+};
+
 }  // namespace
+
+std::string Utf8NameOf(const RankList& list, int entry) {
+  if (!list.Utf8Names[entry].Empty()) return list.Utf8Names[entry].Str();
+  return Cp437ToUtf8(list.Names[entry].View());
+}
+
+Text255 NotKeptText(int listNumber) {
+  return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
+}
 
 void InitRankTables() {
   for (int number = 1; number <= RankListCount; ++number) {
@@ -44,22 +61,30 @@ void InitRankTables() {
     RankList& list = Rankings.Lists[number];
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
+      list.Utf8Names[entry] = {};
       list.Values[entry] = definition.StartValue;
     }
     list.Title = definition.Title;
     list.Unit = definition.Unit;
+    list.Kept = true;
   }
 }
 
-void PlaceRanked(int listNumber, const PString<36>& name, std::int32_t value) {
+void MarkListsKept(const MeasuresKept& kept) {
+  for (int number = 1; number <= RankListCount; ++number) Rankings.Lists[number].Kept = kept.KeepsList(number);
+}
+
+void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name) {
   const RankRule rule = RuleOf(listNumber);
   RankList& list = Rankings.Lists[listNumber];
   int place = 1;
   while (!GoesBefore(rule, value, list.Values[place])) ++place;
   for (int slot = RankedEntries; slot >= place; --slot) {
     list.Names[slot + 1] = list.Names[slot];
+    list.Utf8Names[slot + 1] = list.Utf8Names[slot];
     list.Values[slot + 1] = list.Values[slot];
   }
   list.Names[place] = name;
+  list.Utf8Names[place] = utf8Name;
   list.Values[place] = value;
 }

@@ -4,9 +4,11 @@
 // numbers) and a lowest list (the even number after it), ten entries shown.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/one_based.h"
 #include "platform/pstring.h"
+#include "userbase/user_record.h"
 
 constexpr int RankListCount = 18;
 constexpr int RankedEntries = 10;
@@ -17,9 +19,15 @@ struct RankList {
   // Entry k is Names[k] and Values[k]. Slot 11 takes what an insertion pushes
   // out of entry 10; nothing reads it.
   OneBased<PString<36>, RankedEntries + 1> Names;
-  // Signed 32-bit in every list, so that no value is ever wrapped or cut;
+  // The names in UTF-8 where the user base keeps them so (empty where
+  // Names[k] is the name as kept), for the pages and lists.json.
+  OneBased<PString<144>, RankedEntries + 1> Utf8Names;
+  // Signed 64-bit in every list, so that no value is ever wrapped or cut;
   // 16-bit measures keep their exact values.
-  OneBased<std::int32_t, RankedEntries + 1> Values;
+  OneBased<std::int64_t, RankedEntries + 1> Values;
+  // False when the user base keeps no such measure: the list has no values,
+  // and shows that rather than its start entries.
+  bool Kept = true;
 };
 
 struct RankTables {
@@ -29,8 +37,20 @@ struct RankTables {
 // Read by list number: Rankings.Lists[n].Title, .Names[k], .Values[k].
 extern RankTables Rankings;
 
-// Every list to its start state: ten "None" entries at the list's start value.
+// Every list to its start state: ten "None" entries at the list's start
+// value, every measure kept.
 void InitRankTables();
+
+// Marks the lists of a measure the user base does not keep.
+void MarkListsKept(const MeasuresKept& kept);
+
+// Entry k's name in UTF-8: as the user base keeps it, or its code page 437
+// text converted.
+std::string Utf8NameOf(const RankList& list, int entry);
+
+// What a list of a measure the user base does not keep shows instead of its
+// entries: "This BBS keeps no count of minutes online".
+Text255 NotKeptText(int listNumber);
 
 // How a list orders its entries (u the offered value, v entry k's), by list
 // number rather than by the measure's width (minutes online, lists 7-8, are
@@ -47,7 +67,7 @@ constexpr RankRule RuleOf(int listNumber) {
   return top ? RankRule::TopEarlierAhead : RankRule::LowestEarlierAhead;
 }
 
-constexpr bool GoesBefore(RankRule rule, std::int32_t offered, std::int32_t entry) {
+constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entry) {
   switch (rule) {
     case RankRule::TopEarlierAhead: return offered > entry;
     case RankRule::LowestEarlierAhead: return offered < entry;
@@ -57,16 +77,19 @@ constexpr bool GoesBefore(RankRule rule, std::int32_t offered, std::int32_t entr
   return false;
 }
 
+inline const PString<144> NoUtf8Name;
+
 // Puts a value that beats entry 10 before the first entry it beats.
-void PlaceRanked(int listNumber, const PString<36>& name, std::int32_t value);
+void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name);
 
 // Offers one user's name (cut to 36 characters) and value to one list. The
 // start values (0, 1000, 10000000) are entries like any other, so they act as
 // floors and ceilings. Every insertion keeps a list in its rule's order, so a
 // value that does not beat entry 10 beats none: most offers end with this one
 // comparison, inline.
-inline void InsertRanked(int listNumber, const PString<36>& name, std::int32_t value) {
+inline void InsertRanked(int listNumber, const PString<36>& name, std::int64_t value,
+                         const PString<144>& utf8Name = NoUtf8Name) {
   if (GoesBefore(RuleOf(listNumber), value, Rankings.Lists[listNumber].Values[RankedEntries])) {
-    PlaceRanked(listNumber, name, value);
+    PlaceRanked(listNumber, name, value, utf8Name);
   }
 }

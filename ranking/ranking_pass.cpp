@@ -5,13 +5,12 @@
 #include "platform/clock.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
-#include "ranking/user_file.h"
-#include "ranking/user_file_setting.h"
 #include "ranking/user_offers.h"
 #include "session/session.h"
 #include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
+#include "userbase/user_bases.h"
 
 namespace {
 
@@ -68,10 +67,10 @@ class UserCounter {
   long lookedAt_ = -1;
 };
 
-// The next user to the eighteen lists, unless deleted.
-void RankNextUser(UserFileReader& users) {
-  const UserFileEntry& user = users.Next();
-  if (!user.Deleted) OfferUser(user.Record);
+// The next user to the eighteen lists, unless the BBS counts them as gone.
+void RankNextUser(UserSource& users) {
+  const UserEntry& user = users.Next();
+  if (user.Ranked) OfferUser(user.Record);
 }
 
 }  // namespace
@@ -85,28 +84,30 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  UserFileReader users(UserFileFormatFromEnvironment());
-  if (!users.Open(Config.UserFilePath.View())) {
+  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(Config.UserFilePath.View()));
+  if (!users) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
+  MarkListsKept(users->Kept());
   UserCounter counter;
-  while (!users.AtEnd()) {
+  while (!users->AtEnd()) {
     // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
     // The last record is numbered before it is read, so that a cut one shows its number.
-    if (ansi) counter.Offer(users.UsersRead() + 1, users.NextIsLast());
-    RankNextUser(users);
+    if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
+    RankNextUser(*users);
   }
-  if (ansi) counter.Finish(users.UsersRead());
-  users.Close();
+  if (ansi) counter.Finish(users->UsersRead());
+  users->Close();
 }
 
-std::optional<std::int32_t> RankUserFile(std::string_view path, const UserFileFormat& format) {
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   InitRankTables();
-  UserFileReader users(format);
-  if (!users.Open(path)) return std::nullopt;
-  while (!users.AtEnd()) RankNextUser(users);
-  const std::int32_t walked = users.UsersRead();
-  users.Close();
+  const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+  if (!users) return std::nullopt;
+  MarkListsKept(users->Kept());
+  while (!users->AtEnd()) RankNextUser(*users);
+  const std::int32_t walked = users->UsersRead();
+  users->Close();
   return walked;
 }

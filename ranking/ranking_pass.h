@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ranking/user_file_format.h"
+#include "userbase/user_base_kind.h"
 
 // Expects InitRankTables to have run. A user file that cannot be opened is
 // told on the local screen only, and the lists keep their start contents; a
@@ -17,6 +17,7 @@
 void RunRankingPass();
 
 // The pass without a screen, for runs with no caller: the lists set up and
-// every user of the file offered. The users walked, or none, with errno,
-// when the file cannot be opened; a record cut short is fault 100 here too.
-std::optional<std::int32_t> RankUserFile(std::string_view path, const UserFileFormat& format);
+// every user of the user base offered. The users walked, or none, with
+// errno, when the file cannot be opened; a broken user base is a fault here
+// too.
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice);

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "ranking/user_record.h"
+#include "userbase/user_record.h"
 
 // Messages posted per call in percent, truncated toward zero; none for a user
-// with no calls. Formed in 32 bits, so every 16-bit count gives the exact
+// with no calls. Formed in 64 bits, so every 32-bit count gives the exact
 // ratio (327 messages in one call are 32700, 400 are 40000).
-std::optional<std::int32_t> PostCallRatio(std::int16_t messagesPosted, std::int16_t calls);
+std::optional<std::int64_t> PostCallRatio(std::int64_t messagesPosted, std::int64_t calls);
 
 // Offers the user to lists 1 to 18 in turn, each with its measure: messages
 // posted, post/call ratio (only with calls), calls, minutes online, uploads,

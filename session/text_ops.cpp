@@ -30,8 +30,8 @@ Text255 TrimRight(const Text255& text) {
   return last == std::string_view::npos ? Text255{} : Text255(text.View().substr(0, last + 1));
 }
 
-PString<11> LongToText(std::int32_t number) {
-  char digits[12];
+PString<20> LongToText(std::int64_t number) {
+  char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return PString<11>(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  return PString<20>(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }

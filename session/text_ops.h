@@ -10,4 +10,4 @@ Text255 ProperCase(const Text255& text);
 Text255 UpperCase(const Text255& text);
 Text255 TrimLeft(const Text255& text);
 Text255 TrimRight(const Text255& text);
-PString<11> LongToText(std::int32_t number);
+PString<20> LongToText(std::int64_t number);

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "ranking/user_file_setting.h"
 #include "tools/user_list_generator.h"
+#include "userbase/user_base_kind.h"
 
 namespace {
 

@@ -169,14 +169,14 @@ UserRecord UserListGenerator::TypicalCounts() {
 
 UserRecord UserListGenerator::ExtremeCounts() {
   UserRecord counts = TypicalCounts();
-  counts.MessagesPosted = Extreme16(random_, counts.MessagesPosted);
-  counts.PrivateMailPosted = Extreme16(random_, counts.PrivateMailPosted);
-  counts.Uploads = Extreme16(random_, counts.Uploads);
-  counts.Downloads = Extreme16(random_, counts.Downloads);
-  counts.Calls = Extreme16(random_, counts.Calls);
-  counts.MinutesOnline = ExtremeMinutes(random_, counts.MinutesOnline);
-  counts.UploadK = ExtremeK(random_, counts.UploadK);
-  counts.DownloadK = ExtremeK(random_, counts.DownloadK);
+  counts.MessagesPosted = Extreme16(random_, static_cast<std::int16_t>(counts.MessagesPosted));
+  counts.PrivateMailPosted = Extreme16(random_, static_cast<std::int16_t>(counts.PrivateMailPosted));
+  counts.Uploads = Extreme16(random_, static_cast<std::int16_t>(counts.Uploads));
+  counts.Downloads = Extreme16(random_, static_cast<std::int16_t>(counts.Downloads));
+  counts.Calls = Extreme16(random_, static_cast<std::int16_t>(counts.Calls));
+  counts.MinutesOnline = ExtremeMinutes(random_, static_cast<std::int32_t>(counts.MinutesOnline));
+  counts.UploadK = ExtremeK(random_, static_cast<std::int32_t>(counts.UploadK));
+  counts.DownloadK = ExtremeK(random_, static_cast<std::int32_t>(counts.DownloadK));
   return counts;
 }
 
@@ -209,6 +209,7 @@ GeneratedUser SysopRecordUser() {
   GeneratedUser user;
   user.Name = "THE SYSOP";
   user.Counts = {.Name = user.Name,
+                 .Utf8Name = {},
                  .MessagesPosted = 32000,
                  .PrivateMailPosted = 32000,
                  .Uploads = 32000,

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/pstring.h"
-#include "ranking/user_file_format.h"
-#include "ranking/user_record.h"
+#include "userbase/user_file_format.h"
+#include "userbase/user_record.h"
 
 // A small generator of its own: <random>'s distributions differ between
 // standard libraries, so they would not keep a seed's file the same.

@@ -17,8 +17,8 @@ class BulletinCapture : public CallerScreen {
   void SetUp() override {
     CallerScreen::SetUp();
     Config.BbsName = "Capture BBS";
-    PlaceRanked(1, "FIRST", 40);
-    PlaceRanked(1, "SECOND", 30);
+    PlaceRanked(1, "FIRST", 40, NoUtf8Name);
+    PlaceRanked(1, "SECOND", 30, NoUtf8Name);
   }
 
   // What the caller receives for the bulletin after the menu, up to the key bar.

@@ -140,4 +140,75 @@ TEST(CommandLine, ExportCases) {
   }
 }
 
+// The user base by kind and path, on the command line or in the environment;
+// an unknown kind is a usage error wherever it is named, not a fall-back.
+TEST(CommandLine, UserBaseCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    const char* Environment;  // VALDREK_USERFILE, unset when null
+    Action Chosen;
+    std::string Error;
+    std::optional<UserBaseKind> Kind;
+    std::optional<std::string> Path;
+  };
+  const std::vector<Case> cases = {
+      {{"--userbase", "synchronet:/sbbs/data/user/user.tab"},
+       nullptr,
+       Action::RunDoor,
+       "",
+       UserBaseKind::Synchronet,
+       "/sbbs/data/user/user.tab"},
+      {{"--userbase=ENIGMA"}, nullptr, Action::RunDoor, "", UserBaseKind::Enigma, std::nullopt},
+      {{"--userbase", "mystic:/mystic/data/users.dat", "--export", "lists"},
+       nullptr,
+       Action::Export,
+       "",
+       UserBaseKind::Mystic,
+       "/mystic/data/users.dat"},
+      {{"--userbase", "wwiv"}, "bogus", Action::RunDoor, "", UserBaseKind::Wwiv, std::nullopt},
+      {{}, "wwiv", Action::RunDoor, "", std::nullopt, std::nullopt},
+      {{"--userbase", "pcboard:/pcb/USERS"},
+       nullptr,
+       Action::UsageError,
+       "--userbase: 'pcboard' names no user base the door reads (2089, tg2, synchronet, mystic, wwiv, enigma)",
+       std::nullopt,
+       std::nullopt},
+      {{"--userbase"},
+       nullptr,
+       Action::UsageError,
+       "option '--userbase' requires an argument",
+       std::nullopt,
+       std::nullopt},
+      {{},
+       "bogus",
+       Action::UsageError,
+       "VALDREK_USERFILE=bogus names no user base the door reads (2089, tg2, synchronet, mystic, wwiv, enigma)",
+       std::nullopt,
+       std::nullopt},
+      {{"--export", "lists"},
+       "bogus",
+       Action::UsageError,
+       "VALDREK_USERFILE=bogus names no user base the door reads (2089, tg2, synchronet, mystic, wwiv, enigma)",
+       std::nullopt,
+       std::nullopt},
+      {{"--version"}, "bogus", Action::ShowVersion, "", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.Environment == nullptr) {
+      unsetenv("VALDREK_USERFILE");
+    } else {
+      setenv("VALDREK_USERFILE", c.Environment, 1);
+    }
+    const std::string label = Label(c.Words) + "VALDREK_USERFILE=" + (c.Environment ? c.Environment : "unset");
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.UserBase.has_value(), c.Kind.has_value()) << label;
+    if (line.UserBase && c.Kind) {
+      EXPECT_EQ(line.UserBase->Kind, *c.Kind) << label;
+      EXPECT_EQ(line.UserBase->Path, c.Path) << label;
+    }
+  }
+  unsetenv("VALDREK_USERFILE");
+}
+
 }  // namespace

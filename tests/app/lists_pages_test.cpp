@@ -29,7 +29,7 @@ TEST_F(ListsPages, ABlankBoardNameStillTitlesThePage) {
 }
 
 TEST_F(ListsPages, NamesAreCodedForEachPage) {
-  PlaceRanked(1, "<\x81&\"", 5);
+  PlaceRanked(1, "<\x81&\"", 5, NoUtf8Name);
   EXPECT_NE(ListsHtml(ranked_).find("<span class=\"name\">&lt;\u00fc&amp;&quot;</span>"), std::string::npos);
   EXPECT_NE(ListsJson(ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
 }

@@ -17,9 +17,9 @@
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
-#include "ranking/user_file_format.h"
 #include "session/session.h"
 #include "tests/fuzz/harness.h"
+#include "userbase/user_file_format.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ void ExpectSoundLists() {
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       Expect(!(list.Names[entry] == "PURGED USER"), "a purged user in a list");
       if (entry == RankedEntries) continue;
-      const std::int32_t here = list.Values[entry];
-      const std::int32_t next = list.Values[entry + 1];
+      const std::int64_t here = list.Values[entry];
+      const std::int64_t next = list.Values[entry + 1];
       Expect(top ? here >= next : here <= next, "a list out of order");
     }
   }

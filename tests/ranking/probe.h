@@ -12,7 +12,7 @@
 // whatever the environment the tests run in.
 inline ProcessResult RunProbe(const std::vector<std::string>& arguments, const std::string& directory,
                               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  std::vector<std::string> argv{TestProgramDirectory() + "/ranking_probe"};
+  std::vector<std::string> argv{RANKING_PROBE_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProcessOptions options;
   options.WorkingDirectory = directory;

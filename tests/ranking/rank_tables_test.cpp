@@ -9,7 +9,7 @@ namespace {
 
 struct Entry {
   std::string Name;
-  std::int32_t Value;
+  std::int64_t Value;
   bool operator==(const Entry&) const = default;
 };
 

@@ -1,7 +1,7 @@
 // Runs one piece of the ranking engine the way the door runs it, so that its
 // ends (exit codes, log entries) are tested through a real process.
-//   ranking_probe walk PATH   lists every user of the user file, in the
-//                             layout VALDREK_USERFILE names
+//   ranking_probe walk PATH   lists every user of the user base, of the
+//                             kind VALDREK_USERFILE names
 //   ranking_probe walk PATH USERS BYTES
 //                             the same, the file cut to BYTES once USERS
 //                             users are read, as a purge by the BBS would
@@ -16,10 +16,9 @@
 #include "door/termination.h"
 #include "platform/runtime.h"
 #include "ranking/stats_config.h"
-#include "ranking/user_file.h"
-#include "ranking/user_file_setting.h"
 #include "session/session.h"
 #include "tests/support/fake_clock.h"
+#include "userbase/user_bases.h"
 
 namespace {
 
@@ -31,17 +30,17 @@ struct Cut {
 };
 
 void Walk(const char* path, Cut cut = {}) {
-  UserFileReader users(UserFileFormatFromEnvironment());
-  if (!users.Open(path)) {
+  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(path));
+  if (!users) {
     std::printf("cannot open\n");
     return;
   }
-  while (!users.AtEnd()) {
-    if (users.UsersRead() == cut.AfterUsers && truncate(path, cut.Size) != 0) std::perror("truncate");
-    const UserFileEntry& user = users.Next();
-    std::printf("%d %s%s\n", user.UserNumber, user.Record.Name.Str().c_str(), user.Deleted ? " (deleted)" : "");
+  while (!users->AtEnd()) {
+    if (users->UsersRead() == cut.AfterUsers && truncate(path, cut.Size) != 0) std::perror("truncate");
+    const UserEntry& user = users->Next();
+    std::printf("%d %s%s\n", users->UsersRead(), user.Record.Name.Str().c_str(), user.Ranked ? "" : " (deleted)");
   }
-  users.Close();
+  users->Close();
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ranking/user_file.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "userbase/user_file.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ class GeneratedFile : public ::testing::Test {
     EXPECT_TRUE(WriteUserList(dir_.File(name), options));
     return dir_.Read(name);
   }
-  std::vector<UserFileEntry> Users(const UserListOptions& options) {
+  std::vector<UserEntry> Users(const UserListOptions& options) {
     Make(options);
     UserFileReader reader;
     EXPECT_TRUE(reader.Open(dir_.File("USER.LST")));
-    std::vector<UserFileEntry> users;
+    std::vector<UserEntry> users;
     while (!reader.AtEnd()) users.push_back(reader.Next());
     return users;
   }
@@ -58,8 +58,8 @@ TEST_F(GeneratedFile, StartsWithTheTemplateAndTheSysop) {
 }
 
 TEST_F(GeneratedFile, HonoursTheShareOfPurgedUsersAndLongNames) {
-  for (const UserFileEntry& user : Users({.Users = 200, .PurgedPerMillion = 1000000})) EXPECT_TRUE(user.Deleted);
-  for (const UserFileEntry& user : Users({.Users = 200, .PurgedPerMillion = 0})) EXPECT_FALSE(user.Deleted);
+  for (const UserEntry& user : Users({.Users = 200, .PurgedPerMillion = 1000000})) EXPECT_FALSE(user.Ranked);
+  for (const UserEntry& user : Users({.Users = 200, .PurgedPerMillion = 0})) EXPECT_TRUE(user.Ranked);
 
   UserListGenerator generator({.Users = 200, .PurgedPerMillion = 0, .LongNamesPerMillion = 1000000});
   for (int user = 0; user < 200; ++user) {
@@ -75,10 +75,10 @@ TEST_F(GeneratedFile, KeepsValuesSaneUnlessAskedForExtremes) {
            user.Calls >= 0 && user.MinutesOnline >= 0 && user.MinutesOnline <= 32767 && user.UploadK >= 0 &&
            user.DownloadK >= 0;
   };
-  for (const UserFileEntry& user : Users({.Users = 2000})) EXPECT_TRUE(sane(user.Record)) << user.UserNumber;
+  for (const UserEntry& user : Users({.Users = 2000})) EXPECT_TRUE(sane(user.Record)) << user.UserNumber;
 
   int negativeCounts = 0, longMinutes = 0;
-  for (const UserFileEntry& user : Users({.Users = 500, .ExtremesPerMillion = 1000000})) {
+  for (const UserEntry& user : Users({.Users = 500, .ExtremesPerMillion = 1000000})) {
     negativeCounts += user.Record.Calls < 0 || user.Record.MessagesPosted < 0;
     longMinutes += user.Record.MinutesOnline > 32767 || user.Record.MinutesOnline < -32768;
   }
@@ -87,8 +87,8 @@ TEST_F(GeneratedFile, KeepsValuesSaneUnlessAskedForExtremes) {
 }
 
 TEST_F(GeneratedFile, HasMostlyLightUsersAndAFewHeavyOnes) {
-  std::vector<std::int16_t> calls;
-  for (const UserFileEntry& user : Users({.Users = 5000, .PurgedPerMillion = 0})) calls.push_back(user.Record.Calls);
+  std::vector<std::int64_t> calls;
+  for (const UserEntry& user : Users({.Users = 5000, .PurgedPerMillion = 0})) calls.push_back(user.Record.Calls);
   std::sort(calls.begin(), calls.end());
   EXPECT_LT(calls[calls.size() / 2], 100) << "the median user";
   EXPECT_GT(calls.back(), 2000) << "the heaviest user";

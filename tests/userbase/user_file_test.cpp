@@ -1,4 +1,4 @@
-#include "ranking/user_file.h"
+#include "userbase/user_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,8 +44,8 @@ std::vector<Walked> Walk(const std::string& path, const UserFileFormat& format =
   EXPECT_TRUE(users.Open(path)) << path;
   std::vector<Walked> walked;
   while (!users.AtEnd()) {
-    const UserFileEntry& user = users.Next();
-    walked.push_back({user.UserNumber, user.Record.Name.Str(), user.Deleted, user.Record});
+    const UserEntry& user = users.Next();
+    walked.push_back({user.UserNumber, user.Record.Name.Str(), !user.Ranked, user.Record});
   }
   users.Close();
   return walked;
@@ -62,12 +62,13 @@ class UserFileWalk : public ::testing::Test {
 
 TEST_F(UserFileWalk, TwoRecordsHoldNoUsers) { EXPECT_TRUE(WalkBytes(Leading()).empty()); }
 
-TEST_F(UserFileWalk, NumbersTheUsersAfterTheLeadingRecordsFromOne) {
+// The BBS numbers its users by record: record 1 is the sysop, user 1.
+TEST_F(UserFileWalk, NumbersTheUsersByTheirRecords) {
   const std::vector<Walked> walked = WalkBytes(Leading() + Record("FIRST") + Record("SECOND") + Record("THIRD"));
   ASSERT_EQ(walked.size(), 3u);
   const char* names[] = {"FIRST", "SECOND", "THIRD"};
   for (std::size_t index = 0; index < walked.size(); ++index) {
-    EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 1));
+    EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 2));
     EXPECT_EQ(walked[index].Name, names[index]);
   }
 }
@@ -129,7 +130,7 @@ TEST_F(UserFileWalk, MarksOnlyTheExactNamePurgedUserAsDeleted) {
   ASSERT_EQ(walked.size(), std::size(cases));
   for (std::size_t index = 0; index < walked.size(); ++index) {
     EXPECT_EQ(walked[index].Deleted, cases[index].Deleted) << cases[index].Name;
-    EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 1)) << "deleted users count too";
+    EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 2)) << "deleted users count too";
   }
 }
 
@@ -137,7 +138,7 @@ TEST_F(UserFileWalk, MarksOnlyTheExactNamePurgedUserAsDeleted) {
 // apart from the shared description. Every other field is zero and the bytes
 // between fields are noise, so a wrong offset or width reads a wrong value.
 TEST_F(UserFileWalk, ReadsTheNineTelegard2FieldsAtTheirOffsets) {
-  using Get = std::int32_t (*)(const UserRecord&);
+  using Get = std::int64_t (*)(const UserRecord&);
   struct Field {
     const char* Name;
     std::size_t Offset;
@@ -148,11 +149,11 @@ TEST_F(UserFileWalk, ReadsTheNineTelegard2FieldsAtTheirOffsets) {
       {"MINUTES ONLINE", 737, 4, 70000, [](const UserRecord& u) { return u.MinutesOnline; }},
       {"UPLOAD K", 743, 4, 0x12345678, [](const UserRecord& u) { return u.UploadK; }},
       {"DOWNLOAD K", 749, 4, -2, [](const UserRecord& u) { return u.DownloadK; }},
-      {"UPLOADS", 755, 2, -32768, [](const UserRecord& u) { return std::int32_t{u.Uploads}; }},
-      {"DOWNLOADS", 757, 2, 32767, [](const UserRecord& u) { return std::int32_t{u.Downloads}; }},
-      {"CALLS", 759, 2, 0x1234, [](const UserRecord& u) { return std::int32_t{u.Calls}; }},
-      {"MESSAGES POSTED", 763, 2, -1, [](const UserRecord& u) { return std::int32_t{u.MessagesPosted}; }},
-      {"PRIVATE MAIL", 765, 2, 0x0102, [](const UserRecord& u) { return std::int32_t{u.PrivateMailPosted}; }},
+      {"UPLOADS", 755, 2, -32768, [](const UserRecord& u) { return u.Uploads; }},
+      {"DOWNLOADS", 757, 2, 32767, [](const UserRecord& u) { return u.Downloads; }},
+      {"CALLS", 759, 2, 0x1234, [](const UserRecord& u) { return u.Calls; }},
+      {"MESSAGES POSTED", 763, 2, -1, [](const UserRecord& u) { return u.MessagesPosted; }},
+      {"PRIVATE MAIL", 765, 2, 0x0102, [](const UserRecord& u) { return u.PrivateMailPosted; }},
   };
   const std::string name36 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const auto record = [&](std::string_view name, const Field* field) {
@@ -201,7 +202,7 @@ TEST_F(UserFileWalk, MarksTelegard2UsersDeletedByTheFlagOrByThePurgedName) {
   };
   std::string file = LeadingOf(Telegard2UserFile);
   for (const Case& c : cases) {
-    std::string record = RecordOf(Telegard2UserFile, c.Name, {.Name = {}, .MessagesPosted = 5});
+    std::string record = RecordOf(Telegard2UserFile, c.Name, {.Name = {}, .Utf8Name = {}, .MessagesPosted = 5});
     record[366] = static_cast<char>(c.Flag);
     file += record;
   }
@@ -360,9 +361,6 @@ TEST(UserFileFault, AWholeFileEndsNormallyInTheLayoutTheSettingNames) {
   const UserFileFormat& tg2 = Telegard2UserFile;
   const std::string file2089 = Leading() + Record("ONE");
   const std::string file2x = LeadingOf(tg2) + RecordOf(tg2, "ONE") + RecordOf(tg2, "GONE", {}, true);
-  const std::string unknown =
-      " is not a known user file format; reading the 2089-byte layout\n"
-      "1 ONE\nNormal termination\n";
   struct Case {
     const char* Setting;
     const std::string& Bytes;
@@ -372,8 +370,6 @@ TEST(UserFileFault, AWholeFileEndsNormallyInTheLayoutTheSettingNames) {
       {"2089", file2089, "1 ONE\nNormal termination\n"},
       {"tg2", file2x, "1 ONE\n2 GONE (deleted)\nNormal termination\n"},
       {"TG2", file2x, "1 ONE\n2 GONE (deleted)\nNormal termination\n"},
-      {"xyz", file2089, "VALDREK_USERFILE=xyz" + unknown},
-      {"tg2 ", file2089, "VALDREK_USERFILE=tg2 " + unknown},
   };
   for (const Case& c : cases) {
     TempDir dir;

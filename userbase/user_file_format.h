@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "ranking/user_record.h"
+#include "userbase/user_record.h"
 
 // A little-endian two's-complement number of 2 or 4 bytes.
 struct FieldSpot {
@@ -27,10 +27,12 @@ struct DeletedMark {
 
 struct UserFileFormat {
   std::string_view SettingName;  // how the sysop names it in VALDREK_USERFILE
+  std::string_view Package;      // the BBS package, for messages; empty for the door's own Telegard file
   std::size_t RecordSize = 0;
-  std::size_t LeadingRecords = 0;  // records before the first user
-  std::uint16_t NameOffset = 0;    // a length byte, then the characters
-  std::uint16_t NameAreaSize = 0;  // length byte included
+  std::size_t LeadingRecords = 0;      // records before the first user ranked
+  std::int32_t FirstRecordNumber = 0;  // the BBS's user number of record 0
+  std::uint16_t NameOffset = 0;        // a length byte, then the characters
+  std::uint16_t NameAreaSize = 0;      // length byte included
   FieldSpot MessagesPosted;
   FieldSpot PrivateMailPosted;
   FieldSpot Uploads;
@@ -43,6 +45,7 @@ struct UserFileFormat {
   // Where the format has one: a byte that is not zero for a deleted user,
   // whatever the record's name.
   std::optional<std::uint16_t> DeletedFlag;
+  MeasuresKept Kept = MeasuresKept::All();
 };
 
 // Telegard's USER.LST: record 0 is the new-user template, record 1 the sysop.
@@ -50,6 +53,7 @@ struct UserFileFormat {
 // a longer name that merely starts with it is an ordinary user.
 inline constexpr UserFileFormat TelegardUserFile{
     .SettingName = "2089",
+    .Package = "",
     .RecordSize = 2089,
     .LeadingRecords = 2,
     .NameOffset = 0,
@@ -72,6 +76,7 @@ inline constexpr UserFileFormat TelegardUserFile{
 // too, so their files rank the same.
 inline constexpr UserFileFormat Telegard2UserFile{
     .SettingName = "tg2",
+    .Package = "",
     .RecordSize = 893,
     .LeadingRecords = 2,
     .NameOffset = 0,
@@ -121,19 +126,17 @@ inline std::int32_t ReadField(const unsigned char* record, FieldSpot spot) {
 // Inline, since the walk runs them for every record of the file. The
 // record's bytes are format.RecordSize long.
 inline void ReadUserRecord(const UserFileFormat& format, const unsigned char* record, UserRecord& user) {
-  // Sound formats put only 2-byte spots into 16-bit fields: nothing is cut.
-  const auto read16 = [record](FieldSpot spot) { return static_cast<std::int16_t>(ReadField(record, spot)); };
   const unsigned char* name = record + format.NameOffset;
   const std::size_t length = std::min<std::size_t>(name[0], format.NameAreaSize - 1u);
   user.Name.Assign({reinterpret_cast<const char*>(name + 1), length});
-  user.MessagesPosted = read16(format.MessagesPosted);
-  user.PrivateMailPosted = read16(format.PrivateMailPosted);
-  user.Uploads = read16(format.Uploads);
-  user.Downloads = read16(format.Downloads);
+  user.MessagesPosted = ReadField(record, format.MessagesPosted);
+  user.PrivateMailPosted = ReadField(record, format.PrivateMailPosted);
+  user.Uploads = ReadField(record, format.Uploads);
+  user.Downloads = ReadField(record, format.Downloads);
   user.UploadK = ReadField(record, format.UploadK);
   user.DownloadK = ReadField(record, format.DownloadK);
   user.MinutesOnline = ReadField(record, format.MinutesOnline);
-  user.Calls = read16(format.Calls);
+  user.Calls = ReadField(record, format.Calls);
 }
 
 inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record) {
@@ -147,6 +150,10 @@ inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* rec
   }
   return true;
 }
+
+// The fixed-record format whose setting name this is, compared without
+// regard to case; none for a name no such format has.
+const UserFileFormat* UserFileFormatNamed(std::string_view name);
 
 // Fills a whole record: zeros, the name (cut to what its area holds), the
 // counts of the user and, where the format has the flag, whether the user is

@@ -1,4 +1,4 @@
-#include "ranking/user_file.h"
+#include "userbase/user_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "userbase/user_base_problem.h"
 
 UserFileReader::UserFileReader(const UserFileFormat& format) : format_(format), blockSize_(BlockSize(format)) {}
 
@@ -21,11 +22,13 @@ bool UserFileReader::Open(std::string_view dosPath) {
   if (descriptor_ >= 0) Close();
   position_ = filled_ = 0;
   ended_ = false;
+  usersRead_ = 0;
   entry_ = {};
   if (dosPath.empty()) {
     errno = ENOENT;
     return false;
   }
+  path_ = std::string(dosPath);
   descriptor_ = OpenDosFile(dosPath, O_RDONLY);
   if (descriptor_ < 0) return false;
   // DOS cannot open a directory as a file; neither can the door.
@@ -38,6 +41,8 @@ bool UserFileReader::Open(std::string_view dosPath) {
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (std::size_t record = 0; record < format_.LeadingRecords; ++record) NextRecord();
+  // The BBS numbers its users by record: the leading ones are numbered too.
+  entry_.UserNumber = static_cast<std::int32_t>(format_.LeadingRecords) - 1;
   return true;
 }
 
@@ -61,7 +66,19 @@ void UserFileReader::Fill() {
 
 void UserFileReader::RefillForRecord() {
   if (!ended_) Fill();
-  if (filled_ - position_ < format_.RecordSize) RunError(DosError::ReadPastEnd);
+  if (filled_ - position_ < format_.RecordSize) FailCutShort();
+}
+
+// A call shows the fault by its number, as it always has; the export tells the line.
+void UserFileReader::FailCutShort() {
+  struct stat status {};
+  const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+  const std::string called = format_.Package.empty() ? "the user file " + path_
+                                                     : "the " + std::string(format_.Package) + " user base " + path_;
+  NoteUserBaseProblem(called + " is cut short: " + std::to_string(size) + " bytes are not at least " +
+                      std::to_string(format_.LeadingRecords) + " whole records of " +
+                      std::to_string(format_.RecordSize) + " bytes");
+  RunError(DosError::ReadPastEnd);
 }
 
 void UserFileReader::Close() {

@@ -1,17 +1,29 @@
-#include "ranking/user_file_format.h"
+#include "userbase/user_file_format.h"
 
 #include <algorithm>
+#include <array>
+
+#include "platform/ascii_case.h"
 
 namespace {
 
-void WriteSigned(std::span<unsigned char> record, FieldSpot spot, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
+void WriteSigned(std::span<unsigned char> record, FieldSpot spot, std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
   for (std::size_t index = 0; index < spot.Width; ++index) {
     record[spot.Offset + index] = static_cast<unsigned char>(bits >> (8 * index));
   }
 }
 
+constexpr std::array<const UserFileFormat*, 2> FixedRecordFormats{&TelegardUserFile, &Telegard2UserFile};
+
 }  // namespace
+
+const UserFileFormat* UserFileFormatNamed(std::string_view name) {
+  for (const UserFileFormat* format : FixedRecordFormats) {
+    if (SameIgnoringAsciiCase(name, format->SettingName)) return format;
+  }
+  return nullptr;
+}
 
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
                      std::span<unsigned char> record, bool flaggedDeleted) {

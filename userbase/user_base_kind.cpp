@@ -1,0 +1,94 @@
+#include "userbase/user_base_kind.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/ascii_case.h"
+
+namespace {
+
+struct KindName {
+  UserBaseKind Kind;
+  std::string_view Setting;
+  std::string_view Package;
+};
+
+constexpr std::array<KindName, 6> Kinds{{
+    {UserBaseKind::Telegard, "2089", "Telegard"},
+    {UserBaseKind::Telegard2, "tg2", "Telegard 2"},
+    {UserBaseKind::Synchronet, "synchronet", "Synchronet"},
+    {UserBaseKind::Mystic, "mystic", "Mystic"},
+    {UserBaseKind::Wwiv, "wwiv", "WWIV"},
+    {UserBaseKind::Enigma, "enigma", "ENiGMA"},
+}};
+
+const KindName& NamesOf(UserBaseKind kind) {
+  for (const KindName& names : Kinds) {
+    if (names.Kind == kind) return names;
+  }
+  return Kinds[0];
+}
+
+std::optional<UserBaseOption> commandLineChoice;
+
+}  // namespace
+
+std::optional<UserBaseKind> UserBaseKindNamed(std::string_view name) {
+  for (const KindName& names : Kinds) {
+    if (SameIgnoringAsciiCase(name, names.Setting)) return names.Kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view SettingNameOf(UserBaseKind kind) { return NamesOf(kind).Setting; }
+
+std::string_view PackageNameOf(UserBaseKind kind) { return NamesOf(kind).Package; }
+
+std::string KnownUserBaseKinds() {
+  std::string known;
+  for (const KindName& names : Kinds) {
+    if (!known.empty()) known += ", ";
+    known += names.Setting;
+  }
+  return known;
+}
+
+UserBaseSetting UserBaseSettingFromEnvironment() {
+  const char* setting = std::getenv("VALDREK_USERFILE");
+  if (setting == nullptr || *setting == '\0') return {};
+  if (const std::optional<UserBaseKind> kind = UserBaseKindNamed(setting)) return {kind, {}};
+  return {std::nullopt, "VALDREK_USERFILE=" + std::string(setting) + " names no user base the door reads (" +
+                            KnownUserBaseKinds() + ")"};
+}
+
+std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::string& error) {
+  const std::size_t colon = text.find(':');
+  const std::string_view kindName = text.substr(0, colon);
+  const std::optional<UserBaseKind> kind = UserBaseKindNamed(kindName);
+  if (!kind) {
+    error = "'" + std::string(kindName) + "' names no user base the door reads (" + KnownUserBaseKinds() + ")";
+    return std::nullopt;
+  }
+  UserBaseOption option{*kind, std::nullopt};
+  if (colon != std::string_view::npos) {
+    const std::string_view path = text.substr(colon + 1);
+    if (path.empty()) {
+      error = "no path after '" + std::string(kindName) + ":'";
+      return std::nullopt;
+    }
+    option.Path = std::string(path);
+  }
+  return option;
+}
+
+void UseUserBaseOption(const std::optional<UserBaseOption>& option) { commandLineChoice = option; }
+
+UserBaseChoice ChosenUserBase(std::string_view configuredPath) {
+  UserBaseChoice choice{UserBaseKind::Telegard, std::string(configuredPath)};
+  if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) choice.Kind = *kind;
+  if (commandLineChoice) {
+    choice.Kind = commandLineChoice->Kind;
+    if (commandLineChoice->Path) choice.Path = *commandLineChoice->Path;
+  }
+  return choice;
+}

@@ -1,0 +1,23 @@
+#include "userbase/user_base_problem.h"
+
+#include "platform/console.h"
+#include "platform/runtime.h"
+
+namespace {
+
+std::string lastProblem;
+bool quiet = false;
+
+}  // namespace
+
+void NoteUserBaseProblem(const std::string& problem) { lastProblem = problem; }
+
+void FailUserBase(const std::string& problem, std::int16_t fault) {
+  lastProblem = problem;
+  if (!quiet) ConsoleLineUnchecked("valdrek: " + problem);
+  RunError(fault);
+}
+
+const std::string& LastUserBaseProblem() { return lastProblem; }
+
+void KeepUserBaseProblemsQuiet() { quiet = true; }

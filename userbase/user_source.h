@@ -1,0 +1,56 @@
+#pragma once
+
+// The one seam between the BBS's user base and the ranking: a source hands
+// out the users one at a time, in the BBS's own user-number order, whatever
+// the package that keeps them. A source only reads: it never writes, creates
+// or locks out a file of the BBS.
+//
+//   std::unique_ptr<UserSource> users = OpenUserBase(choice);  // userbase/user_bases.h
+//   while (!users->AtEnd()) {
+//     ... users->UsersRead() + 1 is the number of the user about to be read,
+//     ... users->NextIsLast() whether another can follow
+//     const UserEntry& user = users->Next();
+//     if (user.Ranked) OfferUser(user.Record);
+//   }
+//   users->Close();
+//
+// A user base that turns out broken, or not of the kind named, ends the run
+// through FailUserBase (userbase/user_base_problem.h), as a fault.
+
+#include <cstdint>
+
+#include "userbase/user_record.h"
+
+struct UserEntry {
+  std::int32_t UserNumber = 0;  // the BBS's own number of the user
+  // What stays with the person when the number passes to another: the
+  // first-on time or a permanent id where the format keeps one, else 0.
+  std::int64_t Since = 0;
+  // False for a user the BBS counts as gone or not a member: deleted,
+  // inactive, disabled, a network account.
+  bool Ranked = true;
+  UserRecord Record;
+};
+
+class UserSource {
+ public:
+  UserSource() = default;
+  UserSource(const UserSource&) = delete;
+  UserSource& operator=(const UserSource&) = delete;
+  virtual ~UserSource() = default;
+
+  // True when no user is left; reads ahead, so a read failure ends here.
+  virtual bool AtEnd() = 0;
+  // The next user; call only while AtEnd() is false.
+  virtual const UserEntry& Next() = 0;
+  // Users handed out so far.
+  virtual std::int32_t UsersRead() const = 0;
+  // After AtEnd: true when the next user is the last there is. May be false
+  // for the last one when the source cannot tell without reading it.
+  virtual bool NextIsLast() const = 0;
+  // Ends the reading; a failure to let go of the file is a fault.
+  virtual void Close() = 0;
+
+  // The measures this user base keeps; the rest have no values.
+  virtual MeasuresKept Kept() const { return MeasuresKept::All(); }
+};
