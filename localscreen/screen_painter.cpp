@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
+#include "platform/retry.h"
 
 namespace {
 
@@ -162,11 +162,8 @@ bool ScreenPainter::Flush() {
   length_ = 0;
   while (left > 0) {
     ++writeCalls_;
-    const ssize_t written = write(descriptor_, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t written = Retried([&] { return write(descriptor_, next, left); });
+    if (written < 0) return false;
     next += written;
     left -= static_cast<std::size_t>(written);
   }

@@ -9,6 +9,7 @@
 
 #include "platform/caller_line.h"
 #include "platform/dos_errors.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -49,9 +50,8 @@ bool ReaderGone(int error) {
 // Writes all of the text; false with errno set when the console refuses it.
 bool WriteAll(std::string_view text) {
   while (!text.empty() && !readerGone) {
-    const ssize_t written = write(consoleDescriptor, text.data(), text.size());
+    const ssize_t written = Retried([&] { return write(consoleDescriptor, text.data(), text.size()); });
     if (written < 0) {
-      if (errno == EINTR) continue;
       if (ReaderGone(errno)) {
         readerGone = true;
         break;
@@ -63,8 +63,10 @@ bool WriteAll(std::string_view text) {
   return true;
 }
 
+// Once the door is ending, its report must still reach the error log: a
+// console that refuses the text then loses it.
 void WriteOrFault(std::string_view text) {
-  if (!WriteAll(text)) RunError(DosCodeFromErrno(errno, FileAction::Write));
+  if (!WriteAll(text) && !Ending()) RunError(DosCodeFromErrno(errno, FileAction::Write));
 }
 
 void WriteUnchecked(std::string_view text) { WriteAll(text); }

@@ -13,7 +13,8 @@
 
 #include <string_view>
 
-void ConsoleWrite(std::string_view text);  // a failed write is fault 101 or the DOS code
+// A failed write is fault 101 or the DOS code, until the process is ending.
+void ConsoleWrite(std::string_view text);
 void ConsoleLine(std::string_view text);
 void ConsoleWriteUnchecked(std::string_view text);  // for the run-time's last words
 void ConsoleLineUnchecked(std::string_view text);   // for the words just before a fault

@@ -13,6 +13,7 @@
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -161,13 +162,13 @@ bool DirectoryEntryMatches(std::string_view dosPattern) {
 
 int OpenDosFile(std::string_view dosPath, int flags) {
   const std::string path = ResolveDosPath(dosPath);
-  return open(path.c_str(), flags | O_CLOEXEC, 0644);
+  return RetriedUntilStopped([&] { return open(path.c_str(), flags | O_CLOEXEC, 0644); });
 }
 
 void AppendLogEntry(std::string_view dosName, std::string_view text) {
   const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
   if (descriptor < 0) FailLogWrite(dosName, errno, FileAction::Open);
-  const ssize_t written = write(descriptor, text.data(), text.size());
+  const ssize_t written = Retried([&] { return write(descriptor, text.data(), text.size()); });
   const int writeError = errno;
   const bool whole = written >= 0 && static_cast<std::size_t>(written) == text.size();
   const int shortWriteError = written >= 0 && !whole ? ShortWriteError(descriptor) : 0;

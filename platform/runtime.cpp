@@ -22,6 +22,7 @@ namespace {
 volatile sig_atomic_t stopSignal = 0;
 volatile sig_atomic_t hangupSignal = 0;
 volatile sig_atomic_t resizeSignal = 0;
+bool ending = false;
 int wakePipe[2] = {-1, -1};
 
 // The run-time's own report of a fault that no exit procedure took care of.
@@ -127,6 +128,7 @@ FaultAddress ImageRelative(std::uintptr_t address) {
 }
 
 void Halt(std::int16_t exitCode) {
+  ending = true;
   RunTime.ExitCode = exitCode;
   while (ExitProc != nullptr) {
     void (*procedure)() = ExitProc;
@@ -178,8 +180,13 @@ void InstallRunTimeSignals() {
   std::set_new_handler(OnOutOfMemory);
 }
 
+bool Ending() { return ending; }
+
+void StopOnHangup() { Install(SIGHUP, OnStopSignal); }
+
 void ActOnStopSignal() {
-  if (stopSignal != 0) {
+  // The end already under way is the one reported.
+  if (stopSignal != 0 && !ending) {
     stopSignal = 0;
     RunError(DosError::Break);
   }

@@ -47,7 +47,14 @@ FaultAddress ImageRelative(std::uintptr_t address);
 // since a log grown to the file size limit fails where it is written.
 void InstallRunTimeSignals();
 
-// Ends with fault 255, the run-time's code for a break, when a stop signal came.
+// True once Halt has begun: the process is on its way out.
+bool Ending();
+
+// With no line to lose (the export), a hang-up stops the run as SIGTERM does.
+void StopOnHangup();
+
+// Ends with fault 255, the run-time's code for a break, when a stop signal
+// came; once the process is ending, the signal changes nothing.
 void ActOnStopSignal();
 bool HangupReceived();
 // True once for every run of SIGWINCH since the last call: a terminal changed size.

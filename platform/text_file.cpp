@@ -8,6 +8,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -44,15 +45,11 @@ void TextFile::Close() {
 }
 
 void TextFile::Fill() {
-  while (true) {
-    const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
-    position_ = 0;
-    filled_ = static_cast<std::size_t>(count);
-    if (count == 0) ended_ = true;
-    return;
-  }
+  const ssize_t count = Retried([&] { return ::read(descriptor_, buffer_.data(), buffer_.size()); });
+  if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  position_ = 0;
+  filled_ = static_cast<std::size_t>(count);
+  if (count == 0) ended_ = true;
 }
 
 int TextFile::Peek() {

@@ -9,6 +9,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 
@@ -53,8 +54,7 @@ void UserFileReader::Fill() {
   position_ = 0;
   filled_ = left;
   while (filled_ < blockSize_) {
-    const ssize_t count = ::read(descriptor_, buffer_.data() + filled_, blockSize_ - filled_);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = Retried([&] { return ::read(descriptor_, buffer_.data() + filled_, blockSize_ - filled_); });
     if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
     if (count == 0) {
       ended_ = true;
