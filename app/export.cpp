@@ -91,6 +91,7 @@ void ReportStoppedExport() {
 
 void StartWithoutCaller() {
   InstallRunTimeSignals();
+  StopOnHangup();
   OpenStandardDescriptors();
   // Standard output stays clean for cron; warnings go with the errors.
   MoveConsoleToStandardError();
@@ -136,20 +137,33 @@ std::string ListFileName(int listNumber, const char* extension) {
   return name;
 }
 
+// A stop signal ends the export at once up to the last file on the disk;
+// once the files are being renamed into place, they all go in.
+bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
+  ActOnStopSignal();
+  return files.Add(name, bytes);
+}
+
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   for (int number = 1; number <= RankListCount; ++number) {
-    if (!files.Add(ListFileName(number, ".ans"), CallerBytesOfBulletin(number, true))) return false;
-    if (!files.Add(ListFileName(number, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+    if (!Add(files, ListFileName(number, ".ans"), CallerBytesOfBulletin(number, true))) return false;
+    if (!Add(files, ListFileName(number, ".asc"), CallerBytesOfBulletin(number, false))) return false;
   }
-  return files.Add("index.html", ListsHtml(ranked)) && files.Add("lists.json", ListsJson(ranked));
+  return Add(files, "index.html", ListsHtml(ranked)) && Add(files, "lists.json", ListsJson(ranked));
+}
+
+bool SyncFiles(FileBatch& files) {
+  const bool synced = files.Sync();
+  ActOnStopSignal();
+  return synced;
 }
 
 int WriteFiles(const std::string& directory) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files) && files.Commit();
+  const bool done = AddFiles(files) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();

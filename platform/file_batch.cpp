@@ -1,10 +1,13 @@
 #include "platform/file_batch.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/retry.h"
 
 namespace {
 
@@ -18,8 +21,7 @@ mode_t NewFileMode() {
 
 bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = Retried([&] { return write(descriptor, bytes.data(), bytes.size()); });
     if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -29,8 +31,14 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 }  // namespace
 
 bool FileBatch::Add(std::string_view name, std::string_view bytes) {
-  std::string temporary = directory_ + "/.valdrek-XXXXXX";
-  const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+  if (directoryDescriptor_ < 0 && !Lock()) return false;
+  synced_ = false;
+  std::string temporary;
+  // A failed try may leave its name in the pattern: each starts anew.
+  const int descriptor = Retried([&] {
+    temporary = directory_ + "/.valdrek-XXXXXX";
+    return mkostemp(temporary.data(), O_CLOEXEC);
+  });
   if (descriptor < 0) return Fail(directory_, errno);
   pending_.push_back({temporary, directory_ + "/" + std::string(name), descriptor});
   if (fchmod(descriptor, NewFileMode()) != 0 || !WriteAll(descriptor, bytes)) {
@@ -39,27 +47,44 @@ bool FileBatch::Add(std::string_view name, std::string_view bytes) {
   return true;
 }
 
-bool FileBatch::Commit() {
+// The directory is opened once: for its lock, and at the end to be synced.
+bool FileBatch::Lock() {
+  directoryDescriptor_ = Retried([&] { return open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (directoryDescriptor_ < 0) return Fail(directory_, errno);
+  // Waits while another batch writes here; a stop signal ends the wait.
+  RetriedUntilStopped([&] { return flock(directoryDescriptor_, LOCK_EX); });
+  return true;
+}
+
+bool FileBatch::Sync() {
   // Synced together at the end, the files share the file system's journal
   // commits instead of waiting for one each.
   for (Pending& file : pending_) {
-    const bool synced = fsync(file.Descriptor) == 0;
+    if (file.Descriptor < 0) continue;
+    const bool synced = Retried([&] { return fsync(file.Descriptor); }) == 0;
     const int error = errno;
     const int descriptor = std::exchange(file.Descriptor, -1);
     // A failing sync or close is a file that must not replace the old one.
     if (close(descriptor) != 0 || !synced) return Fail(file.Final, synced ? errno : error);
   }
+  synced_ = true;
+  return true;
+}
+
+bool FileBatch::Commit() {
+  if (directoryDescriptor_ < 0 && !Lock()) return false;
+  if (!synced_ && !Sync()) return false;
   for (std::size_t index = 0; index < pending_.size(); ++index) {
     Pending& file = pending_[index];
-    if (rename(file.Temporary.c_str(), file.Final.c_str()) != 0) return Fail(file.Final, errno, index > 0);
+    if (Retried([&] { return rename(file.Temporary.c_str(), file.Final.c_str()); }) != 0) {
+      return Fail(file.Final, errno, index > 0);
+    }
     file.Temporary.clear();
   }
   pending_.clear();
-  const int directory = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return Fail(directory_, errno, true);
-  const bool synced = fsync(directory) == 0;
+  const bool synced = Retried([&] { return fsync(directoryDescriptor_); }) == 0;
   const int error = errno;
-  close(directory);
+  Discard();
   // Some file systems cannot sync a directory; the renames stand all the same.
   return synced || error == EINVAL || Fail(directory_, error, true);
 }
@@ -70,6 +95,8 @@ void FileBatch::Discard() {
     if (!file.Temporary.empty()) unlink(file.Temporary.c_str());
   }
   pending_.clear();
+  synced_ = false;
+  if (directoryDescriptor_ >= 0) close(std::exchange(directoryDescriptor_, -1));
 }
 
 bool FileBatch::Fail(std::string path, int error, bool replaced) {

@@ -6,6 +6,12 @@
 // A program showing one of the files meanwhile sees the old one or the new
 // one, never half of one, and a batch that fails leaves every old file as it
 // was.
+//
+// Two batches into one directory (two nodes' nightly events, an event and
+// cron) never mix: from its first file to its last rename a batch holds an
+// exclusive flock(2) on the directory, and a second batch waits for it,
+// for as long as it takes. A file system that cannot lock a directory goes
+// unlocked.
 
 #include <string>
 #include <string_view>
@@ -26,18 +32,21 @@ class FileBatch {
   ~FileBatch() { Discard(); }
 
   // Writes the bytes into a new temporary file in the directory, with the
-  // mode a new file of the program's umask gets. False, with Error(), when it
-  // cannot; the batch is then given up.
+  // mode a new file of the program's umask gets; the first file waits for
+  // the directory's lock. False, with Error(), when it cannot; the batch is
+  // then given up.
   bool Add(std::string_view name, std::string_view bytes);
 
-  // Puts every file on the disk, then renames them into place and puts the
-  // directory on the disk. A file that cannot be put on the disk gives the
-  // batch up before anything is renamed; a rename that fails (a full disk
-  // does not make one fail) leaves the files before it renamed and removes
-  // the rest.
+  // Puts every file on the disk; nothing is renamed yet. A file that cannot
+  // be put on the disk gives the batch up.
+  bool Sync();
+
+  // Syncs the files when Sync has not, renames them into place and puts the
+  // directory on the disk. A rename that fails (a full disk does not make
+  // one fail) leaves the files before it renamed and removes the rest.
   bool Commit();
 
-  // Removes the temporary files that were not renamed.
+  // Removes the temporary files that were not renamed and lets the lock go.
   void Discard();
 
   const FileBatchError& Error() const { return error_; }
@@ -49,9 +58,12 @@ class FileBatch {
     int Descriptor = -1;
   };
 
+  bool Lock();
   bool Fail(std::string path, int error, bool replaced = false);
 
   std::string directory_;
+  int directoryDescriptor_ = -1;  // holds the lock
+  bool synced_ = false;
   std::vector<Pending> pending_;
   FileBatchError error_;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/runtime.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_offers.h"
@@ -68,7 +69,9 @@ class UserCounter {
 };
 
 // The next user to the eighteen lists, unless the BBS counts them as gone.
+// A stop signal ends the walk at once, however long the user base.
 void RankNextUser(UserSource& users) {
+  ActOnStopSignal();
   const UserEntry& user = users.Next();
   if (user.Ranked) OfferUser(user.Record);
 }
