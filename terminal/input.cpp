@@ -43,6 +43,9 @@ void SleepUntilInput(const TimeOfDay& tickTime) {
   // A local session has nobody else to hear from once its keyboard is gone.
   if (Session.LocalMode && CurrentWaiter().KeysEnded()) EndProgram(ExitReason::CarrierLost);
   FlushFossilOutput();
+  // A line that failed in that flush is gone already: the call ends now, not
+  // after a sleep on a descriptor that may never wake.
+  if (!Session.LocalMode && !CarrierPresent()) EndProgram(ExitReason::CarrierLost);
   CurrentWaiter().WaitForInput(LineWaitDescriptors(), MillisecondsToNextStep(tickTime));
 }
 
