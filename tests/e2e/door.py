@@ -273,9 +273,9 @@ class DoorSession:
         self._line.sendall(data)
 
     def hang_up(self):
-        # A terminal's descriptor number may be taken again at once by another
+        # The line's descriptor number may be taken again at once by another
         # session's file, so the thread that reads it closes it.
-        if self._pty and self._reader is not None and self._reader.is_alive():
+        if self._reader is not None and self._reader.is_alive():
             self._hang_up_asked.set()
             self._reader.join(5)
             return
