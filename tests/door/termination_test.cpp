@@ -118,6 +118,31 @@ TEST_F(Ending, AFaultInsideTheReportEndsAtOnceWithItsNumber) {
   EXPECT_NE(result.Out.find("Runtime error 5 at "), std::string::npos) << result.Out;
 }
 
+// /dev/full refuses every write with ENOSPC: the end is logged all the same,
+// with its own exit code.
+TEST_F(Ending, AConsoleThatRefusesTheReportLeavesTheEndLoggedWithItsCode) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* EntryStart;
+  } cases[] = {
+      {{"reason", "1"}, 0, CarrierEntry},
+      {{"fault", "100", "12", "345"}, 100, "Date : 12-22-26 At 13:45:07\r\nRun-time error occurred\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full",
+                                     TestProgramDirectory() + "/termination_probe"};
+    command.insert(command.end(), c.Arguments.begin(), c.Arguments.end());
+    ProcessOptions options;
+    options.WorkingDirectory = dir_.Path();
+    options.Environment = {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"}};
+    const ProcessResult result = RunProcess(command, options);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Arguments[0] << ": " << result.Err;
+    EXPECT_EQ(Log().rfind(c.EntryStart, 0), 0u) << c.Arguments[0] << ": " << Log();
+    std::remove(dir_.File("PROG_ERR.LOG").c_str());
+  }
+}
+
 TEST_F(Ending, TheExitProcedureRunsOnceWhenItsHookFaults) {
   const ProcessResult result = Run({"hook-faults"});
   EXPECT_EQ(result.ExitCode, 101);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -88,6 +91,34 @@ TEST_F(FileBatchTest, ARenameThatFailsSaysWhetherFilesBeforeItWereReplaced) {
     EXPECT_EQ(dir_.Read("b.txt"), "old b");
     EXPECT_EQ(Names(dir_.Path()), (std::set<std::string>{"a.txt", "b.txt", "taken"}));
   }
+}
+
+// Two batches into one directory at once: the second waits at its first
+// file until the first batch has renamed all of its own into place.
+TEST_F(FileBatchTest, ASecondBatchIntoTheDirectoryWaitsForTheFirst) {
+  FileBatch first(dir_.Path());
+  ASSERT_TRUE(first.Add("a.txt", "first a"));
+  std::atomic<bool> secondAdded = false;
+  std::thread other([&] {
+    FileBatch second(dir_.Path());
+    const bool added = second.Add("a.txt", "second a");
+    secondAdded = true;
+    EXPECT_TRUE(added && second.Add("b.txt", "second b") && second.Commit());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(secondAdded) << "the second batch did not wait";
+  ASSERT_TRUE(first.Add("b.txt", "first b"));
+  ASSERT_TRUE(first.Commit());
+  other.join();
+  EXPECT_EQ(dir_.Read("a.txt"), "second a");
+  EXPECT_EQ(dir_.Read("b.txt"), "second b");
+  // A batch given up lets the next one in too.
+  FileBatch abandoned(dir_.Path());
+  ASSERT_TRUE(abandoned.Add("a.txt", "never"));
+  abandoned.Discard();
+  FileBatch after(dir_.Path());
+  EXPECT_TRUE(after.Add("a.txt", "after a") && after.Commit());
+  EXPECT_EQ(dir_.Read("a.txt"), "after a");
 }
 
 }  // namespace

@@ -162,6 +162,26 @@ TEST_F(SessionClockDeathTest, LosingTheLineEndsTheSession) {
       ::testing::ExitedWithCode(1), "ended 13:45:07");
 }
 
+// A write that fails as the wait flushes (a reset connection, an I/O error)
+// loses the line there; the call ends at once rather than after a sleep on
+// a line that may never wake the door.
+TEST_F(SessionClockDeathTest, ALineLostInTheFlushBeforeTheWaitEndsTheSessionWithoutASleep) {
+  class LostInTheFlush final : public FossilDriver {
+   public:
+    explicit LostInTheFlush(ScriptedFossil& driver) : driver_(driver) {}
+    void Interrupt14(FossilRegisters& registers) override {
+      if (registers.AH() == FossilFunction::FlushOutput) driver_.Carrier = false;
+      driver_.Interrupt14(registers);
+    }
+    FossilWaitSet WaitDescriptors(std::uint16_t port) override { return driver_.WaitDescriptors(port); }
+
+   private:
+    ScriptedFossil& driver_;
+  } lost(driver_);
+  InstallFossilDriver(lost);
+  EXPECT_EXIT(GetKey(), ::testing::ExitedWithCode(1), "ended 13:45:07 pauses\n");
+}
+
 TEST_F(SessionClockDeathTest, SignalsEndTheSessionAtTheNextTick) {
   // A stop signal is the run-time's break, fault 255.
   EXPECT_EXIT(
