@@ -41,9 +41,11 @@ struct Finished {
 };
 
 // Runs the probe with the socket as its standard input and output, the way
-// a Linux BBS runs a door; `talk` plays the caller meanwhile.
+// a Linux BBS runs a door, with the settings added to its environment;
+// `talk` plays the caller meanwhile.
 template <typename Talk>
-Finished RunOnStandardStreams(const TempDir& dir, const std::vector<std::string>& arguments, Talk talk) {
+Finished RunOnStandardStreams(const TempDir& dir, const std::vector<std::string>& arguments, Talk talk,
+                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   auto [door, caller] = SocketPair();
   int error[2];
   if (pipe2(error, O_CLOEXEC) != 0) return {};
@@ -56,6 +58,7 @@ Finished RunOnStandardStreams(const TempDir& dir, const std::vector<std::string>
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
     setenv("FOSSIL_COM1", "stdio", 1);
     setenv(SanitizerOptions.first.c_str(), SanitizerOptions.second.c_str(), 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -137,6 +140,40 @@ TEST_F(LineEnd, AStdioCallerHangingUpInTheMiddleOfAScreenEndsWithCarrierLost) {
   EXPECT_EQ(finished.ExitCode, 0);
   EXPECT_NE(finished.Err.find("Carrier Lost\nCarrier lost\n"), std::string::npos) << finished.Err;
   EXPECT_EQ(dir_.Read("PROG_ERR.LOG"), CarrierEntry);
+}
+
+// The line's first write (the probe's READY after its console line) made to
+// fail once by the fault library: every error but a retried one is a line
+// that is gone, Carrier Lost; EINTR and EAGAIN are written again.
+TEST_F(LineEnd, ALineWriteThatFailsOnceIsLostCarrierUnlessItIsRetried) {
+  struct Case {
+    const char* Errno;
+    bool Lost;
+  } cases[] = {{"EPIPE", true},  {"ECONNRESET", true}, {"EIO", true},
+               {"ENOSPC", true}, {"EINTR", false},     {"EAGAIN", false}};
+  for (const Case& c : cases) {
+    std::string seen;
+    const Finished finished = RunOnStandardStreams(dir_, {Probe(), "echo"},
+                                                   [&seen](Descriptor& caller, pid_t) {
+                                                     seen = ReadBytes(caller.Get(), 7, std::chrono::seconds(2));
+                                                     WriteBytes(caller.Get(), "q");
+                                                     seen += ReadBytes(caller.Get(), 1 << 20, std::chrono::seconds(20));
+                                                   },
+                                                   {{"LD_PRELOAD", FAULTS_LIBRARY_PATH},
+                                                    {"VALDREK_FAULTS_PROGRAM", "fossil_probe"},
+                                                    {"VALDREK_FAULT", std::string("write:2:") + c.Errno}});
+    EXPECT_EQ(finished.ExitCode, 0) << c.Errno;
+    if (c.Lost) {
+      EXPECT_EQ(seen, "") << c.Errno;
+      EXPECT_NE(finished.Err.find("Carrier Lost\nCarrier lost\n"), std::string::npos) << c.Errno << finished.Err;
+      EXPECT_EQ(dir_.Read("PROG_ERR.LOG"), CarrierEntry) << c.Errno;
+    } else {
+      EXPECT_EQ(seen, "READY\r\n") << c.Errno;
+      EXPECT_EQ(finished.Err, "line open\nNormal termination\n") << c.Errno;
+      EXPECT_FALSE(dir_.Has("PROG_ERR.LOG")) << c.Errno;
+    }
+    std::remove(dir_.File("PROG_ERR.LOG").c_str());
+  }
 }
 
 TEST_F(LineEnd, AStopSignalEndsTheDoorWhileItWaitsForTheLine) {
