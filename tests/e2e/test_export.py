@@ -434,5 +434,73 @@ class FailedExports(unittest.TestCase):
                                                   "Try 'valdrek --help' for more information.\n")
 
 
+# The ranking's date and time, which differ between two runs of one ranking.
+RANKING_TIMES = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d|\d\d:\d\d|\d{1,2} [A-Z][a-z]+ \d{4}")
+FAULTS_LIBRARY = os.environ.get("VALDREK_FAULTS_LIBRARY", "build/tests/faults/libvaldrek-faults.so")
+
+
+class ExportsAtOnce(unittest.TestCase):
+    """Two exports of two boards, whose rankings differ, into one directory
+    at once (two nodes' events, an event and cron): the directory holds the
+    whole set of one of them after each, never a mix."""
+
+    def setUp(self):
+        self.boards = []
+        self.sets = []
+        for seed in (3, 4):
+            node = Node(users=300, seed=seed)
+            self.addCleanup(node.cleanup)
+            alone = os.path.join(node.path, "alone")
+            os.mkdir(alone)
+            self.assertEqual(run_export(node, alone).returncode, 0)
+            self.boards.append(node)
+            self.sets.append(self.comparable(files_in(alone)))
+        self.assertNotEqual(self.sets[0]["rank01.ans"], self.sets[1]["rank01.ans"], "the rankings differ")
+        self.out = tempfile.mkdtemp(prefix="valdrek-export-")
+        self.addCleanup(shutil.rmtree, self.out, ignore_errors=True)
+
+    @staticmethod
+    def comparable(files):
+        return {name: RANKING_TIMES.sub(b"(time)", data) for name, data in files.items()}
+
+    def whose(self):
+        """Which board's set the directory holds: 0 or 1, None for a mix."""
+        now = self.comparable(files_in(self.out))
+        return next((board for board, files in enumerate(self.sets) if now == files), None)
+
+    def start(self, board, environment=None):
+        return subprocess.Popen([os.path.abspath(DOOR), "--export", self.out], cwd=self.boards[board].path,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=door_environment(environment))
+
+    def test_an_export_that_comes_in_the_middle_of_another_waits_for_it(self):
+        # The first is held for a while before its nineteenth rename, half of
+        # its files in place; the second starts meanwhile.
+        trace = os.path.join(self.boards[0].path, "faults.trace")
+        first = self.start(0, {"LD_PRELOAD": os.path.abspath(FAULTS_LIBRARY), "VALDREK_FAULT": "rename:19:PAUSE",
+                               "VALDREK_FAULT_PAUSE_MS": "1500", "VALDREK_FAULTS_TRACE": trace})
+        self.addCleanup(first.kill)
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(trace) and b"-> PAUSE" in read_file(trace)):
+            self.assertLess(time.monotonic(), deadline, "the first export never reached its renames")
+            time.sleep(0.01)
+        second = self.start(1)
+        self.addCleanup(second.kill)
+        for export in (first, second):
+            out, err = export.communicate(timeout=30)
+            self.assertEqual((export.returncode, out, err), (0, b"", b""))
+        self.assertEqual(self.whose(), 1, "the second export's set, whole, written after the first")
+
+    def test_exports_started_together_leave_one_whole_set(self):
+        for round_number in range(10):
+            with self.subTest(round=round_number):
+                exports = [self.start(board) for board in (round_number % 2, 1 - round_number % 2)]
+                for export in exports:
+                    out, err = export.communicate(timeout=30)
+                    self.assertEqual((export.returncode, out, err), (0, b"", b""))
+                self.assertIsNotNone(self.whose(), "a mix of the two rankings")
+                self.assertEqual([name for name in os.listdir(self.out) if name.startswith(".valdrek-")], [])
+
+
 if __name__ == "__main__":
     unittest.main()

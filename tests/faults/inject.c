@@ -22,11 +22,15 @@
  *   VALDREK_FAULT=KIND:N:SIGNAL   the Nth call of KIND is made, then the
  *                                 process gets SIGNAL (SIGTERM, SIGHUP,
  *                                 SIGINT) before the call returns
+ *   VALDREK_FAULT=KIND:N:PAUSE    the Nth call of KIND waits first, for
+ *                                 VALDREK_FAULT_PAUSE_MS milliseconds (1000
+ *                                 unless set): another process can then
+ *                                 meet the door in the middle of its work
  *   VALDREK_FAULTS_TRACE=PATH     one line per call appended to PATH:
  *                                 "KIND N ANY TARGET", where TARGET is the
  *                                 file, socket or terminal the call is on,
- *                                 and " -> ERRNO" or " -> SIGNAL" after the
- *                                 call that was made to fail
+ *                                 and " -> ERRNO", " -> SIGNAL" or
+ *                                 " -> PAUSE" after the call of the fault
  *
  * Calls made while the signal's handler runs are neither counted nor
  * failed. The library writes its trace with raw system calls, so that its
@@ -43,6 +47,7 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 enum Kind { KindRead, KindWrite, KindOpen, KindFsync, KindRename, KindLock, KindCount, KindAny = KindCount };
@@ -68,6 +73,7 @@ static int faultKind = -1;
 static unsigned long faultAt;
 static int faultErrno;
 static int faultSignal;
+static long faultPause; /* milliseconds */
 static const char *faultName = "";
 static unsigned long counts[KindCount + 1];
 static volatile sig_atomic_t delivering;
@@ -102,7 +108,12 @@ static void ParseFault(const char *setting) {
   if (kind < 0 || end == number || *end != '\0' || at == 0) return;
   const size_t errnoCount = sizeof errnoNames / sizeof errnoNames[0];
   const size_t signalCount = sizeof signalNames / sizeof signalNames[0];
-  if (!Lookup(errnoNames, errnoCount, what, &faultErrno) && !Lookup(signalNames, signalCount, what, &faultSignal)) {
+  if (strcmp(what, "PAUSE") == 0) {
+    const char *pause = getenv("VALDREK_FAULT_PAUSE_MS");
+    faultPause = pause != NULL && *pause ? strtol(pause, NULL, 10) : 1000;
+    faultName = "PAUSE";
+  } else if (!Lookup(errnoNames, errnoCount, what, &faultErrno) &&
+             !Lookup(signalNames, signalCount, what, &faultSignal)) {
     return;
   }
   faultKind = kind;
@@ -240,6 +251,10 @@ static int Enter(struct Call *call) {
     return 1;
   }
   Trace(call, call->failing);
+  if (call->failing && faultPause > 0) {
+    const struct timespec pause = {faultPause / 1000, faultPause % 1000 * 1000000};
+    syscall(SYS_nanosleep, &pause, NULL);
+  }
   return 0;
 }
 
