@@ -33,8 +33,8 @@ bool UserFileReader::Open(std::string_view dosPath) {
   descriptor_ = OpenDosFile(dosPath, O_RDONLY);
   if (descriptor_ < 0) return false;
   // DOS cannot open a directory as a file; neither can the door.
-  struct stat status {};
-  if (fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+  opened_ = {};
+  if (fstat(descriptor_, &opened_) == 0 && S_ISDIR(opened_.st_mode)) {
     ::close(descriptor_);
     descriptor_ = -1;
     errno = EISDIR;
@@ -79,6 +79,13 @@ void UserFileReader::FailCutShort() {
                       std::to_string(format_.LeadingRecords) + " whole records of " +
                       std::to_string(format_.RecordSize) + " bytes");
   RunError(DosError::ReadPastEnd);
+}
+
+bool UserFileReader::Changed() const {
+  struct stat now {};
+  if (fstat(descriptor_, &now) != 0) return false;
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return now.st_size != opened_.st_size || !same(now.st_mtim, opened_.st_mtim) || !same(now.st_ctim, opened_.st_ctim);
 }
 
 void UserFileReader::Close() {

@@ -9,6 +9,8 @@
 //   if (!users.Open(path)) { report it; return; }
 //   ... then as any UserSource (userbase/user_source.h)
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +32,12 @@ class UserFileReader final : public UserSource {
   // cannot be opened; a file too short for the leading records is fault 100.
   bool Open(std::string_view dosPath);
 
-  // True when no byte is left. Reads ahead, so a read failure is a fault here.
+  // True when no byte is left, or when a record cut short is left of a
+  // file that changed meanwhile (the walk is made again). Reads ahead, so a
+  // read failure is a fault here.
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) Fill();
-    return position_ == filled_;
+    return position_ == filled_ || (ended_ && filled_ - position_ < format_.RecordSize && Changed());
   }
 
   // The next user; a record cut short by the end of the file is fault 100.
@@ -53,6 +57,11 @@ class UserFileReader final : public UserSource {
   // one or one cut short). May be false for the last whole record when the
   // file ends at a block boundary.
   bool NextIsLast() const override { return ended_ && filled_ - position_ <= format_.RecordSize; }
+
+  // The file's size or its times are not those it had when it was opened.
+  // A file replaced by a rename is not changed: the walk goes on in the one
+  // it opened.
+  bool Changed() const override;
 
   void Close() override;  // a failed close is a fault
 
@@ -78,6 +87,7 @@ class UserFileReader final : public UserSource {
   const UserFileFormat& format_;
   std::string path_;  // for messages
   int descriptor_ = -1;
+  struct stat opened_ {};      // the file as it was opened
   std::size_t blockSize_ = 0;  // whole records only
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -12,6 +12,7 @@
 //     const UserEntry& user = users->Next();
 //     if (user.Ranked) OfferUser(user.Record);
 //   }
+//   ... users->Changed(): walk it again from a fresh OpenUserBase
 //   users->Close();
 //
 // A user base that turns out broken, or not of the kind named, ends the run
@@ -48,6 +49,10 @@ class UserSource {
   // After AtEnd: true when the next user is the last there is. May be false
   // for the last one when the source cannot tell without reading it.
   virtual bool NextIsLast() const = 0;
+  // After AtEnd: true when the user base changed while it was read (grown,
+  // cut, a record written again), so that the users handed out may come
+  // from two of its versions. The walk is then made again.
+  virtual bool Changed() const { return false; }
   // Ends the reading; a failure to let go of the file is a fault.
   virtual void Close() = 0;
 

@@ -26,6 +26,8 @@
  *                                 VALDREK_FAULT_PAUSE_MS milliseconds (1000
  *                                 unless set): another process can then
  *                                 meet the door in the middle of its work
+ *   VALDREK_FAULT_EVERY=M         the fault comes again at every Mth call of
+ *                                 its kind after the Nth
  *   VALDREK_FAULTS_TRACE=PATH     one line per call appended to PATH:
  *                                 "KIND N ANY TARGET", where TARGET is the
  *                                 file, socket or terminal the call is on,
@@ -71,6 +73,7 @@ static int active;
 static int traceDescriptor = -1;
 static int faultKind = -1;
 static unsigned long faultAt;
+static unsigned long faultEvery;
 static int faultErrno;
 static int faultSignal;
 static long faultPause; /* milliseconds */
@@ -118,6 +121,8 @@ static void ParseFault(const char *setting) {
   }
   faultKind = kind;
   faultAt = at;
+  const char *every = getenv("VALDREK_FAULT_EVERY");
+  if (every != NULL && *every) faultEvery = strtoul(every, NULL, 10);
   for (size_t index = 0; index < errnoCount; ++index) {
     if (strcmp(errnoNames[index].name, what) == 0) faultName = errnoNames[index].name;
   }
@@ -244,7 +249,8 @@ static int Enter(struct Call *call) {
   call->number = ++counts[call->kind];
   call->any = ++counts[KindAny];
   const unsigned long counted = faultKind == KindAny ? call->any : call->number;
-  call->failing = (faultKind == KindAny || faultKind == (int)call->kind) && counted == faultAt;
+  const int again = faultEvery > 0 && counted > faultAt && (counted - faultAt) % faultEvery == 0;
+  call->failing = (faultKind == KindAny || faultKind == (int)call->kind) && (counted == faultAt || again);
   if (call->failing && faultErrno != 0) {
     Trace(call, 1);
     errno = faultErrno;

@@ -320,39 +320,36 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
   }
 }
 
-// The BBS may purge users while the door reads: a file cut inside a record
-// ahead of the walk is fault 100 after the last whole user, one cut at a
-// record's end ends the walk there, one cut behind the walk ends it cleanly
-// after what was already read; never a crash.
-TEST(UserFileFault, AFileCutWhileItIsWalkedIsFault100OrACleanEnd) {
+// The BBS may purge users while the door reads: a file cut ahead of the
+// walk, inside a record or at a record's end, ends the walk after the last
+// whole user; one cut behind the walk ends it cleanly after what was
+// already read; never a crash. The source tells each time that the file
+// changed under it, so that the ranking walks it again.
+TEST(UserFileFault, AFileCutWhileItIsWalkedEndsTheWalkAndTellsOfTheChange) {
   const auto bytesOf = [](long users) { return (users + 2) * static_cast<long>(RecordSize); };
   struct Case {
     const char* What;
     long Size;
-    int ExitCode;
     long LastUser;  // 0: whichever the walk had read before the cut
   } cases[] = {
-      {"inside a record ahead", bytesOf(500) + 1000, 100, 500},
-      {"at a record's end ahead", bytesOf(500), 0, 500},
-      {"behind the walk", bytesOf(5), 0, 0},
+      {"inside a record ahead", bytesOf(500) + 1000, 500},
+      {"at a record's end ahead", bytesOf(500), 500},
+      {"behind the walk", bytesOf(5), 0},
   };
   for (const Case& c : cases) {
     TempDir dir;
     const UserListOptions options{.Seed = 9, .Users = 1000, .PurgedPerMillion = 0};
     ASSERT_TRUE(WriteUserList(dir.File("USER.LST"), options));
     const ProcessResult result = RunProbe({"walk", dir.File("USER.LST"), "10", std::to_string(c.Size)}, dir.Path());
-    EXPECT_EQ(result.ExitCode, c.ExitCode) << c.What << "\n" << result.Err;
+    EXPECT_EQ(result.ExitCode, 0) << c.What << "\n" << result.Err;
     const std::string& out = result.Out;
     EXPECT_NE(out.find("\n10 "), std::string::npos) << c.What;
     if (c.LastUser > 0) {
       EXPECT_NE(out.find('\n' + std::to_string(c.LastUser) + " "), std::string::npos) << c.What;
       EXPECT_EQ(out.find('\n' + std::to_string(c.LastUser + 1) + " "), std::string::npos) << c.What;
     }
-    if (c.ExitCode == 100) {
-      EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 100\r\n"), std::string::npos) << c.What;
-    } else {
-      EXPECT_NE(out.find("Normal termination"), std::string::npos) << c.What;
-    }
+    EXPECT_NE(out.find("\nchanged\nNormal termination"), std::string::npos) << c.What;
+    EXPECT_FALSE(dir.Has("PROG_ERR.LOG")) << c.What;
   }
 }
 
