@@ -31,7 +31,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import door  # noqa: E402
-from door import DoorSession, Node, door_environment  # noqa: E402
+from door import DoorSession, Node, door_environment, drop_file  # noqa: E402
 
 LIBRARY = os.environ.get("VALDREK_FAULTS_LIBRARY", "build/tests/faults/libvaldrek-faults.so")
 KINDS = ["read", "write", "open", "fsync", "rename", "lock"]
@@ -51,7 +51,8 @@ def dos_code(error, action):
 
 DATE_LINE = re.compile(r"Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d")
 CARRIER_ENTRY = ["Program Termination", "Node : 01", "Carrier Lost"]
-MENU_END = b"\x1b[20;39H"
+ANSI_MENU_END = b"\x1b[20;39H"
+PLAIN_MENU_END = b"---> "
 KEY_BAR = b" Press A Key "
 TRACE_LINE = re.compile(r'^(\w+) (\d+) (\d+) (.*?)(?: "(.*)"(?:\.\.\.)?)?(?: -> (\w+))?$')
 STEP_SECONDS = 15
@@ -156,11 +157,13 @@ class Run:
 
 
 class Scenario:
-    name = ""
+    """A run of the door in a copy of a template node, with the settings
+    added to its environment."""
+
     bbs_files = ("DORINFO1.DEF", "Valdrek.cfg", "USER.LST")
 
-    def __init__(self, template):
-        self.template = template
+    def __init__(self, template, name, settings=None):
+        self.template, self.name, self.settings = template, name, settings or {}
 
     def fresh_node(self):
         path = tempfile.mkdtemp(prefix=f"valdrek-faults-{self.name}-")
@@ -169,7 +172,7 @@ class Scenario:
         return Node(users=None, path=path, drop=open(os.path.join(path, "DORINFO1.DEF"), "rb").read())
 
     def environment(self, node, point):
-        environment = {"LD_PRELOAD": os.path.abspath(LIBRARY),
+        environment = {**self.settings, "LD_PRELOAD": os.path.abspath(LIBRARY),
                        "VALDREK_FAULTS_TRACE": os.path.join(node.path, "faults.trace")}
         if point is not None:
             environment["VALDREK_FAULT"] = point.setting()
@@ -193,16 +196,18 @@ class CallScenario(Scenario):
     """A caller's whole call: start-up, the menu, bulletins A and K, quit;
     on a socket pair or on a pseudo-terminal that is the door's
     controlling terminal. With hang_up, the caller hangs up in bulletin A's
-    key bar instead, so that the door writes its error log."""
+    key bar instead, so that the door writes its error log. The caller
+    sends each key once the screen before it has come (the menu's last
+    bytes are menu_end)."""
 
-    def __init__(self, template, name, pty=False, hang_up=False):
-        super().__init__(template)
-        self.name, self.pty, self.hang_up = name, pty, hang_up
+    def __init__(self, template, name, settings=None, pty=False, hang_up=False, menu_end=ANSI_MENU_END):
+        super().__init__(template, name, settings)
+        self.pty, self.hang_up = pty, hang_up
         if hang_up:
-            self.steps = [(MENU_END, 1, b"a"), (KEY_BAR, 1, None)]
+            self.steps = [(menu_end, 1, b"a"), (KEY_BAR, 1, None)]
         else:
-            self.steps = [(MENU_END, 1, b"a"), (KEY_BAR, 1, b" "), (MENU_END, 2, b"k"), (KEY_BAR, 2, b" "),
-                          (MENU_END, 3, b"q")]
+            self.steps = [(menu_end, 1, b"a"), (KEY_BAR, 1, b" "), (menu_end, 2, b"k"), (KEY_BAR, 2, b" "),
+                          (menu_end, 3, b"q")]
 
     def run_in(self, node, point):
         result = Run()
@@ -242,7 +247,6 @@ class CallScenario(Scenario):
 class ExportScenario(Scenario):
     """valdrek --export into a directory that holds yesterday's files."""
 
-    name = "export"
     bbs_files = ("Valdrek.cfg", "USER.LST")
     names = [f"rank{number:02}.{kind}" for number in range(1, 19) for kind in ("ans", "asc")] + \
         ["index.html", "lists.json"]
@@ -522,9 +526,17 @@ def main():
     parser.add_argument("--verbose", action="store_true")
     arguments = parser.parse_args()
 
-    template = Node(users=200, seed=7)
-    scenarios = [CallScenario(template, "socket-call"), CallScenario(template, "pty-call", pty=True),
-                 CallScenario(template, "socket-hang-up", hang_up=True), ExportScenario(template)]
+    templates = [Node(users=200, seed=7), Node(users=200, seed=7, drop=drop_file(graphics="0")),
+                 Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5"))]
+    telegard, plain, telegard2 = templates
+    tg2 = {"VALDREK_USERFILE": "tg2"}
+    scenarios = [CallScenario(telegard, "socket-call"), CallScenario(telegard, "pty-call", pty=True),
+                 CallScenario(telegard, "socket-hang-up", hang_up=True), ExportScenario(telegard, "export")]
+    if arguments.size == "full":
+        scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
+                      CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
+                      CallScenario(telegard, "socket-call-outbuff", {"OUTBUFF": "ON"}),
+                      ExportScenario(telegard2, "export-tg2", tg2)]
     chosen = [s for s in scenarios if not arguments.scenario or s.name in arguments.scenario]
     failed = False
     try:
@@ -533,15 +545,17 @@ def main():
             counts, outcomes, problems = sweep(scenario, arguments.size, arguments.jobs, arguments.verbose)
             total = sum(outcomes.values())
             shown = ", ".join(f"{kind} {count}" for kind, count in counts.items() if count)
-            print(f"{scenario.name}: {total} injection points ({shown} calls; {len(ERRNOS)} errnos each, "
-                  f"{len(SIGNALS)} signals) in {time.monotonic() - started:.0f} s")
+            after = "every call" if arguments.size == "full" else "every third call"
+            print(f"{scenario.name}: {total} injection points ({shown} calls, {len(ERRNOS)} errnos each; "
+                  f"{len(SIGNALS)} signals after {after}) in {time.monotonic() - started:.0f} s")
             for outcome, count in sorted(outcomes.items(), key=lambda item: -item[1]):
                 print(f"  {count:5}  {outcome}")
             for problem in problems:
                 print("  FAILED " + problem)
             failed = failed or bool(problems)
     finally:
-        template.cleanup()
+        for template in templates:
+            template.cleanup()
     return 1 if failed else 0
 
 
