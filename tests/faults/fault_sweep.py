@@ -515,6 +515,10 @@ def sweep(scenario, size, jobs, verbose):
             problems.append(f"{scenario.name} {point.setting()} at {call}: expected {expected}; " + "; ".join(failures))
         elif verbose:
             print(f"  {point.setting():24} {call}: {outcome}")
+    # A call that one run makes in one piece and the next in two shifts the
+    # counts a little; many points missing mean the runs are not alike.
+    if outcomes.get("not reached", 0) * 20 > len(points):
+        problems.append(f"{scenario.name}: {outcomes['not reached']} of {len(points)} points never reached")
     return counts, outcomes, problems
 
 

@@ -81,26 +81,32 @@ static const char *faultName = "";
 static unsigned long counts[KindCount + 1];
 static volatile sig_atomic_t delivering;
 
-static int Lookup(const struct Named *table, size_t size, const char *name, int *value) {
+static const struct Named *Lookup(const struct Named *table, size_t size, const char *name) {
   for (size_t index = 0; index < size; ++index) {
-    if (strcmp(table[index].name, name) == 0) {
-      *value = table[index].value;
-      return 1;
-    }
+    if (strcmp(table[index].name, name) == 0) return &table[index];
   }
-  return 0;
+  return NULL;
 }
 
-/* KIND:N:WHAT; anything else leaves the library counting only. */
+/* A setting that says nothing the library knows would leave a sweep
+ * passing without a fault: the process ends at once instead. */
+static void Malformed(const char *setting) {
+  static const char message[] = "inject: VALDREK_FAULT is not KIND:N:ERRNO, KIND:N:SIGNAL or KIND:N:PAUSE: ";
+  syscall(SYS_write, 2, message, sizeof message - 1);
+  syscall(SYS_write, 2, setting, strlen(setting));
+  syscall(SYS_write, 2, "\n", 1);
+  _exit(99);
+}
+
 static void ParseFault(const char *setting) {
+  if (setting == NULL || *setting == '\0') return;
   char copy[64];
-  if (setting == NULL || strlen(setting) >= sizeof copy) return;
+  if (strlen(setting) >= sizeof copy) Malformed(setting);
   strcpy(copy, setting);
   char *number = strchr(copy, ':');
-  if (number == NULL) return;
+  char *what = number != NULL ? strchr(number + 1, ':') : NULL;
+  if (what == NULL) Malformed(setting);
   *number++ = '\0';
-  char *what = strchr(number, ':');
-  if (what == NULL) return;
   *what++ = '\0';
   int kind = -1;
   for (int index = 0; index <= KindAny; ++index) {
@@ -108,27 +114,26 @@ static void ParseFault(const char *setting) {
   }
   char *end = NULL;
   const unsigned long at = strtoul(number, &end, 10);
-  if (kind < 0 || end == number || *end != '\0' || at == 0) return;
-  const size_t errnoCount = sizeof errnoNames / sizeof errnoNames[0];
-  const size_t signalCount = sizeof signalNames / sizeof signalNames[0];
+  if (kind < 0 || end == number || *end != '\0' || at == 0) Malformed(setting);
+  const struct Named *error = Lookup(errnoNames, sizeof errnoNames / sizeof errnoNames[0], what);
+  const struct Named *named = Lookup(signalNames, sizeof signalNames / sizeof signalNames[0], what);
   if (strcmp(what, "PAUSE") == 0) {
     const char *pause = getenv("VALDREK_FAULT_PAUSE_MS");
     faultPause = pause != NULL && *pause ? strtol(pause, NULL, 10) : 1000;
     faultName = "PAUSE";
-  } else if (!Lookup(errnoNames, errnoCount, what, &faultErrno) &&
-             !Lookup(signalNames, signalCount, what, &faultSignal)) {
-    return;
+  } else if (error != NULL) {
+    faultErrno = error->value;
+    faultName = error->name;
+  } else if (named != NULL) {
+    faultSignal = named->value;
+    faultName = named->name;
+  } else {
+    Malformed(setting);
   }
   faultKind = kind;
   faultAt = at;
   const char *every = getenv("VALDREK_FAULT_EVERY");
   if (every != NULL && *every) faultEvery = strtoul(every, NULL, 10);
-  for (size_t index = 0; index < errnoCount; ++index) {
-    if (strcmp(errnoNames[index].name, what) == 0) faultName = errnoNames[index].name;
-  }
-  for (size_t index = 0; index < signalCount; ++index) {
-    if (strcmp(signalNames[index].name, what) == 0) faultName = signalNames[index].name;
-  }
 }
 
 static void Initialise(void) {
