@@ -39,14 +39,15 @@ class CommandLine(unittest.TestCase):
             (["-h"], 0, "Usage: valdrek [OPTION]... [DROPFILE]\n", ""),
             (["--version"], 0, "valdrek ", ""),
             (["-V"], 0, "valdrek ", ""),
-            (["--bogus"], 2, "", "valdrek: unrecognized option '--bogus'\n" + USAGE_TAIL),
-            (["-x", "DOOR.SYS"], 2, "", "valdrek: invalid option -- 'x'\n" + USAGE_TAIL),
-            (["DOOR32.SYS", "node2/dorinfo2.def"], 2, "",
+            (["--bogus"], os.EX_USAGE, "", "valdrek: unrecognized option '--bogus'\n" + USAGE_TAIL),
+            (["-x", "DOOR.SYS"], os.EX_USAGE, "", "valdrek: invalid option -- 'x'\n" + USAGE_TAIL),
+            (["DOOR32.SYS", "node2/dorinfo2.def"], os.EX_USAGE, "",
              "valdrek: a second drop file 'node2/dorinfo2.def'\n" + USAGE_TAIL),
-            (["CHAIN.TXT"], 2, "", "valdrek: 'CHAIN.TXT' is not a drop file the door reads "
-                                   "(DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)\n" + USAGE_TAIL),
-            (["--line"], 2, "", "valdrek: option '--line' requires an argument\n" + USAGE_TAIL),
-            (["--line", "modem:1", "DOOR.SYS"], 2, "", "valdrek: --line: unknown channel 'modem:1'\n" + USAGE_TAIL),
+            (["CHAIN.TXT"], os.EX_USAGE, "", "valdrek: 'CHAIN.TXT' is not a drop file the door reads "
+                                             "(DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)\n" + USAGE_TAIL),
+            (["--line"], os.EX_USAGE, "", "valdrek: option '--line' requires an argument\n" + USAGE_TAIL),
+            (["--line", "modem:1", "DOOR.SYS"], os.EX_USAGE, "",
+             "valdrek: --line: unknown channel 'modem:1'\n" + USAGE_TAIL),
         ]
         for arguments, code, out, err in cases:
             with self.subTest(arguments=arguments):
