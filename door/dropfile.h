@@ -21,6 +21,12 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path);
 void UseDropFile(std::string path, DropFileKind kind);
 void UseDefaultDropFile();
 
+struct DropFileOfCall {
+  std::string Path;  // as the command line gave it
+  DropFileKind Kind = DropFileKind::Dorinfo;
+};
+DropFileOfCall TheCallsDropFile();
+
 // Fills the call fields and status page 2; a missing file ends the session
 // with reason 4.
 void GetDorinfo();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/console_owner.h"
+#include "door/dropfile.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/release.h"
@@ -17,9 +18,19 @@ namespace {
 constexpr std::string_view ErrorLogName = "PROG_ERR.LOG";
 
 struct ReasonTexts {
-  std::string_view Short;
-  std::string_view Long;
+  Text255 Short;
+  Text255 Long;
 };
+
+// BBS tools match the DORINFO1.DEF lines as they have always been. A
+// DOOR32.SYS or DOOR.SYS comes from the command line, and its path as given
+// there tells the sysop which node's file the BBS did not write.
+ReasonTexts MissingDropFileTexts() {
+  const DropFileOfCall file = TheCallsDropFile();
+  if (file.Kind == DropFileKind::Dorinfo) return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+  const Text255 path(file.Path);
+  return {path + " file not found", "Cannot Find " + path};
+}
 
 ReasonTexts TextsOf(ExitReason reason) {
   switch (reason) {
@@ -27,7 +38,7 @@ ReasonTexts TextsOf(ExitReason reason) {
     case ExitReason::CarrierLost: return {"Carrier lost", "Carrier Lost"};
     case ExitReason::TimeLimitExceeded: return {"Time limit exceeded", "Time Limit Exceeded"};
     case ExitReason::UserInactivity: return {"User inactivity timeout", "User Inactivity Timeout"};
-    case ExitReason::DropFileMissing: return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+    case ExitReason::DropFileMissing: return MissingDropFileTexts();
     case ExitReason::DirectoryError: return {"Directory read/change error", "Directory Change/Read Error"};
     case ExitReason::SendTimeout: return {"CTS - Clear To Send Error/Time Out", "CTS Timeout"};
     case ExitReason::ConfigFileMissing: return {"VALDREK.CFG not found, please check documentation", ""};
@@ -141,15 +152,15 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
 
 void ShowExitReason(ExitReason reason) {
   if (reason != ExitReason::Normal) EndWithExitReason(reason);
-  ConsoleLine(TextsOf(reason).Short);
+  ConsoleLine(TextsOf(reason).Short.View());
 }
 
 void EndWithExitReason(ExitReason reason) {
-  ConsoleLine(TextsOf(reason).Short);
+  ConsoleLine(TextsOf(reason).Short.View());
   Halt(0);
 }
 
-Text255 ExitReasonText(ExitReason reason) { return Text255(TextsOf(reason).Long); }
+Text255 ExitReasonText(ExitReason reason) { return TextsOf(reason).Long; }
 
 Text255 RunErrorText(std::int16_t code) {
   Text255 text(FaultCategory(code));

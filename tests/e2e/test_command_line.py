@@ -59,14 +59,22 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.stderr.decode(), err)
                 self.assertEqual(self.door_files(), [])
 
-    def test_a_missing_drop_file_by_path_is_logged_in_the_working_directory(self):
-        missing = os.path.join(self.drop_dir, "DOOR32.SYS")
-        result = self.run_door([missing])
-        self.assertEqual(result.returncode, 0)
-        self.assertTrue(result.stdout.endswith(b"Cannot Find Dorinfo1.def\nDorinfo1.Def file not found\n"))
-        self.assertEqual(self.door_files(), ["KQ_Debug.Log", "PROG_ERR.LOG"])
-        self.assertIn(b"Could not find " + missing.encode(), self.node.read("KQ_Debug.Log"))
-        self.assertEqual(os.listdir(self.drop_dir), [])
+    def test_a_missing_drop_file_by_path_is_logged_by_its_path_in_the_working_directory(self):
+        # DORINFOn.DEF keeps the lines BBS tools match.
+        cases = [("DOOR32.SYS", "Cannot Find {path}", "{path} file not found"),
+                 ("door.sys", "Cannot Find {path}", "{path} file not found"),
+                 ("DORINFO2.DEF", "Cannot Find Dorinfo1.def", "Dorinfo1.Def file not found")]
+        for name, logged, told in cases:
+            with self.subTest(name):
+                missing = os.path.join(self.drop_dir, name)
+                logged, told = logged.format(path=missing), told.format(path=missing)
+                result = self.run_door([missing])
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.decode().endswith(f"{logged}\n{told}\n"), result.stdout)
+                self.assertEqual(self.door_files(), ["KQ_Debug.Log", "PROG_ERR.LOG"])
+                self.assertTrue(self.node.read("PROG_ERR.LOG").endswith(f"Node : 01\r\n{logged}\r\n".encode()))
+                self.assertIn(b"Could not find " + missing.encode(), self.node.read("KQ_Debug.Log"))
+                self.assertEqual(os.listdir(self.drop_dir), [])
 
     def test_each_kind_by_path_whatever_its_case(self):
         # Node 11's DORINFO file, named in capitals by the BBS and in small letters on disk.
