@@ -178,4 +178,23 @@ TEST_F(Bulletins, APlainTextCallerGetsTheBarAfterAnEmptyLineAndNoEscape) {
   EXPECT_EQ(sent.substr(0, 5), "\f \r\n ");
 }
 
+// A measure the user base does not keep shows no made-up entries: the header
+// as ever, then one line that says so, then the key bar.
+TEST_F(Bulletins, AListOfAMeasureNotKeptSaysSoInsteadOfItsEntries) {
+  for (const bool ansi : {true, false}) {
+    if (!ansi) Plain();
+    InitRankTables();
+    MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
+    PressKeys("x");
+    ShowBulletin(8);
+    EXPECT_EQ(ScreenRow(3, 23, 56), "Valdrek Test BBS Lowest time Users") << ansi;
+    EXPECT_EQ(TrimmedScreenRow(8), std::string(15, ' ') + "This BBS keeps no count of minutes online") << ansi;
+    if (ansi) {
+      EXPECT_EQ(Colours(8, 16, 19), "BBBB");
+    }
+    EXPECT_EQ(TrimmedScreenRow(9), "") << ansi;
+    EXPECT_EQ(TakeSent().find("None"), std::string::npos) << ansi;
+  }
+}
+
 }  // namespace
