@@ -15,7 +15,7 @@ struct KindName {
 
 constexpr std::array<KindName, 6> Kinds{{
     {UserBaseKind::Telegard, "2089", "Telegard"},
-    {UserBaseKind::Telegard2, "tg2", "Telegard 2"},
+    {UserBaseKind::Telegard2, "tg2", "Telegard"},
     {UserBaseKind::Synchronet, "synchronet", "Synchronet"},
     {UserBaseKind::Mystic, "mystic", "Mystic"},
     {UserBaseKind::Wwiv, "wwiv", "WWIV"},
