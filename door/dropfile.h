@@ -21,8 +21,10 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path);
 void UseDropFile(std::string path, DropFileKind kind);
 void UseDefaultDropFile();
 
+// The one chosen above: its path as the command line gave it, or
+// dorinfo1.def, found in the working directory whatever its case.
 struct DropFileOfCall {
-  std::string Path;  // as the command line gave it
+  std::string Path;
   DropFileKind Kind = DropFileKind::Dorinfo;
 };
 DropFileOfCall TheCallsDropFile();
