@@ -108,7 +108,7 @@ class LogEntry {
   }
 
   void Append() const {
-    std::array<char, 8 * 257> text{};
+    std::array<char, MaxLines * 257> text{};
     std::size_t length = 0;
     for (std::size_t index = 0; index < count_; ++index) {
       for (const char character : lines_[index].View()) text[length++] = character;
@@ -119,18 +119,35 @@ class LogEntry {
   }
 
  private:
-  std::array<Text255, 8> lines_{};
+  static constexpr std::size_t MaxLines = 9;
+  std::array<Text255, MaxLines> lines_{};
   std::size_t count_ = 0;
 };
 
 Text255 DateLine() { return "Date : " + DateText() + " At " + TimeText(); }
+
+// A control character of the caller's name would act on the console and on
+// a terminal that shows the log, so it is written as a "?".
+Text255 Printable(const Text255& name) {
+  Text255 text;
+  for (const char character : name.View()) text.Append(static_cast<unsigned char>(character) < ' ' ? '?' : character);
+  return text;
+}
+
+// A call whose drop file named the caller says whose it was, right after
+// the node; the others keep the entry BBS tools know.
+void AddNodeAndCaller(LogEntry& entry) {
+  entry.Add("Node : " + Session.LineNumber);
+  const Text255 caller = CallerName();
+  if (!caller.Empty()) entry.Add("User : " + Printable(caller));
+}
 
 // The first line is made again for the log, since the date and time are read again.
 LogEntry ReasonEntry(ExitReason reason, const Text255& dateLine) {
   LogEntry entry;
   entry.Add(dateLine);
   entry.Add("Program Termination");
-  entry.Add("Node : " + Session.LineNumber);
+  AddNodeAndCaller(entry);
   entry.Add(ExitReasonText(reason));
   return entry;
 }
@@ -139,7 +156,7 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
   LogEntry entry;
   entry.Add(dateLine);
   entry.Add("Run-time error occurred");
-  entry.Add("Node : " + Session.LineNumber);
+  AddNodeAndCaller(entry);
   entry.Add("Exitcode = " + LongToText(code));
   entry.Add(RunErrorText(code));
   entry.Add("Address of error:");

@@ -124,6 +124,18 @@ TEST_F(DropFile, FillsStatusPageTwo) {
   EXPECT_EQ(Session.StatusBottom[2].View(), "Sysop Name: John Smith-Jones");
 }
 
+// Lines 7 and 8 name the caller in the files BBSes write, but a DORINFO1.DEF
+// is read as it always was: no caller, and page 4 stays empty.
+TEST_F(DropFile, NamesNoCaller) {
+  std::vector<std::string> lines = DropLines();
+  lines[6] = "JANE";
+  lines[7] = "CALLER";
+  Read(Joined(lines));
+  EXPECT_EQ(CallerName().Str(), "");
+  EXPECT_EQ(Session.StatusTop[4].View(), "");
+  EXPECT_EQ(Session.StatusBottom[4].View(), "");
+}
+
 TEST_F(DropFile, WritesItsDebugLines) {
   Session.DebugLog = true;
   dir_.Write("DORINFO1.DEF", Joined(DropLines()));
