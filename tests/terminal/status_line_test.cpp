@@ -130,7 +130,7 @@ TEST_F(StatusLine, PageFourNamesTheCaller) {
       {"", "", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Alias + "|" + c.RealName);
+    SCOPED_TRACE(c.Alias + '|' + c.RealName);
     ColourTextScreen.fill(Cell{'.', 0x1F});
     Session.CallerAlias = std::string_view(c.Alias);
     Session.CallerRealName = std::string_view(c.RealName);
