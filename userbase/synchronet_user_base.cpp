@@ -103,8 +103,8 @@ void SynchronetUserBase::ReadBlock() {
   // those of neither the file before nor the file after.
   struct stat status {};
   if (fstat(descriptor_, &status) == 0 && status.st_size < start) {
-    FailUserBase(Called() + " was cut to " + std::to_string(status.st_size) + " bytes while it was read, behind " +
-                 std::to_string(start / static_cast<off_t>(recordSize)) + " records already counted");
+    FailUserBase(Called() + " was cut to " + std::to_string(status.st_size) + " bytes while it was read, below the " +
+                 std::to_string(start / static_cast<off_t>(recordSize)) + " records already read");
   }
 }
 
