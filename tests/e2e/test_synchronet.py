@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 from door import DOOR, MAKE_USERLST, DoorSession, Node, door_environment
+from drop_files import door32_file
 from screens import KEY_BAR, bulletin_header, bulletin_rows
 from user_list import LETTERS, ranked_lists
 from userbase_synchronet import read_users
@@ -106,6 +107,40 @@ class SynchronetBoard(unittest.TestCase):
         result, files = export(node, arguments=("--userbase", "synchronet:" + path))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(exported_lists(files), ranked_lists(read_users(path)))
+
+    def test_a_socket_door_names_the_base_on_its_command_line(self):
+        """The set-up of the guide: SCFG's socket door on DOOR32.SYS, the base
+        named by --userbase, the drop file in Synchronet's node directory."""
+        node = Node(users=None, bbs_name=BBS_NAME)
+        self.addCleanup(node.cleanup)
+        node.remove("DORINFO1.DEF")
+        board = tempfile.mkdtemp(prefix="valdrek-sbbs-")
+        self.addCleanup(shutil.rmtree, board, True)
+        os.makedirs(os.path.join(board, "data", "user"))
+        os.makedirs(os.path.join(board, "node1"))
+        path = os.path.join(board, "data", "user", "user.tab")
+        subprocess.run([MAKE_USERLST, "--format", "synchronet", "--users", "150", "--seed", "12", "--extremes", "5",
+                        path], check=True)
+        drop = os.path.join(board, "node1", "DOOR32.SYS")
+
+        def write_drop(descriptor):
+            with open(drop, "wb") as out:
+                out.write(door32_file(handle=str(descriptor)))
+
+        door = DoorSession(node, arguments=["--userbase", "synchronet:" + path, drop], inherited=True,
+                           before_start=write_drop)
+        self.addCleanup(door.close)
+        door.wait_for(at_menu, what="the menu")
+        lists = ranked_lists(read_users(path))
+        door.send(b"a")
+        door.wait_for(lambda t: t.row(3).rstrip() == bulletin_header(BBS_NAME, 1), what="bulletin A")
+        for row, text in bulletin_rows(lists, 1).items():
+            self.assertEqual(door.terminal.row(row).rstrip(), text, f"row {row}")
+        door.send(b" ")
+        door.wait_for(at_menu, what="the menu again")
+        door.send(b"q")
+        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+        self.assertEqual(sorted(os.listdir(os.path.join(board, "data", "user"))), ["user.tab"])
 
     def test_a_call_on_a_foreign_file_tells_the_sysop_and_ends_with_fault_100(self):
         node = Node(users=40, seed=6, bbs_name=BBS_NAME)  # a Telegard USER.LST
