@@ -6,7 +6,6 @@
 // read's. With --memory, the peak memory (ru_maxrss) of a walk over 10,000,
 // 100,000 and 1,000,000 users, each in a process of its own.
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,22 +44,6 @@ std::size_t RecordSizeOf(SynchronetLayout layout) {
 
 // The reader's block: its records and the byte after them.
 std::size_t BlockOf(SynchronetLayout layout) { return SynchronetUserBase::RecordsPerBlock * RecordSizeOf(layout) + 1; }
-
-std::vector<unsigned char> plainBuffer;
-
-double PlainRead(const std::string& path, std::size_t blockSize) {
-  const auto start = std::chrono::steady_clock::now();
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  while (read(descriptor, plainBuffer.data(), blockSize) > 0) {
-  }
-  close(descriptor);
-  return Seconds(std::chrono::steady_clock::now() - start).count();
-}
 
 // Every user read; the sum keeps the reading from being left out.
 std::int64_t WalkAll(const std::string& path, std::int32_t& users) {
@@ -173,7 +156,6 @@ int main(int argc, char** argv) {
 
   const std::string path = FileFor(directory, layout, users, made);
   const std::size_t block = BlockOf(layout);
-  plainBuffer.resize(block);
   PlainRead(path, block);  // into the page cache, so that both read from memory
   std::vector<double> plain, reader, shares;
   std::int32_t walked = 0;
