@@ -53,15 +53,8 @@ bool SynchronetUserBase::Open(std::string_view path) {
     return false;
   }
   path_ = std::string(path);
-  descriptor_ = OpenDosFile(path, O_RDONLY);
+  descriptor_ = OpenDosFileToRead(path);
   if (descriptor_ < 0) return false;
-  struct stat status {};
-  if (fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-    errno = EISDIR;
-    return false;
-  }
   RefuseStaleUserDat();
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 
