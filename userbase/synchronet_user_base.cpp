@@ -44,6 +44,7 @@ std::string SynchronetUserBase::Called() const { return "the Synchronet user bas
 
 bool SynchronetUserBase::Open(std::string_view path) {
   if (descriptor_ >= 0) Close();
+  shape_ = {};
   position_ = filled_ = 0;
   ended_ = false;
   usersRead_ = 0;
