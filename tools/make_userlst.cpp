@@ -36,7 +36,8 @@ constexpr const char* Usage =
     "  --long-names PERCENT  share of names longer than 36 characters (default 0;\n"
     "                      tg2 files keep their first 36)\n"
     "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
-    "                      beyond 16 bits (default 0)\n"
+    "                      beyond 16 bits (default 0; synchronet's formats hold\n"
+    "                      them as counts beyond 16 or 32 bits)\n"
     "  --help              this text\n";
 
 bool ParseCount(const char* text, std::uint64_t& value) {
