@@ -72,7 +72,7 @@ double Reader(const std::string& path, std::int32_t& users, std::int64_t& sum) {
 // right size is there; a generated one is added to `made`.
 std::string FileFor(const std::string& directory, SynchronetLayout layout, long users, std::vector<std::string>& made) {
   const std::string path =
-      directory + "/" + std::to_string(users) + (layout == SynchronetLayout::UserTab ? "-user.tab" : "-user.dat");
+      directory + '/' + std::to_string(users) + (layout == SynchronetLayout::UserTab ? "-user.tab" : "-user.dat");
   const auto size = static_cast<std::uintmax_t>(users + 1) * RecordSizeOf(layout);
   std::error_code ignored;
   if (std::filesystem::exists(path) && std::filesystem::file_size(path, ignored) == size) return path;

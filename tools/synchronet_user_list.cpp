@@ -67,23 +67,23 @@ std::string UserTabLine(const UserText& user) {
   fields[Field::Alias] = user.Alias;
   fields[2] = "Caller " + std::to_string(user.Number);  // real name
   fields[3] = user.Alias.substr(0, 8);                  // chat handle
-  fields[5] = "10.0." + std::to_string(user.Number / 250 % 250) + "." + std::to_string(user.Number % 250);
+  fields[5] = "10.0." + std::to_string(user.Number / 250 % 250) + '.' + std::to_string(user.Number % 250);
   fields[6] = "host-" + std::to_string(user.Number) + ".example.net";
   fields[8] = std::to_string(user.Number % 900 + 1) + " Main Street";
   fields[9] = "Springfield, IL";
   fields[10] = "62704";
   fields[11] = "555-0100";
   fields[12] = "19750315";
-  fields[13] = user.Number % 3 == 0 ? "F" : "M";
+  fields[13] = user.Number % 3 == 0 ? 'F' : 'M';
   fields[15] = "Telnet";
   fields[Field::Misc] = Hex(user.Misc);
   fields[17] = Hex(0x4a1);  // QWK settings
-  fields[18] = "0";
+  fields[18] = '0';
   fields[19] = "24";
   fields[20] = "80";
   fields[22] = "DEFAULT";
   fields[23] = "ZIP";
-  fields[24] = "Z";
+  fields[24] = 'Z';
   fields[25] = "LOCAL-GENERAL";
   fields[26] = "UPLOADS";
   fields[28] = IsoTime(lastOn - 1800);  // logon time
@@ -91,15 +91,15 @@ std::string UserTabLine(const UserText& user) {
   fields[30] = IsoTime(lastOn);
   fields[Field::FirstOn] = IsoTime(joined);
   fields[Field::Logons] = std::to_string(user.Counts.Logons);
-  fields[33] = "0";
+  fields[33] = '0';
   fields[Field::TimeOn] = std::to_string(user.Counts.TimeOn);
-  fields[35] = "0";
+  fields[35] = '0';
   fields[36] = std::to_string(user.Counts.TimeOn % 60);
   fields[Field::Posts] = std::to_string(user.Counts.Posts);
   fields[Field::Emails] = std::to_string(user.Counts.Emails);
   fields[Field::Feedbacks] = std::to_string(user.Counts.Feedbacks);
-  fields[40] = "0";
-  fields[41] = "0";
+  fields[40] = '0';
+  fields[41] = '0';
   fields[Field::UploadBytes] = std::to_string(user.Counts.UploadBytes);
   fields[Field::Uploads] = std::to_string(user.Counts.Uploads);
   fields[Field::DownloadBytes] = std::to_string(user.Counts.DownloadBytes);
@@ -115,7 +115,7 @@ std::string UserTabLine(const UserText& user) {
   fields[54] = FlagLetters(user.Sysop ? 0x3FFFFFF : 0);  // exemptions
   fields[55] = FlagLetters(0);                           // restrictions
   fields[56] = "30000";
-  for (const int zero : {57, 58, 59, 61, 62, 65, 66}) fields[static_cast<std::size_t>(zero)] = "0";
+  for (const int zero : {57, 58, 59, 61, 62, 65, 66}) fields[static_cast<std::size_t>(zero)] = '0';
   if ((user.Misc & DeletedUserBit) != 0) fields[64] = IsoTime(lastOn + 86400);
   fields[67] = IsoTime(lastOn);
   std::string line;

@@ -427,7 +427,7 @@ TEST(SynchronetChangingFile, EndsWithAnErrorWhereTheListsWouldMixTheFiles) {
     const ProcessResult result = RunProbe({"walk", dir.File("user.tab"), "10", std::to_string(c.Size)}, dir.Path(),
                                           {{"VALDREK_USERFILE", "synchronet"}});
     EXPECT_EQ(result.ExitCode, 100) << c.What << "\n" << result.Out << result.Err;
-    EXPECT_NE(result.Out.find("valdrek: the Synchronet user base " + dir.File("user.tab") + " " + c.Line),
+    EXPECT_NE(result.Out.find("valdrek: the Synchronet user base " + dir.File("user.tab") + ' ' + c.Line),
               std::string::npos)
         << c.What << "\n"
         << result.Out;
