@@ -1,15 +1,11 @@
 #include "tools/synchronet_user_list.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <span>
-#include <vector>
 
 namespace {
 
@@ -17,8 +13,6 @@ constexpr std::uint32_t AnsiColourAndPause = 0x2 | 0x4 | 0x10;  // ANSI, COLOR, 
 constexpr std::uint32_t NewFileScanAndAutoTerminal = 0x100 | 0x20000;
 constexpr std::int64_t FirstUserJoined = 1546300800;  // 2019-01-01, UTC
 constexpr std::int64_t SecondsBetweenSignUps = 3607;
-
-constexpr std::size_t BlockRecords = 64;
 
 std::string IsoTime(std::int64_t seconds) {
   const auto time = static_cast<std::time_t>(seconds);
@@ -166,16 +160,6 @@ std::string UserDatRecord(const UserText& user) {
   return record;
 }
 
-bool WriteAll(int descriptor, std::span<const unsigned char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 }  // namespace
 
 SynchronetCounts SynchronetCountsOf(const UserRecord& counts, std::int64_t userNumber, SynchronetLayout layout) {
@@ -224,32 +208,17 @@ bool WriteSynchronetUserList(std::string_view path, const UserListOptions& optio
     errno = EINVAL;
     return false;
   }
-  const int descriptor = open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
   const std::size_t recordSize = layout == SynchronetLayout::UserTab ? UserTabRecordSize : UserDatRecordSize;
-  std::vector<unsigned char> block;
-  block.reserve(BlockRecords * recordSize);
-  bool written = true;
-  const auto add = [&](const GeneratedUser& generated, std::int64_t number, bool sysop) {
-    // Synchronet's aliases are 25 characters at most; a line has room for
-    // the generator's longest names, which the door cuts to 36.
-    UserText user{std::string(generated.Name.View()), number, SynchronetMiscOf(generated, number),
-                  SynchronetCountsOf(generated.Counts, number, layout), sysop};
-    const std::string record = layout == SynchronetLayout::UserTab ? UserTabLine(user) : UserDatRecord(user);
-    block.insert(block.end(), record.begin(), record.end());
-    if (block.size() >= BlockRecords * recordSize) {
-      written = written && WriteAll(descriptor, block);
-      block.clear();
-    }
-  };
-  add(SysopRecordUser(), 1, true);
   UserListGenerator generator(options);
-  for (std::int64_t number = 2; number <= options.Users + 1 && written; ++number) {
-    add(generator.NextUser(), number, false);
-  }
-  const bool flushed = written && WriteAll(descriptor, block);
-  const int writeError = errno;
-  const bool closed = close(descriptor) == 0;
-  if (!flushed) errno = writeError;
-  return flushed && closed;
+  return WriteRecordsInBlocks(
+      path, recordSize, options.Users + 1, [&](std::int64_t record, std::span<unsigned char> bytes) {
+        const std::int64_t number = record + 1;
+        const GeneratedUser generated = record == 0 ? SysopRecordUser() : generator.NextUser();
+        // Synchronet's aliases are 25 characters at most; a line has room
+        // for the generator's longest names, which the door cuts to 36.
+        const UserText user{std::string(generated.Name.View()), number, SynchronetMiscOf(generated, number),
+                            SynchronetCountsOf(generated.Counts, number, layout), record == 0};
+        const std::string text = layout == SynchronetLayout::UserTab ? UserTabLine(user) : UserDatRecord(user);
+        std::copy_n(text.begin(), bytes.size(), bytes.begin());
+      });
 }
