@@ -129,8 +129,8 @@ std::int64_t IsoSeconds(std::span<const unsigned char> text) {
 // The fields of one user.tab line, front to back: each field ends at its
 // TAB, and the fields after the last TAB are empty. Only TAB parts fields,
 // so any other byte (LF, NUL) is part of a field; the record's own LF is no
-// field's. Runs for every record, so the TABs are counted sixteen bytes at a
-// time and the numbers read eight digits at a time where the record has the
+// field's. Runs for every record, so the TABs are counted 64 bytes at a time
+// and the numbers read eight digits at a time where the record has the
 // bytes.
 class UserTabFields {
  public:
