@@ -160,9 +160,7 @@ class UserTabFields {
 
   std::span<const unsigned char> Text() {
     const unsigned char* start = at_;
-    const auto* tab =
-        static_cast<const unsigned char*>(std::memchr(start, Tab, static_cast<std::size_t>(end_ - start)));
-    const unsigned char* stop = tab != nullptr ? tab : end_;
+    const unsigned char* stop = NextTab(start);
     Pass(stop);
     return {start, stop};
   }
@@ -231,9 +229,15 @@ class UserTabFields {
       at_ = within + 1;
       return;
     }
-    const auto* tab =
-        static_cast<const unsigned char*>(std::memchr(within, Tab, static_cast<std::size_t>(end_ - within)));
-    at_ = tab != nullptr ? tab + 1 : end_;
+    const unsigned char* tab = NextTab(within);
+    at_ = tab < end_ ? tab + 1 : end_;
+  }
+
+  // The first TAB from `from` on, or the end.
+  const unsigned char* NextTab(const unsigned char* from) const {
+    if (from >= end_) return end_;
+    const void* tab = std::memchr(from, Tab, static_cast<std::size_t>(end_ - from));
+    return tab != nullptr ? static_cast<const unsigned char*>(tab) : end_;
   }
 
   const unsigned char* at_;
