@@ -30,16 +30,11 @@ bool UserFileReader::Open(std::string_view dosPath) {
     return false;
   }
   path_ = std::string(dosPath);
-  descriptor_ = OpenDosFile(dosPath, O_RDONLY);
+  descriptor_ = OpenDosFileToRead(dosPath);
   if (descriptor_ < 0) return false;
-  // DOS cannot open a directory as a file; neither can the door.
+  // What the file was at the start, to tell whether it changed under the walk.
   opened_ = {};
-  if (fstat(descriptor_, &opened_) == 0 && S_ISDIR(opened_.st_mode)) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-    errno = EISDIR;
-    return false;
-  }
+  fstat(descriptor_, &opened_);
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (std::size_t record = 0; record < format_.LeadingRecords; ++record) NextRecord();
   // The BBS numbers its users by record: the leading ones are numbered too.
