@@ -12,6 +12,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 
@@ -106,14 +107,15 @@ std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
   LockForReading(start, length);
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t count = pread(descriptor_, buffer_.data() + got, length - got, start + static_cast<off_t>(got));
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = Retried(
+        [&] { return pread(descriptor_, buffer_.data() + got, length - got, start + static_cast<off_t>(got)); });
     if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
     if (count == 0) break;
     got += static_cast<std::size_t>(count);
   }
   flock unlock = RangeLock(F_UNLCK, start, length);
-  if (fcntl(descriptor_, F_OFD_SETLK, &unlock) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  if (Retried([&] { return fcntl(descriptor_, F_OFD_SETLK, &unlock); }) != 0)
+    RunError(DosCodeFromErrno(errno, FileAction::Read));
   return got;
 }
 

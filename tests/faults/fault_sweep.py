@@ -156,20 +156,32 @@ class Run:
         return next((call for call in self.trace if call.fault), None)
 
 
+class UserBase:
+    """The user base of a template: its path in the node, and how the door's
+    messages name it."""
+
+    def __init__(self, path="USER.LST", called="the user file USER.LST"):
+        self.path, self.called = path, called
+        self.name = os.path.basename(path)
+
+
+SYNCHRONET = UserBase("data/user/user.tab", "the Synchronet user base data/user/user.tab")
+
+
 class Scenario:
     """A run of the door in a copy of a template node, with the settings
     added to its environment."""
 
-    bbs_files = ("DORINFO1.DEF", "Valdrek.cfg", "USER.LST")
-
-    def __init__(self, template, name, settings=None):
-        self.template, self.name, self.settings = template, name, settings or {}
+    def __init__(self, template, name, settings=None, user_base=UserBase()):
+        self.template, self.name, self.settings, self.user_base = template, name, settings or {}, user_base
+        self.bbs_files = ("DORINFO1.DEF", "Valdrek.cfg", user_base.path)
 
     def fresh_node(self):
         path = tempfile.mkdtemp(prefix=f"valdrek-faults-{self.name}-")
         shutil.rmtree(path)
         shutil.copytree(self.template.path, path)
-        return Node(users=None, path=path, drop=open(os.path.join(path, "DORINFO1.DEF"), "rb").read())
+        with open(os.path.join(path, "DORINFO1.DEF"), "rb") as drop:
+            return Node(users=None, path=path, drop=drop.read(), user_file=self.user_base.path)
 
     def environment(self, node, point):
         environment = {**self.settings, "LD_PRELOAD": os.path.abspath(LIBRARY),
@@ -200,8 +212,9 @@ class CallScenario(Scenario):
     sends each key once the screen before it has come (the menu's last
     bytes are menu_end)."""
 
-    def __init__(self, template, name, settings=None, pty=False, hang_up=False, menu_end=ANSI_MENU_END):
-        super().__init__(template, name, settings)
+    def __init__(self, template, name, settings=None, pty=False, hang_up=False, menu_end=ANSI_MENU_END,
+                 user_base=UserBase()):
+        super().__init__(template, name, settings, user_base)
         self.pty, self.hang_up = pty, hang_up
         if hang_up:
             self.steps = [(menu_end, 1, b"a"), (KEY_BAR, 1, None)]
@@ -247,7 +260,6 @@ class CallScenario(Scenario):
 class ExportScenario(Scenario):
     """valdrek --export into a directory that holds yesterday's files."""
 
-    bbs_files = ("Valdrek.cfg", "USER.LST")
     names = [f"rank{number:02}.{kind}" for number in range(1, 19) for kind in ("ans", "asc")] + \
         ["index.html", "lists.json"]
 
@@ -412,10 +424,10 @@ def expected_outcome(scenario, reference, point, call):
             return Expected("exit 1, yesterday's files kept", message="the export was stopped by a signal")
         return Expected("carrier lost" if point.what == "SIGHUP" else "fault 255")
     error = point.what
-    if error in RETRIED or call.kind == "lock":
+    if error in RETRIED or (call.kind == "lock" and not call.on(scenario.user_base.name)):
         return same
     if isinstance(scenario, ExportScenario):
-        return expected_export_outcome(reference, call, error)
+        return expected_export_outcome(scenario, reference, call, error)
     if call.on("PROG_ERR.LOG"):
         return Expected(f"log not written, fault {dos_code(error, call.kind)}")
     if call.on_line():
@@ -430,14 +442,30 @@ def expected_outcome(scenario, reference, point, call):
         return Expected(f"fault {dos_code(error, call.kind)}")
     if call.on("Valdrek.cfg"):
         return Expected("config missing") if call.kind == "open" else Expected(f"fault {dos_code(error, 'read')}")
-    if call.on("USER.LST"):
+    if call.on(scenario.user_base.name):
         # An unreadable user file is a missing one: the lists stay empty.
-        return Expected(reference.outcome) if call.kind == "open" else Expected(f"fault {dos_code(error, 'read')}")
+        if call.kind == "open":
+            return Expected(reference.outcome)
+        if call.kind == "lock":
+            return expected_lock_outcome(call, error, same, Expected("fault 5"),
+                                         Expected(f"fault {dos_code(error, 'read')}"))
+        return Expected(f"fault {dos_code(error, 'read')}")
     return Expected(f"(no rule for {call})")
 
 
-def expected_export_outcome(reference, call, error):
+def expected_lock_outcome(call, error, same, refused, unlocked):
+    """A shared lock of the user base that fails: a lock held by the BBS
+    (EACCES, as EAGAIN) is waited for; any other error is one the lock
+    cannot get past; its release failing is a failed read."""
+    action = call.target.split(" ")[-1]
+    if action == "unlock":
+        return unlocked
+    return same if error == "EACCES" else refused
+
+
+def expected_export_outcome(scenario, reference, call, error):
     reason = re.escape(ERROR_TEXTS[error])
+    called = re.escape(scenario.user_base.called)
     kept = "exit {}, yesterday's files kept"
     path = re.escape(call.target.split(" ")[0])
     if call.on("Valdrek.cfg"):
@@ -445,12 +473,17 @@ def expected_export_outcome(reference, call, error):
             return Expected(kept.format(3), message=f"Valdrek.cfg cannot be opened: {reason}")
         code = dos_code(error, "read")
         return Expected(kept.format(3), message=f"Valdrek.cfg could not be read: fault {code}, {re.escape(FAULT_TEXTS[code])}")
-    if call.on("USER.LST"):
-        if call.kind == "open":
-            return Expected(kept.format(4), message=f"the user file USER.LST cannot be opened: {reason}")
+    if call.on(scenario.user_base.name):
         code = dos_code(error, "read")
-        return Expected(kept.format(4), message=f"the user file USER.LST could not be read: fault {code}, "
-                                                f"{re.escape(FAULT_TEXTS[code])}")
+        unreadable = Expected(kept.format(4), message=f"{called} could not be read: fault {code}, "
+                                                      f"{re.escape(FAULT_TEXTS[code])}")
+        if call.kind == "open":
+            return Expected(kept.format(4), message=f"{called} cannot be opened: {reason}")
+        if call.kind == "lock":
+            return expected_lock_outcome(call, error, Expected(reference.outcome, identical=True),
+                                         Expected(kept.format(4), message=f"{called} cannot be locked for reading: "
+                                                                          f"{reason}"), unreadable)
+        return unreadable
     directory = re.escape(os.path.dirname(call.target.split(" ")[0])) if ".valdrek-" in call.target else path
     if call.kind == "open":
         # The directory itself, for its lock, or a temporary file in it.
@@ -522,6 +555,15 @@ def sweep(scenario, size, jobs, verbose):
     return counts, outcomes, problems
 
 
+def synchronet_node():
+    """A node whose Valdrek.cfg names a Synchronet board's user.tab."""
+    node = Node(users=None, user_file=SYNCHRONET.path)
+    os.makedirs(os.path.dirname(node.user_file))
+    subprocess.run([door.MAKE_USERLST, "--format", "synchronet", "--seed", "7", "--users", "200", node.user_file],
+                   check=True, stdout=subprocess.DEVNULL)
+    return node
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--size", choices=("ci", "full"), default="full")
@@ -531,16 +573,19 @@ def main():
     arguments = parser.parse_args()
 
     templates = [Node(users=200, seed=7), Node(users=200, seed=7, drop=drop_file(graphics="0")),
-                 Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5"))]
-    telegard, plain, telegard2 = templates
+                 Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5")), synchronet_node()]
+    telegard, plain, telegard2, synchronet = templates
     tg2 = {"VALDREK_USERFILE": "tg2"}
+    sbbs = {"VALDREK_USERFILE": "synchronet"}
     scenarios = [CallScenario(telegard, "socket-call"), CallScenario(telegard, "pty-call", pty=True),
-                 CallScenario(telegard, "socket-hang-up", hang_up=True), ExportScenario(telegard, "export")]
+                 CallScenario(telegard, "socket-hang-up", hang_up=True), ExportScenario(telegard, "export"),
+                 CallScenario(synchronet, "socket-call-synchronet", sbbs, user_base=SYNCHRONET)]
     if arguments.size == "full":
         scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
                       CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
                       CallScenario(telegard, "socket-call-outbuff", {"OUTBUFF": "ON"}),
-                      ExportScenario(telegard2, "export-tg2", tg2)]
+                      ExportScenario(telegard2, "export-tg2", tg2),
+                      ExportScenario(synchronet, "export-synchronet", sbbs, user_base=SYNCHRONET)]
     chosen = [s for s in scenarios if not arguments.scenario or s.name in arguments.scenario]
     failed = False
     try:

@@ -11,7 +11,8 @@
  *   fsync   fsync, fdatasync
  *   rename  rename, renameat, renameat2
  *   lock    fcntl's lock commands (F_SETLK, F_SETLKW, F_GETLK, their OFD
- *           forms), flock, lockf
+ *           forms), flock, lockf; the trace says "lock", "unlock" or
+ *           "query" after the file
  *
  * and "any" counts them all together. SQLite's own I/O goes through the
  * same functions and is counted with the rest.
@@ -521,9 +522,17 @@ static int IsLockCommand(int command) {
          command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
+/* The trace tells a lock from its release and from a question about it. */
+static const char *LockAction(int command, const struct flock *lock) {
+  if (command == F_GETLK || command == F_OFD_GETLK) return "query";
+  return lock->l_type == F_UNLCK ? "unlock" : "lock";
+}
+
 static int Fcntl(int (*real)(int, int, ...), int descriptor, int command, void *argument) {
   if (!IsLockCommand(command)) return real(descriptor, command, argument);
-  WRAP(ON_DESCRIPTOR(KindLock, descriptor), real(descriptor, command, argument));
+  struct Call target = ON_DESCRIPTOR(KindLock, descriptor);
+  target.other = LockAction(command, argument);
+  WRAP(target, real(descriptor, command, argument));
 }
 
 int fcntl(int descriptor, int command, ...) {
@@ -549,11 +558,15 @@ int fcntl64(int descriptor, int command, ...) {
 int flock(int descriptor, int operation) {
   static int (*real)(int, int);
   if (real == NULL) NEXT(real, flock);
-  WRAP(ON_DESCRIPTOR(KindLock, descriptor), real(descriptor, operation));
+  struct Call target = ON_DESCRIPTOR(KindLock, descriptor);
+  target.other = (operation & LOCK_UN) == LOCK_UN ? "unlock" : "lock";
+  WRAP(target, real(descriptor, operation));
 }
 
 int lockf(int descriptor, int command, off_t length) {
   static int (*real)(int, int, off_t);
   if (real == NULL) NEXT(real, lockf);
-  WRAP(ON_DESCRIPTOR(KindLock, descriptor), real(descriptor, command, length));
+  struct Call target = ON_DESCRIPTOR(KindLock, descriptor);
+  target.other = command == F_ULOCK ? "unlock" : command == F_TEST ? "query" : "lock";
+  WRAP(target, real(descriptor, command, length));
 }
