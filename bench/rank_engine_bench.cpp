@@ -47,6 +47,13 @@ constexpr const char* Usage =
 
 using Seconds = std::chrono::duration<double>;
 
+// The layouts VALDREK_USERFILE names; the other packages' files have their
+// own benchmark (bench-userbase-records).
+bool IsTelegardLayout(const char* name) {
+  const UserFileFormat* format = UserFileFormatNamed(name);
+  return format != nullptr && format->Package.empty();
+}
+
 // Room for the largest block the walk reads; each format reads its own.
 std::array<unsigned char, UserFileReader::BlockSize(TelegardUserFile)> plainBuffer;
 
@@ -135,7 +142,7 @@ double MappedWalk(const std::string& path, const UserFileFormat& format) {
     const auto* bytes = static_cast<const unsigned char*>(mapped);
     for (; position + format.RecordSize <= windowStart + length; position += format.RecordSize) {
       const unsigned char* record = bytes + (position - windowStart);
-      const bool deleted = IsDeletedUser(format, record);
+      const bool deleted = IsUnrankedUser(format, record);
       ReadUserRecord(format, record, user);
       if (!deleted) OfferUser(user);
     }
@@ -157,7 +164,7 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
-    if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
+    if (option == "--format" && hasValue && IsTelegardLayout(argv[index + 1])) {
       format = UserFileFormatNamed(argv[++index]);
     } else if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], users)) {
       ++index;
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
     std::printf("generating %ld users into %s ...\n", users, path.c_str());
     std::fflush(stdout);
     // Deleted users as each format marks most of them: by the flag where it has one.
-    const bool flags = format->DeletedFlag.has_value();
+    const bool flags = format->Unranked.Bits != 0;
     const UserListOptions options{.Seed = 1,
                                   .Users = users,
                                   .PurgedPerMillion = flags ? 10000u : 50000u,

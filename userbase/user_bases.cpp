@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "userbase/mystic_user_base.h"
 #include "userbase/user_file.h"
+#include "userbase/wwiv_user_file.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
   switch (choice.Kind) {
     case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
     case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
+    case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path);
+    case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice.Path);
     case UserBaseKind::Synchronet:
-    case UserBaseKind::Mystic:
-    case UserBaseKind::Wwiv:
     case UserBaseKind::Enigma: break;
   }
   errno = ENOSYS;

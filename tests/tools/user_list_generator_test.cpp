@@ -65,7 +65,7 @@ TEST_F(GeneratedFile, HonoursTheShareOfPurgedUsersAndLongNames) {
   for (int user = 0; user < 200; ++user) {
     const std::size_t length = generator.NextUser().Name.Length();
     EXPECT_GT(length, 36u);
-    EXPECT_LT(length, TelegardUserFile.NameAreaSize);
+    EXPECT_LT(length, TelegardUserFile.Name.Size);
   }
 }
 

@@ -18,7 +18,8 @@ constexpr std::size_t RecordSize = TelegardUserFile.RecordSize;
 std::string RecordOf(const UserFileFormat& format, std::string_view name, const UserRecord& counts = {},
                      bool flaggedDeleted = false) {
   std::string bytes(format.RecordSize, '\0');
-  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, flaggedDeleted);
+  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                  {flaggedDeleted ? 1u : 0u});
   return bytes;
 }
 
@@ -275,7 +276,7 @@ TEST_F(UserFileWalk, GivesBackWhatTheGeneratorWrote) {
     const UserListOptions options{.Seed = 7,
                                   .Users = 1000,
                                   .PurgedPerMillion = 100000,
-                                  .DeletedPerMillion = format->DeletedFlag ? 100000u : 0u,
+                                  .DeletedPerMillion = format->Unranked.Bits != 0 ? 100000u : 0u,
                                   .LongNamesPerMillion = 100000,
                                   .ExtremesPerMillion = 100000};
     ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options, *format));
