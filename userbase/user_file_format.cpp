@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 #include "platform/ascii_case.h"
 #include "userbase/mystic_user_file.h"
@@ -100,6 +103,19 @@ const UserFileFormat* UserFileFormatNamed(std::string_view name) {
     if (SameIgnoringAsciiCase(name, format->SettingName)) return format;
   }
   return nullptr;
+}
+
+std::int64_t WholeMinutes(float seconds) {
+  // NaN fails the comparison too.
+  if (!(seconds >= 0) || std::isinf(seconds)) return 0;
+  const double minutes = std::floor(static_cast<double>(seconds) / 60);
+  return minutes < 0x1p63 ? static_cast<std::int64_t>(minutes) : std::numeric_limits<std::int64_t>::max();
+}
+
+std::int64_t ReadMinutesOrDate(const unsigned char* bytes, FieldType type) {
+  if (type == FieldType::Seconds32) return WholeMinutes(std::bit_cast<float>(Little32(bytes)));
+  if (type == FieldType::DateText) return DayNumberOfDateText(bytes);
+  return 0;
 }
 
 std::int64_t DayNumberOfDateText(const unsigned char* text) {

@@ -8,12 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <span>
 #include <string_view>
 
@@ -206,10 +203,6 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
 static_assert(IsSoundFormat(TelegardUserFile));
 static_assert(IsSoundFormat(Telegard2UserFile));
 
-// Days since 1 January 1970 of a "MM/DD/YY" text and its NUL, as WWIV writes
-// dates; 0 for any other bytes (WWIV's "Never.", garbage, 02/30/99).
-std::int64_t DayNumberOfDateText(const unsigned char* text);
-
 inline std::uint32_t Little16(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
 }
@@ -219,12 +212,17 @@ inline std::uint32_t Little32(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-inline std::int64_t WholeMinutes(float seconds) {
-  // NaN fails the comparison too.
-  if (!(seconds >= 0) || std::isinf(seconds)) return 0;
-  const double minutes = std::floor(static_cast<double>(seconds) / 60);
-  return minutes < 0x1p63 ? static_cast<std::int64_t>(minutes) : std::numeric_limits<std::int64_t>::max();
-}
+// Whole minutes of a float of seconds, rounded down; NaN, infinities and
+// negatives as 0, and the largest number for more than it holds.
+std::int64_t WholeMinutes(float seconds);
+
+// Days since 1 January 1970 of a "MM/DD/YY" text and its NUL, as WWIV writes
+// dates; 0 for any other bytes (WWIV's "Never.", garbage, 02/30/99).
+std::int64_t DayNumberOfDateText(const unsigned char* text);
+
+// Seconds32 and DateText fields, one or two of a record at most: out of
+// line, so that the whole numbers' decoding stays small enough to inline.
+std::int64_t ReadMinutesOrDate(const unsigned char* bytes, FieldType type);
 
 // The field's value; a switch on the type, which is the same for every
 // record of a file, so the branch is always foreseen.
@@ -238,10 +236,10 @@ inline std::int64_t ReadField(const unsigned char* record, FieldSpot spot) {
     case FieldType::UInt16: return Little16(bytes);
     case FieldType::Int32: return static_cast<std::int32_t>(Little32(bytes));
     case FieldType::UInt32: return Little32(bytes);
-    case FieldType::Seconds32: return WholeMinutes(std::bit_cast<float>(Little32(bytes)));
-    case FieldType::DateText: return DayNumberOfDateText(bytes);
+    case FieldType::Seconds32:
+    case FieldType::DateText: break;
   }
-  return 0;
+  return ReadMinutesOrDate(bytes, spot.Type);
 }
 
 inline std::int64_t ReadMeasure(const unsigned char* record, const MeasureSpot& measure) {
