@@ -30,7 +30,8 @@ std::string Plural(std::size_t count, std::string_view noun) {
 
 }  // namespace
 
-UserFileReader::UserFileReader(const UserFileFormat& format) : format_(&format), blockSize_(BlockSize(format)) {}
+UserFileReader::UserFileReader(const UserFileFormat& format)
+    : format_(&format), decode_(DecoderFor(format)), blockSize_(BlockSize(format)) {}
 
 UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -84,6 +85,7 @@ void UserFileReader::RefuseUnlessWhole() {
 
 void UserFileReader::Start(const UserFileFormat& format) {
   format_ = &format;
+  decode_ = DecoderFor(format);
   blockSize_ = BlockSize(format);
   position_ = filled_ = 0;
   readTo_ = 0;

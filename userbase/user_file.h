@@ -53,15 +53,12 @@ class UserFileReader final : public UserSource {
   }
 
   // The next user; a record cut short by the end of the file is fault 100.
-  // Inline with the decoding, since it runs for every record of the file.
+  // Inline, since it runs for every record of the file; one call decodes.
   const UserEntry& Next() override {
-    const UserFileFormat& format = *format_;
     const unsigned char* record = NextRecord();
     ++entry_.UserNumber;
     ++usersRead_;
-    entry_.Ranked = !IsUnrankedUser(format, record);
-    entry_.Since = ReadField(record, format.Since);
-    ReadUserRecord(format, record, entry_.Record);
+    decode_(*format_, record, entry_);
     return entry_;
   }
 
@@ -101,6 +98,7 @@ class UserFileReader final : public UserSource {
   static constexpr std::uint64_t Unbounded = std::numeric_limits<std::uint64_t>::max();
 
   const UserFileFormat* format_;
+  UserEntryDecoder decode_;
   std::string path_;  // as given, for messages
   int descriptor_ = -1;
   std::size_t blockSize_ = 0;  // whole records only

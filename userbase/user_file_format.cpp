@@ -12,8 +12,24 @@
 
 namespace {
 
-constexpr std::array<const UserFileFormat*, 5> FixedRecordFormats{
-    &TelegardUserFile, &Telegard2UserFile, &Mystic110UserFile, &Mystic112UserFile, &WwivUserFile};
+// Flattened: the decoding inlined whole, so that the format's constants fold.
+template <const UserFileFormat& Format>
+[[gnu::flatten]] void DecodeUserEntryOf(const UserFileFormat&, const unsigned char* record, UserEntry& entry) {
+  DecodeUserEntry(Format, record, entry);
+}
+
+struct FixedRecordFormat {
+  const UserFileFormat* Format;
+  UserEntryDecoder Decoder;
+};
+
+constexpr std::array<FixedRecordFormat, 5> FixedRecordFormats{{
+    {&TelegardUserFile, DecodeUserEntryOf<TelegardUserFile>},
+    {&Telegard2UserFile, DecodeUserEntryOf<Telegard2UserFile>},
+    {&Mystic110UserFile, DecodeUserEntryOf<Mystic110UserFile>},
+    {&Mystic112UserFile, DecodeUserEntryOf<Mystic112UserFile>},
+    {&WwivUserFile, DecodeUserEntryOf<WwivUserFile>},
+}};
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
 constexpr std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
@@ -99,17 +115,35 @@ void WriteMeasure(std::span<unsigned char> record, const MeasureSpot& measure, s
 }  // namespace
 
 const UserFileFormat* UserFileFormatNamed(std::string_view name) {
-  for (const UserFileFormat* format : FixedRecordFormats) {
-    if (SameIgnoringAsciiCase(name, format->SettingName)) return format;
+  for (const FixedRecordFormat& known : FixedRecordFormats) {
+    if (SameIgnoringAsciiCase(name, known.Format->SettingName)) return known.Format;
   }
   return nullptr;
+}
+
+UserEntryDecoder DecoderFor(const UserFileFormat& format) {
+  for (const FixedRecordFormat& known : FixedRecordFormats) {
+    if (known.Format == &format) return known.Decoder;
+  }
+  return DecodeUserEntry;
 }
 
 std::int64_t WholeMinutes(float seconds) {
   // NaN fails the comparison too.
   if (!(seconds >= 0) || std::isinf(seconds)) return 0;
-  const double minutes = std::floor(static_cast<double>(seconds) / 60);
-  return minutes < 0x1p63 ? static_cast<std::int64_t>(minutes) : std::numeric_limits<std::int64_t>::max();
+  const double exact = seconds;
+  // A product instead of a quotient, which the walk would wait for in every
+  // record, then put right where it is one out: exact below 2^53 seconds,
+  // within a minute beyond.
+  const double estimate = exact * (1.0 / 60);
+  if (estimate >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+  auto minutes = static_cast<std::int64_t>(estimate);
+  if (static_cast<double>(minutes) * 60 > exact) {
+    --minutes;
+  } else if (static_cast<double>(minutes + 1) * 60 <= exact) {
+    ++minutes;
+  }
+  return minutes;
 }
 
 std::int64_t ReadMinutesOrDate(const unsigned char* bytes, FieldType type) {

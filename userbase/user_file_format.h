@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "userbase/user_record.h"
+#include "userbase/user_source.h"
 
 enum class FieldType : std::uint8_t {
   None,  // the format keeps no such field: it reads as 0
@@ -285,6 +286,21 @@ inline bool IsUnrankedUser(const UserFileFormat& format, const unsigned char* re
   }
   return true;
 }
+
+// The entry's fields a record holds: who the user is, whether ranked, and
+// what stays with the person.
+inline void DecodeUserEntry(const UserFileFormat& format, const unsigned char* record, UserEntry& entry) {
+  entry.Ranked = !IsUnrankedUser(format, record);
+  entry.Since = ReadField(record, format.Since);
+  ReadUserRecord(format, record, entry.Record);
+}
+
+// The walk decodes a record of one of the door's own formats with a function
+// made for it, in which every place and type is a constant, so that nothing
+// is looked up or branched on per field; a format described anywhere else
+// with one that reads the description.
+using UserEntryDecoder = void (*)(const UserFileFormat& format, const unsigned char* record, UserEntry& entry);
+UserEntryDecoder DecoderFor(const UserFileFormat& format);
 
 // The fixed-record format whose setting name this is, compared without
 // regard to case; none for a name no such format has.

@@ -173,6 +173,29 @@ TEST_F(WwivBase, ReadsTheTimeOnlineInWholeMinutesRoundedDown) {
   }
 }
 
+// At every whole minute a float holds exactly, and just below it.
+TEST(FloatSeconds, RoundDownAtEveryMinuteBoundary) {
+  for (std::int64_t minutes = 1; minutes < 279620; minutes += 7) {
+    const auto boundary = static_cast<float>(minutes * 60);
+    ASSERT_EQ(WholeMinutes(boundary), minutes) << minutes;
+    ASSERT_EQ(WholeMinutes(std::nextafter(boundary, 0.0F)), minutes - 1) << minutes;
+    ASSERT_EQ(WholeMinutes(std::nextafter(boundary, boundary * 2)), minutes) << minutes;
+  }
+  // Past 2^24 seconds every float is a whole number of seconds; below 2^53
+  // every minute is exact, beyond it within one (some 285 million years).
+  for (int power = 19; power < 63; ++power) {
+    const float seconds = std::ldexp(1.0F, power) * 60;  // 2^power minutes, exactly
+    const float below = std::nextafter(seconds, 0.0F);
+    const std::int64_t minutes = std::int64_t{1} << power;
+    if (seconds < 0x1p53F) {
+      EXPECT_EQ(WholeMinutes(seconds), minutes) << power;
+      EXPECT_EQ(WholeMinutes(below), static_cast<std::int64_t>(below) / 60) << power;
+    } else {
+      EXPECT_LE(std::abs(WholeMinutes(seconds) - minutes), 1) << power;
+    }
+  }
+}
+
 TEST_F(WwivBase, LeavesOutDeletedAndInactiveUsersWhoseRecordsStay) {
   struct Case {
     int Inact;
