@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
 
   const std::size_t records = users.size() / Format.RecordSize;
-  const bool notWhole = records < Format.LeadingRecords || users.size() % Format.RecordSize != 0 ||
-                        users.starts_with(SqliteHeader);
+  const bool notWhole =
+      records < Format.LeadingRecords || users.size() % Format.RecordSize != 0 || users.starts_with(SqliteHeader);
   // Mystic may refuse a whole file too: its version may not be told.
   if (notWhole || !IsMystic) ExpectOutcome(outcome, notWhole ? std::optional(EndedWithFault(100)) : std::nullopt);
   if (outcome) {
