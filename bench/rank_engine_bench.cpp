@@ -129,7 +129,9 @@ double MappedWalk(const std::string& path, const UserFileFormat& format) {
   const auto size = static_cast<std::size_t>(status.st_size);
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::size_t position = format.LeadingRecords * format.RecordSize;
-  UserRecord user;
+  // Decoded as the copying walk decodes.
+  const UserEntryDecoder decode = DecoderFor(format);
+  UserEntry user;
   while (position + format.RecordSize <= size) {
     const std::size_t windowStart = position / page * page;
     const std::size_t length = std::min(Window, size - windowStart);
@@ -142,9 +144,8 @@ double MappedWalk(const std::string& path, const UserFileFormat& format) {
     const auto* bytes = static_cast<const unsigned char*>(mapped);
     for (; position + format.RecordSize <= windowStart + length; position += format.RecordSize) {
       const unsigned char* record = bytes + (position - windowStart);
-      const bool deleted = IsUnrankedUser(format, record);
-      ReadUserRecord(format, record, user);
-      if (!deleted) OfferUser(user);
+      decode(format, record, user);
+      if (user.Ranked) OfferUser(user.Record);
     }
     munmap(mapped, length);
   }
