@@ -57,6 +57,12 @@ bool UserFileReader::OpenFile(std::string_view dosPath) {
   return true;
 }
 
+std::uint64_t UserFileReader::FileSize() const {
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string UserFileReader::Called() const {
   if (format_->Package.empty()) return "the user file " + path_;
   return "the " + std::string(format_->Package) + " user base " + path_;
@@ -70,15 +76,13 @@ void UserFileReader::RefuseUnlessWhole() {
       std::string_view(head, sizeof head) == SqliteHeader) {
     FailUserBase(Called() + " is an SQLite database, not a " + kind);
   }
-  struct stat status {};
-  if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t size = FileSize();
   if (size % format.RecordSize != 0) {
-    FailUserBase(Called() + ": " + Plural(size, "byte") + " are not a whole number of " +
+    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " is" : " are") + " not a whole number of " +
                  std::to_string(format.RecordSize) + "-byte records: not a " + kind);
   }
   if (size < format.LeadingRecords * format.RecordSize) {
-    FailUserBase(Called() + ": " + Plural(size, "byte") + " hold fewer than the " +
+    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " holds" : " hold") + " fewer than the " +
                  Plural(format.LeadingRecords, "record") + " every " + kind + " begins with");
   }
 }
@@ -96,9 +100,7 @@ void UserFileReader::Start(const UserFileFormat& format) {
   if (format.CheckedWhole) {
     RefuseUnlessWhole();
     // What the BBS adds while the walk goes on is left for the next ranking.
-    struct stat status {};
-    if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
-    limit_ = static_cast<std::uint64_t>(status.st_size);
+    limit_ = FileSize();
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (std::size_t record = 0; record < format.LeadingRecords; ++record) NextRecord();
@@ -166,9 +168,7 @@ void UserFileReader::LockForBlock() {
 // walk's place, it is the file after the cut; cut behind it, some users
 // already read are no longer there, and the lists would mix two files.
 void UserFileReader::CheckTheEnd() {
-  struct stat status {};
-  if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t size = FileSize();
   if (size < readTo_) {
     FailUserBase(Called() + " was cut to " + Plural(size, "byte") + " while the door read it, behind users " +
                  "already read; rank again once the BBS is done with it");

@@ -36,9 +36,9 @@ class UserFileReader final : public UserSource {
 
   // Only opens: false, with errno, as for Open.
   bool OpenFile(std::string_view dosPath);
-  // For a format checked whole: ends through FailUserBase unless the file
-  // is made of whole records of the format given at construction, at least
-  // its leading ones, and is no database of another kind.
+  // Ends through FailUserBase unless the file is made of whole records of
+  // the format given at construction, at least its leading ones, and is no
+  // database of another kind. Start does so for a format checked whole.
   void RefuseUnlessWhole();
   // Walks the open file in this format: checks it as above where the format
   // asks for it, then passes the leading records.
@@ -91,7 +91,8 @@ class UserFileReader final : public UserSource {
   void ReadBlock();
   void LockForBlock();
   void CheckTheEnd();
-  std::string Called() const;  // "the WWIV user base PATH"
+  std::uint64_t FileSize() const;  // a failed fstat is a fault
+  std::string Called() const;      // "the WWIV user base PATH"
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
   static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");
