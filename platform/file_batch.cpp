@@ -40,7 +40,7 @@ bool FileBatch::Add(std::string_view name, std::string_view bytes) {
     return mkostemp(temporary.data(), O_CLOEXEC);
   });
   if (descriptor < 0) return Fail(directory_, errno);
-  pending_.push_back({temporary, directory_ + "/" + std::string(name), descriptor});
+  pending_.push_back({temporary, directory_ + "/" + std::string(name), descriptor, {}, false});
   if (fchmod(descriptor, NewFileMode()) != 0 || !WriteAll(descriptor, bytes)) {
     return Fail(pending_.back().Final, errno);
   }
@@ -74,13 +74,16 @@ bool FileBatch::Sync() {
 bool FileBatch::Commit() {
   if (directoryDescriptor_ < 0 && !Lock()) return false;
   if (!synced_ && !Sync()) return false;
+  for (Pending& file : pending_) KeepOld(file);
   for (std::size_t index = 0; index < pending_.size(); ++index) {
     Pending& file = pending_[index];
     if (Retried([&] { return rename(file.Temporary.c_str(), file.Final.c_str()); }) != 0) {
-      return Fail(file.Final, errno, index > 0);
+      const int error = errno;
+      return Fail(file.Final, error, !PutBackOld(index));
     }
     file.Temporary.clear();
   }
+  DropOld();
   pending_.clear();
   const bool synced = Retried([&] { return fsync(directoryDescriptor_); }) == 0;
   const int error = errno;
@@ -89,7 +92,40 @@ bool FileBatch::Commit() {
   return synced || error == EINVAL || Fail(directory_, error, true);
 }
 
+// The file a new one replaces keeps a second name (a hard link beside it)
+// until every new file is in place, so that a rename failing half-way can
+// put the old ones back. A file system without hard links keeps none.
+void FileBatch::KeepOld(Pending& file) {
+  file.Old = file.Temporary + "-old";
+  if (link(file.Final.c_str(), file.Old.c_str()) == 0) return;
+  file.Fresh = errno == ENOENT;
+  file.Old.clear();
+}
+
+// The files before `failed` get their old selves back, a fresh one is taken
+// away; false when one of them cannot be.
+bool FileBatch::PutBackOld(std::size_t failed) {
+  bool all = true;
+  for (std::size_t index = 0; index < failed; ++index) {
+    Pending& file = pending_[index];
+    if (!file.Old.empty() && Retried([&] { return rename(file.Old.c_str(), file.Final.c_str()); }) == 0) {
+      file.Old.clear();
+    } else if (!file.Fresh || unlink(file.Final.c_str()) != 0) {
+      all = false;
+    }
+  }
+  return all;
+}
+
+void FileBatch::DropOld() {
+  for (Pending& file : pending_) {
+    if (!file.Old.empty()) unlink(file.Old.c_str());
+    file.Old.clear();
+  }
+}
+
 void FileBatch::Discard() {
+  DropOld();
   for (const Pending& file : pending_) {
     if (file.Descriptor >= 0) close(file.Descriptor);
     if (!file.Temporary.empty()) unlink(file.Temporary.c_str());

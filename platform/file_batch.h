@@ -21,7 +21,7 @@
 struct FileBatchError {
   std::string Path;  // the file or the directory it failed on
   int Errno = 0;
-  bool Replaced = false;  // some files of the batch had been renamed into place
+  bool Replaced = false;  // some files of the batch are in place: no old one could be put back, or all are new
 };
 
 class FileBatch {
@@ -43,7 +43,9 @@ class FileBatch {
 
   // Syncs the files when Sync has not, renames them into place and puts the
   // directory on the disk. A rename that fails (a full disk does not make
-  // one fail) leaves the files before it renamed and removes the rest.
+  // one fail) puts back the old files of those renamed before it, and
+  // removes the rest: every old file is as it was (unless the file system
+  // has no hard links, or the putting back fails too: then Replaced).
   bool Commit();
 
   // Removes the temporary files that were not renamed and lets the lock go.
@@ -56,9 +58,14 @@ class FileBatch {
     std::string Temporary;
     std::string Final;
     int Descriptor = -1;
+    std::string Old;     // a second name of the file it replaces, while the batch goes in
+    bool Fresh = false;  // no file of its name was there
   };
 
   bool Lock();
+  void KeepOld(Pending& file);
+  bool PutBackOld(std::size_t failed);
+  void DropOld();
   bool Fail(std::string path, int error, bool replaced = false);
 
   std::string directory_;

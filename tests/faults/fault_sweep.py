@@ -496,12 +496,10 @@ def expected_export_outcome(scenario, reference, call, error):
         return Expected(kept.format(6), message=rf"{directory}/(rank\d\d\.a[ns][sc]|index\.html|lists\.json) could "
                                                 rf"not be written: {reason}; the files from before are kept")
     if call.kind == "rename":
+        # The files renamed before it get their old selves back.
         final = re.escape(call.target.split(" ")[1])
-        if call.number == 1:
-            return Expected(kept.format(6), message=f"{final} could not be written: {reason}; "
-                                                    "the files from before are kept")
-        return Expected("exit 6, the files before the failed rename new",
-                        message=f"{final} could not be put in place: {reason}")
+        return Expected(kept.format(6), message=f"{final} could not be written: {reason}; "
+                                                "the files from before are kept")
     if call.kind == "fsync":
         return Expected("exit 6, every file new", message=f"{path} could not be put in place: {reason}")
     return Expected(f"(no rule for {call})")

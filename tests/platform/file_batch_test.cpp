@@ -74,20 +74,23 @@ TEST_F(FileBatchTest, AFileThatCannotBeMadeNamesTheDirectory) {
   EXPECT_EQ(batch.Error().Errno, ENOENT);
 }
 
-TEST_F(FileBatchTest, ARenameThatFailsSaysWhetherFilesBeforeItWereReplaced) {
+// A directory in the way of one name makes its rename fail: the files
+// renamed before it get their old selves back, a new one is taken away.
+TEST_F(FileBatchTest, ARenameThatFailsPutsBackTheFilesRenamedBeforeIt) {
   dir_.MakeDirectory("taken");
   dir_.Write("taken/inside", "x");
   for (const bool first : {true, false}) {
     FileBatch batch(dir_.Path());
     if (!first) {
       ASSERT_TRUE(batch.Add("a.txt", "new a"));
+      ASSERT_TRUE(batch.Add("c.txt", "new c"));
     }
     ASSERT_TRUE(batch.Add("taken", "a directory is in the way"));
     ASSERT_TRUE(batch.Add("b.txt", "new b"));
     EXPECT_FALSE(batch.Commit());
     EXPECT_EQ(batch.Error().Path, dir_.File("taken"));
-    EXPECT_EQ(batch.Error().Replaced, !first);
-    EXPECT_EQ(dir_.Read("a.txt"), first ? "old a" : "new a");
+    EXPECT_FALSE(batch.Error().Replaced);
+    EXPECT_EQ(dir_.Read("a.txt"), "old a");
     EXPECT_EQ(dir_.Read("b.txt"), "old b");
     EXPECT_EQ(Names(dir_.Path()), (std::set<std::string>{"a.txt", "b.txt", "taken"}));
   }
