@@ -73,6 +73,14 @@ void RankNextUser(UserSource& users) {
   if (user.Ranked) OfferUser(user.Record);
 }
 
+// A source that begins again makes the lists begin again with it.
+bool BeganAgain(UserSource& users) {
+  if (!users.BeganAgain()) return false;
+  InitRankTables();
+  MarkListsKept(users.Kept());
+  return true;
+}
+
 }  // namespace
 
 void RunRankingPass() {
@@ -91,12 +99,14 @@ void RunRankingPass() {
   }
   MarkListsKept(users->Kept());
   UserCounter counter;
-  while (!users->AtEnd()) {
-    // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
-    // The last record is numbered before it is read, so that a cut one shows its number.
-    if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
-    RankNextUser(*users);
-  }
+  do {
+    while (!users->AtEnd()) {
+      // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
+      // The last record is numbered before it is read, so that a cut one shows its number.
+      if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
+      RankNextUser(*users);
+    }
+  } while (BeganAgain(*users));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
 }
@@ -106,7 +116,9 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
-  while (!users->AtEnd()) RankNextUser(*users);
+  do {
+    while (!users->AtEnd()) RankNextUser(*users);
+  } while (BeganAgain(*users));
   const std::int32_t walked = users->UsersRead();
   users->Close();
   return walked;

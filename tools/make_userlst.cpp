@@ -1,5 +1,6 @@
 // make-userlst: writes a realistic Telegard USER.LST, in the 2089-byte layout
-// or Telegard 2.x's, for tests, the sample BBS and the benchmarks.
+// or Telegard 2.x's, or an ENiGMA user.sqlite3, for tests, the sample BBS and
+// the benchmarks.
 
 #include <cerrno>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/enigma_user_base_writer.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_base_kind.h"
 
@@ -31,7 +33,18 @@ constexpr const char* Usage =
     "                      tg2 files keep their first 36)\n"
     "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
     "                      beyond 16 bits (default 0)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "\n"
+    "With --format enigma, FILE is a new ENiGMA user.sqlite3 instead: ENiGMA's\n"
+    "schema, user 1 the sysop, every property a text row; a purged user is a gap\n"
+    "in the ids, extremes are counts past 16 bits and bytes past 32 bits.\n"
+    "  --journal wal|rollback  the write-ahead log, as ENiGMA since 2026-04\n"
+    "                      (default), or the rollback journal of older ones\n"
+    "  --disabled PERCENT  share of users disabled (default 1)\n"
+    "  --inactive PERCENT  share of users inactive (default 1)\n"
+    "  --locked PERCENT    share of users locked (default 0.5)\n"
+    "  --utf8-names PERCENT  share of names past ASCII (default 0)\n"
+    "  --decimal-text PERCENT  share of users whose counts read '12.0' (default 0)\n";
 
 bool ParseCount(const char* text, std::uint64_t& value) {
   if (*text < '0' || *text > '9') return false;
@@ -60,6 +73,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   UserListOptions options;
+  EnigmaBaseOptions enigma;
+  bool enigmaFormat = false;
   const UserFileFormat* format = &TelegardUserFile;
   std::optional<std::uint32_t> purged, deleted;
   const char* path = nullptr;
@@ -80,8 +95,22 @@ int main(int argc, char** argv) {
     bool good = false;
     std::uint32_t share = 0;
     if (option == "--format") {
-      format = UserFileFormatNamed(value);
+      enigmaFormat = std::string_view(value) == "enigma";
+      format = enigmaFormat ? &TelegardUserFile : UserFileFormatNamed(value);
       good = format != nullptr;
+    } else if (option == "--journal") {
+      enigma.Wal = std::string_view(value) == "wal";
+      good = enigma.Wal || std::string_view(value) == "rollback";
+    } else if (option == "--disabled") {
+      good = ParsePercent(value, enigma.DisabledPerMillion);
+    } else if (option == "--inactive") {
+      good = ParsePercent(value, enigma.InactivePerMillion);
+    } else if (option == "--locked") {
+      good = ParsePercent(value, enigma.LockedPerMillion);
+    } else if (option == "--utf8-names") {
+      good = ParsePercent(value, enigma.Utf8NamesPerMillion);
+    } else if (option == "--decimal-text") {
+      good = ParsePercent(value, enigma.DecimalTextPerMillion);
     } else if (option == "--seed") {
       good = ParseCount(value, options.Seed);
     } else if (option == "--users") {
@@ -103,6 +132,15 @@ int main(int argc, char** argv) {
     if (!good) return Fail("bad value for " + std::string(option) + ": " + value);
   }
   if (path == nullptr) return Fail("no FILE given");
+  if (enigmaFormat) {
+    if (deleted) return Fail("--deleted needs a format with a deleted flag (tg2)");
+    options.PurgedPerMillion = purged.value_or(50000);
+    enigma.Users = options;
+    const std::string error = WriteEnigmaUserBase(path, enigma);
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "make-userlst: %s: %s\n", path, error.c_str());
+    return 1;
+  }
   const bool flags = format->DeletedFlag.has_value();
   if (deleted && !flags) return Fail("--deleted needs a format with a deleted flag (tg2)");
   // Boards with the flag mark most deletions by it.

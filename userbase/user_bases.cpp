@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "userbase/enigma_user_base.h"
 #include "userbase/user_file.h"
 
 namespace {
@@ -22,10 +23,14 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
   switch (choice.Kind) {
     case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
     case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
+    case UserBaseKind::Enigma: {
+      auto users = std::make_unique<EnigmaUserBase>();
+      if (!users->Open(choice.Path)) return nullptr;
+      return users;
+    }
     case UserBaseKind::Synchronet:
     case UserBaseKind::Mystic:
-    case UserBaseKind::Wwiv:
-    case UserBaseKind::Enigma: break;
+    case UserBaseKind::Wwiv: break;
   }
   errno = ENOSYS;
   return nullptr;
