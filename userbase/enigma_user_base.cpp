@@ -55,7 +55,9 @@ void EnigmaUserBase::Begin() {
   if (sqlite3_prepare_v2(connection, users.data(), static_cast<int>(users.size()), &users_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(connection, properties.c_str(), static_cast<int>(properties.size()), &properties_, nullptr) !=
           SQLITE_OK) {
-    database_.Fail("not a user.sqlite3 of ENiGMA");
+    // A table or column missing: another kind of database.
+    if (sqlite3_errcode(connection) == SQLITE_ERROR) database_.Fail("not a user.sqlite3 of ENiGMA");
+    database_.Fail();
   }
   // The first step takes the snapshot that every later one reads.
   userRow_ = StepUsers();

@@ -111,6 +111,6 @@ ProcessResult RunEnigmaProbe(const std::vector<std::string>& arguments, const st
 // The user lines of the probe's last walk, after any "began again".
 std::vector<std::string> UsersOf(const std::string& out);
 
-// Every file of the directory with its bytes: the same before and after a
-// read that writes nothing.
+// Every file of the directory with its size and a hash of its bytes: the
+// same before and after a read that writes nothing.
 std::map<std::string, std::string> FilesIn(const std::string& directory);
