@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -20,21 +21,37 @@
 
 namespace {
 
-// The pass reads the clock now and then while it walks (for its counter):
-// this clock changes the base the second time it is read.
+// True while this process has the file open.
+bool OpenHere(const std::string& path) {
+  const std::filesystem::path file = std::filesystem::canonical(path);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == file) return true;
+  }
+  return false;
+}
+
+// The pass reads the clock now and then (for its counter): this clock
+// changes the base at the first read while the door has it open, so the
+// change comes inside the walk.
 class ClockThatChangesTheBase final : public Clock {
  public:
-  explicit ClockThatChangesTheBase(std::function<void()> change) : change_(std::move(change)) {}
+  ClockThatChangesTheBase(std::string path, std::function<void()> change)
+      : path_(std::move(path)), change_(std::move(change)) {}
   TimeOfDay Time() const override {
-    if (++reads_ == 2) change_();
+    if (!changed_ && OpenHere(path_)) {
+      changed_ = true;
+      change_();
+    }
     return {13, 45, 7, 0};
   }
   CalendarDate Date() const override { return {2026, 12, 22}; }
-  int Reads() const { return reads_; }
+  bool Changed() const { return changed_; }
 
  private:
+  std::string path_;
   std::function<void()> change_;
-  mutable int reads_ = 0;
+  mutable bool changed_ = false;
 };
 
 class EnigmaRankingPass : public CallerScreen {
@@ -60,7 +77,7 @@ TEST_F(EnigmaRankingPass, BeginsAgainWhenTheBaseChangedUnseen) {
   for (int id = 2; id <= 201; ++id)
     rows.push_back({id, "user " + std::to_string(id), {{"post_count", std::to_string(id)}}});
   WriteEnigmaBase(node_.File("user.sqlite3"), rows);
-  ClockThatChangesTheBase clock([this] {
+  ClockThatChangesTheBase clock(node_.File("user.sqlite3"), [this] {
     BbsConnection bbs(node_.File("user.sqlite3"));
     bbs.KeepLogOnClose();
     bbs.Add({202, "newcomer", {{"post_count", "5000"}}});
@@ -69,7 +86,7 @@ TEST_F(EnigmaRankingPass, BeginsAgainWhenTheBaseChangedUnseen) {
   UseClock(clock);
   RunRankingPass();
   UseClock(clock_);
-  ASSERT_GE(clock.Reads(), 2) << "the change came inside the walk";
+  ASSERT_TRUE(clock.Changed()) << "the change came inside the walk";
   EXPECT_EQ(TrimmedScreenRow(10), "     User Number [201]");
   const RankList& top = Rankings.Lists[1];
   const std::vector<std::pair<std::string, std::int64_t>> expected{
