@@ -104,11 +104,13 @@ class Database {
     for (sqlite3_stmt* statement : {user_, property_, member_}) sqlite3_finalize(statement);
     sqlite3_close(connection_);
   }
-  bool Open(const std::string& path) {
+  bool Open(const std::string& path, int pageSize) {
+    const std::string pragmas = "PRAGMA page_size = " + std::to_string(pageSize) +
+                                "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;";
     return sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
                SQLITE_OK &&
-           Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;") && Exec(Schema) &&
-           Exec("BEGIN") && Prepare("INSERT INTO user (id, user_name) VALUES (?, ?)", user_) &&
+           Exec(pragmas.c_str()) && Exec(Schema) && Exec("BEGIN") &&
+           Prepare("INSERT INTO user (id, user_name) VALUES (?, ?)", user_) &&
            Prepare("REPLACE INTO user_property (user_id, prop_name, prop_value) VALUES (?, ?, ?)", property_) &&
            Prepare("INSERT INTO user_group_member (group_name, user_id) VALUES (?, ?)", member_);
   }
@@ -285,7 +287,7 @@ std::string WriteEnigmaUserBase(std::string_view path, const EnigmaBaseOptions& 
   struct stat status {};
   if (lstat(file.c_str(), &status) == 0) return file + " already exists";
   Database database;
-  if (!database.Open(file)) return database.Error();
+  if (!database.Open(file, options.PageSize)) return database.Error();
   SplitMix64 secrets(options.Users.Seed ^ 0x5EC0E75u);
   const GeneratedEnigmaUser sysop = EnigmaSysop();
   if (!WriteSignUp(database, sysop, secrets) || !database.Member("sysops", sysop.Id)) return database.Error();

@@ -28,6 +28,7 @@ struct EnigmaBaseOptions {
   std::uint32_t LockedPerMillion = 5000;     // '3', after failed logins
   std::uint32_t Utf8NamesPerMillion = 0;     // names past ASCII: accents, CJK, emoji, combining marks
   std::uint32_t DecimalTextPerMillion = 0;   // counts as '12.0', as the 2026 migration left some
+  int PageSize = 4096;                       // SQLite's default, which ENiGMA keeps
 };
 
 // One user as written, and what the door must read of them.

@@ -44,7 +44,9 @@ constexpr const char* Usage =
     "  --inactive PERCENT  share of users inactive (default 1)\n"
     "  --locked PERCENT    share of users locked (default 0.5)\n"
     "  --utf8-names PERCENT  share of names past ASCII (default 0)\n"
-    "  --decimal-text PERCENT  share of users whose counts read '12.0' (default 0)\n";
+    "  --decimal-text PERCENT  share of users whose counts read '12.0' (default 0)\n"
+    "  --page-size N       SQLite's page size, a power of two from 512 to 65536\n"
+    "                      (default 4096, as ENiGMA leaves it)\n";
 
 bool ParseCount(const char* text, std::uint64_t& value) {
   if (*text < '0' || *text > '9') return false;
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
       good = ParsePercent(value, enigma.Utf8NamesPerMillion);
     } else if (option == "--decimal-text") {
       good = ParsePercent(value, enigma.DecimalTextPerMillion);
+    } else if (option == "--page-size") {
+      good = ParseCount(value, number) && number >= 512 && number <= 65536 && (number & (number - 1)) == 0;
+      enigma.PageSize = static_cast<int>(number);
     } else if (option == "--seed") {
       good = ParseCount(value, options.Seed);
     } else if (option == "--users") {
