@@ -22,6 +22,7 @@ constexpr std::string_view VfsName = "valdrek-read-only";
 constexpr std::string_view HeaderMagic{"SQLite format 3\0", 16};
 constexpr std::size_t HeaderSize = 100;
 constexpr unsigned char WalVersion = 2;  // header bytes 18 and 19 in WAL mode
+constexpr int LongestText = 1 << 20;     // a user's name or property is a few bytes
 
 sqlite3_vfs* systemVfs = nullptr;
 
@@ -140,6 +141,9 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, vfs);
   if (opened != SQLITE_OK) Fail();
   sqlite3_busy_timeout(connection_, BusySeconds * 1000);
+  // A text of a damaged file may claim any length: past this it is an
+  // error, not memory taken.
+  sqlite3_limit(connection_, SQLITE_LIMIT_LENGTH, LongestText);
   return true;
 }
 
@@ -162,7 +166,9 @@ void ReadOnlyDatabase::Fail(std::string_view what) const {
         fault = DosCodeFromErrno(sqlite3_system_errno(connection_), FileAction::Read);
       }
       break;
-    case SQLITE_NOMEM: fault = DosError::HeapOverflow; break;
+    // The door's reads need little memory: SQLite says this of files
+    // whose damage claims more.
+    case SQLITE_NOMEM: problem = "SQLite ran out of memory on it, as it does on some damaged files"; break;
     default: break;
   }
   if (!what.empty()) problem += ": " + std::string(what);

@@ -55,8 +55,9 @@ class ReadOnlyDatabase {
   const std::string& Called() const { return calledWithPath_; }
 
   // Ends the run through FailUserBase with the connection's last error and
-  // `what` after it: 100 for a file that is corrupt or of another kind, 5
-  // (access denied) for one locked past the wait or that cannot be opened.
+  // `what` after it: 100 for a file that is damaged or of another kind, 5
+  // (access denied) for one locked past the wait or that cannot be opened,
+  // the read error's own number for a failed read.
   [[noreturn]] void Fail(std::string_view what = {}) const;
 
   // Lets go of the file; a failure is a fault.
