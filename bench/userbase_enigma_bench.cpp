@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -29,7 +30,7 @@ constexpr const char* Usage =
     "Usage: bench-userbase-enigma [--users N] [--rounds N] [--memory N]... [--dir PATH] [--keep]\n"
     "                             [--sqlite3 PATH]\n"
     "  --users N    users of the database both read (default 100000: about 260 MB)\n"
-    "  --rounds N   timed rounds of each, alternated (default 5)\n"
+    "  --rounds N   timed rounds of each, alternated (default 9)\n"
     "  --memory N   a database of N users for the peak memory of one walk, in a\n"
     "               process of its own; again for more sizes (default 10000,\n"
     "               100000 and 1000000: about 2.6 GB)\n"
@@ -67,14 +68,29 @@ Walked WalkOrExit(const std::string& path) {
   return walked;
 }
 
-double TimedWalk(const std::string& path, Walked& walked) {
+// Wall-clock time, and the processor's (user and system) that the read took.
+struct Timing {
+  double Wall = 0;
+  double Processor = 0;
+};
+
+double ProcessorSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+Timing TimedWalk(const std::string& path, Walked& walked) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   const auto start = std::chrono::steady_clock::now();
   walked = WalkOrExit(path);
-  return Seconds(std::chrono::steady_clock::now() - start).count();
+  const double wall = Seconds(std::chrono::steady_clock::now() - start).count();
+  getrusage(RUSAGE_SELF, &after);
+  return {wall, ProcessorSeconds(after) - ProcessorSeconds(before)};
 }
 
 // sqlite3 -readonly 'file:PATH?mode=ro' 'the walk's two queries' > /dev/null
-double TimedCommandLine(const std::string& tool, const std::string& path) {
+Timing TimedCommandLine(const std::string& tool, const std::string& path) {
   const std::string uri = "file:" + path + "?mode=ro";
   const std::string queries = std::string(EnigmaUsersQuery()) + "; " + EnigmaPropertiesQuery() + ";";
   std::fflush(stdout);
@@ -86,12 +102,20 @@ double TimedCommandLine(const std::string& tool, const std::string& path) {
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double wall = Seconds(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "bench-userbase-enigma: %s on %s failed\n", tool.c_str(), path.c_str());
     std::exit(1);
   }
-  return Seconds(std::chrono::steady_clock::now() - start).count();
+  return {wall, ProcessorSeconds(usage)};
+}
+
+double MedianOf(const std::vector<Timing>& timings, double Timing::*part) {
+  std::vector<double> values;
+  for (const Timing& timing : timings) values.push_back(timing.*part);
+  return Median(values);
 }
 
 // The walk in a new process of this program, for its own peak memory. The
@@ -156,7 +180,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   long users = 100000;
-  long rounds = 5;
+  long rounds = 9;
   std::vector<long> memorySizes;
   std::string directory;
   std::string commandLine = "sqlite3";
@@ -209,21 +233,26 @@ int main(int argc, char** argv) {
   TimedCommandLine(commandLine, path);
   Walked walked;
   TimedWalk(path, walked);
-  std::vector<double> source, tool;
+  std::vector<Timing> source, tool;
   for (long round = 1; round <= rounds; ++round) {
     source.push_back(TimedWalk(path, walked));
     tool.push_back(TimedCommandLine(commandLine, path));
-    std::printf("round %ld: source %.3f s, sqlite3 %.3f s\n", round, source.back(), tool.back());
+    std::printf("round %ld: source %.3f s (processor %.3f s), sqlite3 %.3f s (processor %.3f s)\n", round,
+                source.back().Wall, source.back().Processor, tool.back().Wall, tool.back().Processor);
   }
   struct stat status {};
   stat(path.c_str(), &status);
-  const double sourceMedian = Median(source);
-  const double toolMedian = Median(tool);
   std::printf("database: %s, %d users walked, %.1f MB\n", path.c_str(), walked.Users,
               static_cast<double>(status.st_size) / 1e6);
-  std::printf("source:  median %.3f s, %.0f users/s\n", sourceMedian, walked.Users / sourceMedian);
-  std::printf("sqlite3: median %.3f s, %.0f users/s\n", toolMedian, walked.Users / toolMedian);
-  std::printf("sqlite3 / source time: %.2f (goal: above 1, the source faster)\n", toolMedian / sourceMedian);
+  for (const auto& [what, part] :
+       {std::pair{"wall-clock", &Timing::Wall}, std::pair{"processor", &Timing::Processor}}) {
+    const double sourceMedian = MedianOf(source, part);
+    const double toolMedian = MedianOf(tool, part);
+    std::printf(
+        "%s time, medians: source %.3f s (%.0f users/s), sqlite3 %.3f s; sqlite3 / source: %.2f (goal: "
+        "above 1, the source faster)\n",
+        what, sourceMedian, walked.Users / sourceMedian, toolMedian, toolMedian / sourceMedian);
+  }
 
   for (const long size : memorySizes) {
     const std::string sized = database(size);
