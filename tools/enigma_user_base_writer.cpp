@@ -208,7 +208,7 @@ EnigmaUserGenerator::EnigmaUserGenerator(const EnigmaBaseOptions& options)
       random_(options.Users.Seed ^ 0xE161A0000000u) {}
 
 std::string EnigmaUserGenerator::Utf8Name() {
-  return std::string(Utf8Handles[random_.Below(Utf8Handles.size())]) + " " + std::to_string(id_);
+  return std::string(Utf8Handles[random_.Below(Utf8Handles.size())]) + ' ' + std::to_string(id_);
 }
 
 void EnigmaUserGenerator::Widen(GeneratedEnigmaUser& user) {
@@ -233,7 +233,7 @@ GeneratedEnigmaUser EnigmaUserGenerator::NextUser() {
   user.Name = random_.Chance(options_.Utf8NamesPerMillion) ? Utf8Name() : drawn.Name.Str();
   // Unique, as ENiGMA's user_name is: a handle drawn twice gets the number.
   if (!taken_.insert(user.Name).second) {
-    user.Name += " " + std::to_string(id_);
+    user.Name += ' ' + std::to_string(id_);
     taken_.insert(user.Name);
   }
   user.Counts = drawn.Counts;

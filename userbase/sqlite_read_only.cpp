@@ -96,7 +96,7 @@ ReadOnlyDatabase::~ReadOnlyDatabase() { sqlite3_close_v2(connection_); }
 bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   Close();
   const std::string resolved = ResolveDosPath(dosPath);
-  calledWithPath_ = called_ + " " + resolved;
+  calledWithPath_ = called_ + ' ' + resolved;
   // Checked and read with open(2) first, so that a missing or unreadable
   // file is told as for any user file, and before SQLite looks at it.
   const int descriptor = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
