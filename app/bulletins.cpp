@@ -1,6 +1,7 @@
 #include "app/bulletins.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ranking/rank_tables.h"
@@ -9,6 +10,7 @@
 #include "session/text_ops.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "userbase/user_base_kind.h"
 
 namespace {
 
@@ -27,8 +29,7 @@ constexpr int HeaderWidth = 79;
 
 constexpr std::string_view TitleText = " Valdrek ";
 constexpr std::string_view VersionText = " Version " VALDREK_VERSION " ";
-constexpr std::string_view CreditTexts[] = {" Ranks the users of your Telegard BBS ",
-                                            " Valdrek Door Project for Linux BBSes "};
+constexpr std::string_view ProjectCredit = " Valdrek Door Project for Linux BBSes ";
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 void SendEnd(Foreground colour, const Text255& text) { SendLine(OnBlack, colour, Steady, text); }
@@ -77,7 +78,12 @@ void ShowTitleScreen() {
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
   SendBoxRow(TitleText, LightCyan, LongerRun(TitleText));
   SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
-  for (const std::string_view credit : CreditTexts) SendBoxRow(credit, Cyan, ShorterRun(credit));
+  // The package whose users are ranked: a Telegard board sees the row it always has.
+  const std::string rankedCredit =
+      " Ranks the users of your " + std::string(PackageNameOf(ChosenUserBase("").Kind)) + " BBS ";
+  for (const std::string_view credit : {std::string_view(rankedCredit), ProjectCredit}) {
+    SendBoxRow(credit, Cyan, ShorterRun(credit));
+  }
   SendEnd(LightBlue, BottomLeft + Repeated(Horizontal, BoxInnerWidth) + BottomRight);
   NewLine();
 }

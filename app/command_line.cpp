@@ -112,8 +112,9 @@ void UseCommandLine(const CommandLine& line) {
 
 std::string HelpText() {
   return "Usage: valdrek [OPTION]... [DROPFILE]\n"
-         "A door for Telegard bulletin-board systems: ranks the users of USER.LST in\n"
-         "nine ways and shows the caller the eighteen lists as bulletins.\n"
+         "A door for bulletin-board systems: ranks the users of the BBS's user base\n"
+         "(a Telegard USER.LST, Synchronet, Mystic, WWIV or ENiGMA) in nine ways and\n"
+         "shows the caller the eighteen lists as bulletins.\n"
          "\n"
          "With no arguments the door runs for one caller as the BBS starts it, in the\n"
          "node's directory, on the drop file DORINFO1.DEF found there. DROPFILE names\n"

@@ -16,6 +16,7 @@ constexpr int BadConfig = 3;     // Valdrek.cfg missing, unreadable, or broken
 constexpr int BadUserFile = 4;   // the user file missing, unreadable, or cut short
 constexpr int BadDirectory = 5;  // DIR missing, not a directory, or not writable
 constexpr int WriteFailed = 6;   // a file could not be written whole: a full disk
+// A usage error of --export is the command line's: EX_USAGE (64), as a call's.
 }  // namespace ExportExit
 
 // Ranks and writes; one line on standard error and the exit code when it

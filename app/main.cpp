@@ -1,3 +1,5 @@
+#include <sysexits.h>
+
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -6,7 +8,9 @@
 
 namespace {
 
-constexpr int UsageErrorCode = 2;
+// sysexits.h's, for the call and the export alike: 2 is DOS's "file not
+// found", a fault's number, which a BBS may map.
+constexpr int UsageErrorCode = EX_USAGE;
 
 int Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);

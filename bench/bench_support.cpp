@@ -1,9 +1,11 @@
 #include "bench/bench_support.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,22 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double PlainRead(const std::string& path, std::size_t blockSize) {
+  static std::vector<unsigned char> buffer;
+  buffer.resize(std::max(buffer.size(), blockSize));
+  const auto start = std::chrono::steady_clock::now();
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  while (read(descriptor, buffer.data(), blockSize) > 0) {
+  }
+  close(descriptor);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool ParsePositiveNumber(const char* text, long& value) {

@@ -13,6 +13,11 @@
 
 double Median(std::vector<double> values);
 
+// Seconds of a plain sequential read(2) of the whole file in blocks of the
+// size given, the baseline a walk of the same file is measured against. A
+// file that cannot be opened ends the benchmark.
+double PlainRead(const std::string& path, std::size_t blockSize);
+
 // A whole number above 0, the rest of the text nothing.
 bool ParsePositiveNumber(const char* text, long& value);
 

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,23 +45,6 @@ constexpr const char* Usage =
     "               this program)\n";
 
 using Seconds = std::chrono::duration<double>;
-
-// Room for the largest block the walk reads; each format reads its own.
-std::array<unsigned char, UserFileReader::BlockSize(TelegardUserFile)> plainBuffer;
-
-double PlainRead(const std::string& path, std::size_t blockSize) {
-  const auto start = std::chrono::steady_clock::now();
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  while (read(descriptor, plainBuffer.data(), blockSize) > 0) {
-  }
-  close(descriptor);
-  return Seconds(std::chrono::steady_clock::now() - start).count();
-}
 
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();

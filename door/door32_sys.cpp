@@ -50,6 +50,8 @@ void ReadDoor32(std::string_view path) {
   // The file names neither the board nor its sysop.
   Session.BoardName = UpperCase(ConfiguredBoardName());
   Session.SysopName = "";
+  Session.CallerRealName = lines[6];
+  Session.CallerAlias = lines[7];
   Session.SecurityLevel = LowSixteenBits(lines[8]);
   Session.MinutesLeft = HeldToSixteenBits(lines[9]);
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;

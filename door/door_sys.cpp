@@ -1,6 +1,6 @@
 // DOOR.SYS, the 52-line GAP file; of its lines the door reads the port, the
-// speed, the node, the security level, the minutes left, the graphics and
-// the sysop's name.
+// speed, the node, the caller's real name, the security level, the minutes
+// left, the graphics, the sysop's name and the caller's alias.
 
 #include "door/drop_lines.h"
 #include "door/dropfile.h"
@@ -9,15 +9,17 @@
 #include "session/text_ops.h"
 
 void ReadDoorSys(std::string_view path) {
-  OneBased<Text255, 35> lines;
+  OneBased<Text255, 36> lines;
   ReadTrimmedLines(path, "Reading DOOR.SYS", lines.Items);
   TakePort(lines[1]);
   Session.BaudText = lines[2];
   TakeNodeNumber(lines[4]);
+  Session.CallerRealName = lines[10];
   Session.SecurityLevel = LowSixteenBits(lines[15]);
   Session.MinutesLeft = HeldToSixteenBits(lines[19]);
   Session.GraphicsMode = lines[20] == "NG" ? 0 : 1;
   Session.SysopName = ProperCase(lines[35]);
+  Session.CallerAlias = lines[36];
   // The file does not name the board.
   Session.BoardName = UpperCase(ConfiguredBoardName());
 }

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::string_view DefaultDropFile = "dorinfo1.def";
 
-struct DropFileOfCall {
-  std::string Path;
-  DropFileKind Kind = DropFileKind::Dorinfo;
-};
 std::optional<DropFileOfCall> named;
 
 bool IsDorinfoName(std::string_view name) {
@@ -58,10 +54,6 @@ bool DropFileFound(const DropFileOfCall& file) {
   return stat(ResolveDosPath(file.Path).c_str(), &status) == 0;
 }
 
-DropFileOfCall TheCallsDropFile() {
-  return named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
-}
-
 bool Found(const DropFileOfCall& file) { return named ? DropFileFound(file) : FileExists(DefaultDropFile); }
 
 void ReadOfKind(const DropFileOfCall& file) {
@@ -87,6 +79,10 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
 void UseDropFile(std::string path, DropFileKind kind) { named = DropFileOfCall{std::move(path), kind}; }
 
 void UseDefaultDropFile() { named.reset(); }
+
+DropFileOfCall TheCallsDropFile() {
+  return named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
+}
 
 void GetDorinfo() {
   const DropFileOfCall file = TheCallsDropFile();

@@ -21,6 +21,14 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path);
 void UseDropFile(std::string path, DropFileKind kind);
 void UseDefaultDropFile();
 
+// The one chosen above: its path as the command line gave it, or
+// dorinfo1.def, found in the working directory whatever its case.
+struct DropFileOfCall {
+  std::string Path;
+  DropFileKind Kind = DropFileKind::Dorinfo;
+};
+DropFileOfCall TheCallsDropFile();
+
 // Fills the call fields and status page 2; a missing file ends the session
 // with reason 4.
 void GetDorinfo();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/console_owner.h"
+#include "door/dropfile.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/release.h"
@@ -17,9 +18,19 @@ namespace {
 constexpr std::string_view ErrorLogName = "PROG_ERR.LOG";
 
 struct ReasonTexts {
-  std::string_view Short;
-  std::string_view Long;
+  Text255 Short;
+  Text255 Long;
 };
+
+// BBS tools match the DORINFO1.DEF lines as they have always been. A
+// DOOR32.SYS or DOOR.SYS comes from the command line, and its path as given
+// there tells the sysop which node's file the BBS did not write.
+ReasonTexts MissingDropFileTexts() {
+  const DropFileOfCall file = TheCallsDropFile();
+  if (file.Kind == DropFileKind::Dorinfo) return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+  const Text255 path(file.Path);
+  return {path + " file not found", "Cannot Find " + path};
+}
 
 ReasonTexts TextsOf(ExitReason reason) {
   switch (reason) {
@@ -27,7 +38,7 @@ ReasonTexts TextsOf(ExitReason reason) {
     case ExitReason::CarrierLost: return {"Carrier lost", "Carrier Lost"};
     case ExitReason::TimeLimitExceeded: return {"Time limit exceeded", "Time Limit Exceeded"};
     case ExitReason::UserInactivity: return {"User inactivity timeout", "User Inactivity Timeout"};
-    case ExitReason::DropFileMissing: return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
+    case ExitReason::DropFileMissing: return MissingDropFileTexts();
     case ExitReason::DirectoryError: return {"Directory read/change error", "Directory Change/Read Error"};
     case ExitReason::SendTimeout: return {"CTS - Clear To Send Error/Time Out", "CTS Timeout"};
     case ExitReason::ConfigFileMissing: return {"VALDREK.CFG not found, please check documentation", ""};
@@ -97,7 +108,7 @@ class LogEntry {
   }
 
   void Append() const {
-    std::array<char, 8 * 257> text{};
+    std::array<char, MaxLines * 257> text{};
     std::size_t length = 0;
     for (std::size_t index = 0; index < count_; ++index) {
       for (const char character : lines_[index].View()) text[length++] = character;
@@ -108,18 +119,35 @@ class LogEntry {
   }
 
  private:
-  std::array<Text255, 8> lines_{};
+  static constexpr std::size_t MaxLines = 9;
+  std::array<Text255, MaxLines> lines_{};
   std::size_t count_ = 0;
 };
 
 Text255 DateLine() { return "Date : " + DateText() + " At " + TimeText(); }
+
+// A control character of the caller's name would act on the console and on
+// a terminal that shows the log, so it is written as a "?".
+Text255 Printable(const Text255& name) {
+  Text255 text;
+  for (const char character : name.View()) text.Append(static_cast<unsigned char>(character) < ' ' ? '?' : character);
+  return text;
+}
+
+// A call whose drop file named the caller says whose it was, right after
+// the node; the others keep the entry BBS tools know.
+void AddNodeAndCaller(LogEntry& entry) {
+  entry.Add("Node : " + Session.LineNumber);
+  const Text255 caller = CallerName();
+  if (!caller.Empty()) entry.Add("User : " + Printable(caller));
+}
 
 // The first line is made again for the log, since the date and time are read again.
 LogEntry ReasonEntry(ExitReason reason, const Text255& dateLine) {
   LogEntry entry;
   entry.Add(dateLine);
   entry.Add("Program Termination");
-  entry.Add("Node : " + Session.LineNumber);
+  AddNodeAndCaller(entry);
   entry.Add(ExitReasonText(reason));
   return entry;
 }
@@ -128,7 +156,7 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
   LogEntry entry;
   entry.Add(dateLine);
   entry.Add("Run-time error occurred");
-  entry.Add("Node : " + Session.LineNumber);
+  AddNodeAndCaller(entry);
   entry.Add("Exitcode = " + LongToText(code));
   entry.Add(RunErrorText(code));
   entry.Add("Address of error:");
@@ -141,15 +169,15 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
 
 void ShowExitReason(ExitReason reason) {
   if (reason != ExitReason::Normal) EndWithExitReason(reason);
-  ConsoleLine(TextsOf(reason).Short);
+  ConsoleLine(TextsOf(reason).Short.View());
 }
 
 void EndWithExitReason(ExitReason reason) {
-  ConsoleLine(TextsOf(reason).Short);
+  ConsoleLine(TextsOf(reason).Short.View());
   Halt(0);
 }
 
-Text255 ExitReasonText(ExitReason reason) { return Text255(TextsOf(reason).Long); }
+Text255 ExitReasonText(ExitReason reason) { return TextsOf(reason).Long; }
 
 Text255 RunErrorText(std::int16_t code) {
   Text255 text(FaultCategory(code));

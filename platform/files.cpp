@@ -164,6 +164,17 @@ int OpenDosFile(std::string_view dosPath, int flags) {
   return open(path.c_str(), flags | O_CLOEXEC, 0644);
 }
 
+int OpenDosFileToRead(std::string_view dosPath) {
+  const int descriptor = OpenDosFile(dosPath, O_RDONLY);
+  struct stat status {};
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    errno = EISDIR;
+    return -1;
+  }
+  return descriptor;
+}
+
 void AppendLogEntry(std::string_view dosName, std::string_view text) {
   const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
   if (descriptor < 0) FailLogWrite(dosName, errno, FileAction::Open);

@@ -23,6 +23,10 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // open(2) on the resolved name; -1 with errno set on failure.
 int OpenDosFile(std::string_view dosPath, int flags);
 
+// The same, read-only, for a file to read through: DOS cannot open a
+// directory as a file, so a directory fails with EISDIR.
+int OpenDosFileToRead(std::string_view dosPath);
+
 // Appends the text to the log file (created when missing) with one write, so
 // that entries of nodes logging at once never interleave. A failure is a fault.
 void AppendLogEntry(std::string_view dosName, std::string_view text);

@@ -12,6 +12,8 @@ void DoNothing() {}
 
 }  // namespace
 
+PString<35> CallerName() { return Session.CallerAlias.Empty() ? Session.CallerRealName : Session.CallerAlias; }
+
 void SetToolkitDefaults() {
   // The display, set by the steps before, and OUTBUFF, whenever it was read,
   // are not defaults.

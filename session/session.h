@@ -20,6 +20,10 @@ struct DoorSession {
   std::uint8_t ComPort = 0;  // 0 = COM1 .. 3 = COM4
   bool LocalMode = false;
   std::uint8_t GraphicsMode = 0;  // 0 plain text, 1 ANSI
+  // The caller as DOOR32.SYS and DOOR.SYS name them; the door has always
+  // read DORINFOn.DEF without its caller lines, and so leaves these empty.
+  PString<35> CallerAlias;
+  PString<35> CallerRealName;
 
   // Identity and time stamps.
   PString<2> LineNumber;
@@ -53,6 +57,10 @@ struct DoorSession {
 
 // Zero and empty at program load, like every Pascal global.
 extern DoorSession Session;
+
+// The caller as the status bar and the error log name them: the alias, or
+// the real name when there is none; empty when the drop file names nobody.
+PString<35> CallerName();
 
 // The toolkit start-up's defaults, after the display and the line and before
 // the environment: every default, the start stamps from the clock, and the

@@ -74,6 +74,23 @@ void RebuildPageThree() {
                             (Session.Snoop ? "ON" : "OFF") + "]";
 }
 
+// A name's "~" shows as a stray one does, as "?", and never as a macro's value.
+Text255 WithoutMacros(const Text255& name) {
+  Text255 shown;
+  for (const char character : name.View()) shown.Append(character == '~' ? '?' : character);
+  return shown;
+}
+
+// Page 4 names the caller when the drop file does, the real name below only
+// when the top row shows another; otherwise it stays empty.
+void BuildCallerPage() {
+  const Text255 caller = CallerName();
+  const Text255 realName = Session.CallerRealName;
+  Session.StatusTop[4] = caller.Empty() ? Text255{} : "Caller : " + WithoutMacros(caller);
+  Session.StatusBottom[4] =
+      realName.Empty() || realName == caller ? Text255{} : "Real Name : " + WithoutMacros(realName);
+}
+
 bool IsPage(std::uint8_t page) { return page >= 1 && page <= OneBased<StatusText, 10>::Size(); }
 
 }  // namespace
@@ -106,4 +123,5 @@ void SelectStatusPage(std::uint8_t page) {
 void BuildStatusPages() {
   Session.StatusTop[2] = "BBS Name:   " + ProperCase(Session.BoardName);
   Session.StatusBottom[2] = "Sysop Name: " + ProperCase(Session.SysopName);
+  BuildCallerPage();
 }

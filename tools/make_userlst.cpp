@@ -1,6 +1,6 @@
 // make-userlst: writes a realistic Telegard USER.LST, in the 2089-byte layout
-// or Telegard 2.x's, or an ENiGMA user.sqlite3, for tests, the sample BBS and
-// the benchmarks.
+// or Telegard 2.x's, a Synchronet user base or an ENiGMA user.sqlite3, for
+// tests, the sample BBS and the benchmarks.
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tools/enigma_user_base_writer.h"
+#include "tools/synchronet_user_list.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_base_kind.h"
 
@@ -23,16 +24,22 @@ constexpr const char* Usage =
     "the sysop, then the users. The same options and seed always give the same file.\n"
     "\n"
     "  --format NAME       2089: records of 2089 bytes (default); tg2: Telegard 1.7\n"
-    "                      to 2.5, records of 893 bytes, names of at most 36\n"
+    "                      to 2.5, records of 893 bytes, names of at most 36;\n"
+    "                      synchronet: Synchronet's user.tab (3.21, record 0 the\n"
+    "                      sysop); synchronet-dat: its user.dat of 3.19; enigma:\n"
+    "                      an ENiGMA user.sqlite3 (below)\n"
     "  --seed N            seed of the generator (default 1)\n"
     "  --users N           users after the template and the sysop (default 100)\n"
-    "  --purged PERCENT    share of users named PURGED USER (default 5; tg2: 1)\n"
-    "  --deleted PERCENT   tg2 only: share of users flagged as deleted, their names\n"
+    "  --purged PERCENT    share of users named PURGED USER (default 5; tg2: 1;\n"
+    "                      none in synchronet's formats)\n"
+    "  --deleted PERCENT   tg2 and synchronet's formats: share of users flagged as\n"
+    "                      deleted (synchronet: DELETED or INACTIVE), their names\n"
     "                      kept (default 5)\n"
     "  --long-names PERCENT  share of names longer than 36 characters (default 0;\n"
     "                      tg2 files keep their first 36)\n"
     "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
-    "                      beyond 16 bits (default 0)\n"
+    "                      beyond 16 bits (default 0; synchronet's formats hold\n"
+    "                      them as counts beyond 16 or 32 bits)\n"
     "  --help              this text\n"
     "\n"
     "With --format enigma, FILE is a new ENiGMA user.sqlite3 instead: ENiGMA's\n"
@@ -66,6 +73,12 @@ bool ParsePercent(const char* text, std::uint32_t& perMillion) {
   return true;
 }
 
+std::optional<SynchronetLayout> SynchronetLayoutNamed(std::string_view name) {
+  if (name == "synchronet") return SynchronetLayout::UserTab;
+  if (name == "synchronet-dat") return SynchronetLayout::UserDat;
+  return std::nullopt;
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "make-userlst: %s\n%s", message.c_str(), Usage);
   return 2;
@@ -78,6 +91,7 @@ int main(int argc, char** argv) {
   EnigmaBaseOptions enigma;
   bool enigmaFormat = false;
   const UserFileFormat* format = &TelegardUserFile;
+  std::optional<SynchronetLayout> synchronet;
   std::optional<std::uint32_t> purged, deleted;
   const char* path = nullptr;
   for (int index = 1; index < argc; ++index) {
@@ -97,8 +111,9 @@ int main(int argc, char** argv) {
     bool good = false;
     std::uint32_t share = 0;
     if (option == "--format") {
+      synchronet = SynchronetLayoutNamed(value);
       enigmaFormat = std::string_view(value) == "enigma";
-      format = enigmaFormat ? &TelegardUserFile : UserFileFormatNamed(value);
+      format = synchronet || enigmaFormat ? &TelegardUserFile : UserFileFormatNamed(value);
       good = format != nullptr;
     } else if (option == "--journal") {
       enigma.Wal = std::string_view(value) == "wal";
@@ -137,8 +152,18 @@ int main(int argc, char** argv) {
     if (!good) return Fail("bad value for " + std::string(option) + ": " + value);
   }
   if (path == nullptr) return Fail("no FILE given");
+  if (synchronet) {
+    if (purged) return Fail("--purged: Synchronet marks deleted users by a flag (--deleted)");
+    options.PurgedPerMillion = 0;
+    options.DeletedPerMillion = deleted.value_or(50000);
+    if (!WriteSynchronetUserList(path, options, *synchronet)) {
+      std::fprintf(stderr, "make-userlst: %s: %s\n", path, std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
   if (enigmaFormat) {
-    if (deleted) return Fail("--deleted needs a format with a deleted flag (tg2)");
+    if (deleted) return Fail("--deleted: ENiGMA removes users (--purged) or disables them (--disabled)");
     options.PurgedPerMillion = purged.value_or(50000);
     enigma.Users = options;
     const std::string error = WriteEnigmaUserBase(path, enigma);

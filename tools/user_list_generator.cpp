@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -221,33 +222,40 @@ GeneratedUser SysopRecordUser() {
   return user;
 }
 
-bool WriteUserList(std::string_view path, const UserListOptions& options, const UserFileFormat& format) {
-  if (options.DeletedPerMillion > 0 && !format.DeletedFlag) {
-    errno = EINVAL;
-    return false;
-  }
+bool WriteRecordsInBlocks(std::string_view path, std::size_t recordSize, std::int64_t records,
+                          const std::function<void(std::int64_t, std::span<unsigned char>)>& fill) {
   const int descriptor = open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;
   constexpr std::size_t BlockRecords = 64;
-  std::vector<unsigned char> block(BlockRecords * format.RecordSize);
+  std::vector<unsigned char> block(BlockRecords * recordSize);
   std::size_t filled = 0;
   bool written = true;
-  const auto add = [&](const GeneratedUser& user) {
-    WriteUserRecord(format, user.Name.View(), user.Counts, std::span(block).subspan(filled, format.RecordSize),
-                    user.FlaggedDeleted);
-    filled += format.RecordSize;
+  for (std::int64_t record = 0; record < records && written; ++record) {
+    fill(record, std::span(block).subspan(filled, recordSize));
+    filled += recordSize;
     if (filled == block.size()) {
-      written = written && WriteAll(descriptor, block);
+      written = WriteAll(descriptor, block);
       filled = 0;
     }
-  };
-  add(TemplateRecordUser());
-  add(SysopRecordUser());
-  UserListGenerator generator(options);
-  for (std::int64_t number = 1; number <= options.Users && written; ++number) add(generator.NextUser());
+  }
   const bool flushed = written && WriteAll(descriptor, std::span(block).first(filled));
   const int writeError = errno;
   const bool closed = close(descriptor) == 0;
   if (!flushed) errno = writeError;
   return flushed && closed;
+}
+
+bool WriteUserList(std::string_view path, const UserListOptions& options, const UserFileFormat& format) {
+  if (options.DeletedPerMillion > 0 && !format.DeletedFlag) {
+    errno = EINVAL;
+    return false;
+  }
+  UserListGenerator generator(options);
+  return WriteRecordsInBlocks(path, format.RecordSize, options.Users + 2,
+                              [&](std::int64_t record, std::span<unsigned char> bytes) {
+                                const GeneratedUser user = record == 0   ? TemplateRecordUser()
+                                                           : record == 1 ? SysopRecordUser()
+                                                                         : generator.NextUser();
+                                WriteUserRecord(format, user.Name.View(), user.Counts, bytes, user.FlaggedDeleted);
+                              });
 }

@@ -7,6 +7,8 @@
 // the same file, on every standard library.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/pstring.h"
@@ -61,6 +63,12 @@ class UserListGenerator {
 // Record 0, the new-user template, and record 1, the sysop.
 GeneratedUser TemplateRecordUser();
 GeneratedUser SysopRecordUser();
+
+// A new file (or one cut to nothing) of `records` records of recordSize
+// bytes, each filled in turn by fill(number, bytes) and written in large
+// blocks; false, with errno, when it cannot be written.
+bool WriteRecordsInBlocks(std::string_view path, std::size_t recordSize, std::int64_t records,
+                          const std::function<void(std::int64_t, std::span<unsigned char>)>& fill);
 
 // Writes the whole file in large blocks; false, with errno, when it cannot
 // (EINVAL for flagged users in a format without the flag).

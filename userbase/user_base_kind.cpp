@@ -15,7 +15,7 @@ struct KindName {
 
 constexpr std::array<KindName, 6> Kinds{{
     {UserBaseKind::Telegard, "2089", "Telegard"},
-    {UserBaseKind::Telegard2, "tg2", "Telegard 2"},
+    {UserBaseKind::Telegard2, "tg2", "Telegard"},
     {UserBaseKind::Synchronet, "synchronet", "Synchronet"},
     {UserBaseKind::Mystic, "mystic", "Mystic"},
     {UserBaseKind::Wwiv, "wwiv", "WWIV"},
@@ -66,7 +66,7 @@ std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::st
   const std::string_view kindName = text.substr(0, colon);
   const std::optional<UserBaseKind> kind = UserBaseKindNamed(kindName);
   if (!kind) {
-    error = "'" + std::string(kindName) + "' names no user base the door reads (" + KnownUserBaseKinds() + ")";
+    error = '\'' + std::string(kindName) + "' names no user base the door reads (" + KnownUserBaseKinds() + ")";
     return std::nullopt;
   }
   UserBaseOption option{*kind, std::nullopt};

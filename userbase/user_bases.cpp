@@ -3,12 +3,25 @@
 #include <cerrno>
 
 #include "userbase/enigma_user_base.h"
+#include "userbase/synchronet_user_base.h"
 #include "userbase/user_file.h"
 
 namespace {
 
 std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const std::string& path) {
   auto users = std::make_unique<UserFileReader>(format);
+  if (!users->Open(path)) return nullptr;
+  return users;
+}
+
+std::unique_ptr<UserSource> OpenSynchronet(const std::string& path) {
+  auto users = std::make_unique<SynchronetUserBase>();
+  if (!users->Open(path)) return nullptr;
+  return users;
+}
+
+std::unique_ptr<UserSource> OpenEnigma(const std::string& path) {
+  auto users = std::make_unique<EnigmaUserBase>();
   if (!users->Open(path)) return nullptr;
   return users;
 }
@@ -23,12 +36,8 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
   switch (choice.Kind) {
     case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
     case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
-    case UserBaseKind::Enigma: {
-      auto users = std::make_unique<EnigmaUserBase>();
-      if (!users->Open(choice.Path)) return nullptr;
-      return users;
-    }
-    case UserBaseKind::Synchronet:
+    case UserBaseKind::Synchronet: return OpenSynchronet(choice.Path);
+    case UserBaseKind::Enigma: return OpenEnigma(choice.Path);
     case UserBaseKind::Mystic:
     case UserBaseKind::Wwiv: break;
   }

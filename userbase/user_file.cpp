@@ -29,16 +29,8 @@ bool UserFileReader::Open(std::string_view dosPath) {
     return false;
   }
   path_ = std::string(dosPath);
-  descriptor_ = OpenDosFile(dosPath, O_RDONLY);
+  descriptor_ = OpenDosFileToRead(dosPath);
   if (descriptor_ < 0) return false;
-  // DOS cannot open a directory as a file; neither can the door.
-  struct stat status {};
-  if (fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-    errno = EISDIR;
-    return false;
-  }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   for (std::size_t record = 0; record < format_.LeadingRecords; ++record) NextRecord();
   // The BBS numbers its users by record: the leading ones are numbered too.

@@ -57,6 +57,23 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
   EXPECT_EQ(sent.substr(sent.size() - 8), "\x1b[20;39H");
 }
 
+// The letter still opens the list, which says why it is empty; the menu
+// marks it in words (for plain-text callers too) and in dark grey.
+TEST_F(BulletinMenu, AListOfAMeasureNotKeptIsMarked) {
+  InitRankTables();
+  MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
+  ShowBulletinMenu();
+  const std::string left = "     (G) - Top Time Users (n/a)";
+  EXPECT_EQ(TrimmedScreenRow(12), left + std::string(38 - left.size(), ' ') + "     (H) - Lowest time Users (n/a)");
+  EXPECT_EQ(Colours(12, 1, 31), ".....3B3.9.888.8888.88888.88888");
+  EXPECT_EQ(TrimmedScreenRow(11).substr(0, 25), "     (E) - Top Callers   ") << "the other lists as ever";
+  // A title too long for the mark is cut to leave room for it.
+  MarkListsKept(MeasuresKept::All().Without(Measure::PrivateMailPosted));
+  ShowBulletinMenu();
+  EXPECT_EQ(ScreenRow(15, 1, 38), "     (M) - Top Private Mail Post (n/a)");
+  EXPECT_EQ(ScreenRow(15, 39, 76), "     (N) - Lowest Private Mail P (n/a)");
+}
+
 TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
   Plain();
   ShowBulletinMenu();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ranking/stats_config.h"
 #include "tests/support/caller_screen.h"
+#include "userbase/user_base_kind.h"
 
 namespace {
 
@@ -51,6 +53,25 @@ TEST_F(Bulletins, TheTitleBox) {
   EXPECT_EQ(LocalCursor().Row, 8);
   EXPECT_EQ(LocalCursor().Column, 1);
   EXPECT_EQ(TakeSent().substr(0, 1), "\f");  // with the status line shown, the caller's screen clears by FF
+}
+
+// The first credit row names the package whose users are ranked.
+TEST_F(Bulletins, TheTitleBoxNamesTheBbsPackage) {
+  struct Case {
+    std::optional<UserBaseKind> Kind;
+    std::string Credit;
+  } cases[] = {
+      {std::nullopt, " Ranks the users of your Telegard BBS "},
+      {UserBaseKind::Telegard2, " Ranks the users of your Telegard BBS "},
+      {UserBaseKind::Synchronet, " Ranks the users of your Synchronet BBS "},
+      {UserBaseKind::Enigma, " Ranks the users of your ENiGMA BBS "},
+  };
+  for (const Case& c : cases) {
+    UseUserBaseOption(c.Kind ? std::optional<UserBaseOption>({*c.Kind, std::nullopt}) : std::nullopt);
+    ShowTitleScreen();
+    EXPECT_NE(ScreenRow(4, 1, 78).find(c.Credit), std::string::npos) << c.Credit;
+  }
+  UseUserBaseOption(std::nullopt);
 }
 
 // Rank, name, dot leader, value and unit of one entry, as the caller must see it.
@@ -176,6 +197,25 @@ TEST_F(Bulletins, APlainTextCallerGetsTheBarAfterAnEmptyLineAndNoEscape) {
   EXPECT_EQ(sent.substr(sent.size() - lastRow.size() - 2 - bar.size() - 37),
             lastRow + "\r\n" + bar + std::string(35, ' ') + "\r\n");
   EXPECT_EQ(sent.substr(0, 5), "\f \r\n ");
+}
+
+// A measure the user base does not keep shows no made-up entries: the header
+// as ever, then one line that says so, then the key bar.
+TEST_F(Bulletins, AListOfAMeasureNotKeptSaysSoInsteadOfItsEntries) {
+  for (const bool ansi : {true, false}) {
+    if (!ansi) Plain();
+    InitRankTables();
+    MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
+    PressKeys("x");
+    ShowBulletin(8);
+    EXPECT_EQ(ScreenRow(3, 23, 56), "Valdrek Test BBS Lowest time Users") << ansi;
+    EXPECT_EQ(TrimmedScreenRow(8), std::string(15, ' ') + "This BBS keeps no count of minutes online") << ansi;
+    if (ansi) {
+      EXPECT_EQ(Colours(8, 16, 19), "BBBB");
+    }
+    EXPECT_EQ(TrimmedScreenRow(9), "") << ansi;
+    EXPECT_EQ(TakeSent().find("None"), std::string::npos) << ansi;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,37 @@ TEST_F(ListsPages, NamesAreCodedForEachPage) {
   EXPECT_NE(ListsJson(ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
 }
 
+// A name the user base keeps in UTF-8 shows as kept, not as its code page 437 stand-in.
+TEST_F(ListsPages, AUtf8NameShowsAsTheUserBaseKeepsIt) {
+  PlaceRanked(1, "Bj?rk ??", 5, "Bj\u00f6rk \u732b\U0001F408");
+  EXPECT_NE(ListsHtml(ranked_).find("<span class=\"name\">Bj\u00f6rk \u732b\U0001F408</span>"), std::string::npos);
+  EXPECT_NE(ListsJson(ranked_).find("\"name\": \"Bj\u00f6rk \u732b\U0001F408\""), std::string::npos);
+}
+
+// A measure the user base does not keep: no entries made up, a note instead,
+// on the page and in the lists; the other lists as ever.
+TEST_F(ListsPages, AListOfAMeasureNotKeptSaysSo) {
+  MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
+  const std::string json = ListsJson(ranked_);
+  const std::string note = "This BBS keeps no count of minutes online";
+  for (const int number : {7, 8}) {
+    const std::string list = "\"number\": " + std::to_string(number) + ",";
+    const std::size_t at = json.find(list);
+    ASSERT_NE(at, std::string::npos);
+    const std::string section = json.substr(at, json.find("\"number\"", at + 1) - at);
+    EXPECT_NE(section.find("\"kept\": false"), std::string::npos) << number;
+    EXPECT_NE(section.find("\"note\": \"" + note + "\""), std::string::npos) << number;
+    EXPECT_NE(section.find("\"entries\": []"), std::string::npos) << number;
+  }
+  const std::size_t six = json.find("\"number\": 6,");
+  EXPECT_NE(json.substr(six, json.find("\"number\": 7,") - six).find("\"kept\": true"), std::string::npos);
+  const std::string html = ListsHtml(ranked_);
+  const std::size_t seven = html.find("<section id=\"list-7\"");
+  const std::string section = html.substr(seven, html.find("</section>", seven) - seven);
+  EXPECT_NE(section.find("<p class=\"not-kept\">" + note + "</p>"), std::string::npos);
+  EXPECT_EQ(section.find("<li>"), std::string::npos);
+}
+
 TEST_F(ListsPages, TheTimeOfTheRankingWithItsZone) {
   const char* const before = std::getenv("TZ");
   const std::string saved = before == nullptr ? "" : before;

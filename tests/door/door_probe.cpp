@@ -1,7 +1,8 @@
 // The toolkit's start-up in a real process, then what the argument asks:
 // "start" nothing more, "startup" reports the session's settings after
 // starting on a full screen, "debug MESSAGE" writes a debug
-// line, "dropfile" reads the drop file. The clock is fixed; at the end the
+// line, "dropfile [PATH]" reads the drop file (the one PATH names, as the
+// command line names it). The clock is fixed; at the end the
 // local screen's rows that hold anything and its cursor go to standard error.
 
 #include <fcntl.h>
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
                              " MinutesLeft " + std::to_string(Session.MinutesLeft) + "\n");
   }
   if (scenario == "debug" && argc > 2) LogDebug(argv[2]);
-  if (scenario == "dropfile") GetDorinfo();
+  if (scenario == "dropfile") {
+    if (argc > 2) UseDropFile(argv[2], DropFileKindOf(argv[2]).value_or(DropFileKind::Dorinfo));
+    GetDorinfo();
+  }
   if (scenario == "closed-descriptors") {
     const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
     Write(STDOUT_FILENO, std::string(IsOpen(STDIN_FILENO) && IsOpen(STDERR_FILENO) ? "open" : "closed") +

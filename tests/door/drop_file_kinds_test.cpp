@@ -206,6 +206,55 @@ TEST_F(DropFileKinds, DoorSysShortAndUnixFiles) {
             (Fields{{"MY BOARD", "", false, 0, "57600", 1, 0, 0}, "04"}));
 }
 
+// The caller's real name and alias on the lines of each kind, kept as the
+// file spells them, trimmed and cut as the other lines are.
+TEST_F(DropFileKinds, TheCallersNames) {
+  struct Case {
+    const char* Name;
+    std::string RealName, Alias;  // the file's lines
+    std::string KeptRealName, KeptAlias, Shown;
+  };
+  const std::string longName = "Bartholomew " + std::string(40, 'q');
+  const std::string cut = longName.substr(0, 35);
+  const std::vector<Case> cases = {
+      {"both", "John Smith", "Johnny", "John Smith", "Johnny", "Johnny"},
+      {"alias only", "", "Johnny", "", "Johnny", "Johnny"},
+      {"real name only", "John Smith", "", "John Smith", "", "John Smith"},
+      {"neither", "", "", "", "", ""},
+      {"trimmed", "  John Smith ", " Johnny  ", "John Smith", "Johnny", "Johnny"},
+      {"blanks are none", "   ", "    ", "", "", ""},
+      {"blank alias, real name", "John Smith", "  ", "John Smith", "", "John Smith"},
+      {"spelt as written", "JOHN smith", "dArK~LoRd", "JOHN smith", "dArK~LoRd", "dArK~LoRd"},
+      {"tabs are not blanks", "\tJohn", "Johnny\t", "\tJohn", "Johnny\t", "Johnny\t"},
+      {"cut to 35", longName, longName, cut, cut, cut},
+  };
+  struct Kind {
+    const char* Name;
+    DropFileKind Kind;
+    std::vector<std::string> Lines;
+    std::size_t RealNameLine, AliasLine;  // 1-based
+  };
+  const Kind kinds[] = {
+      {"DOOR32.SYS", DropFileKind::Door32, Door32Lines(sockets_[1]), 6, 7},
+      {"DOOR.SYS", DropFileKind::DoorSys, DoorSysLines(), 10, 36},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.Name) + ": " + c.Name);
+      std::vector<std::string> lines = kind.Lines;
+      lines[kind.RealNameLine - 1] = c.RealName;
+      lines[kind.AliasLine - 1] = c.Alias;
+      Read(kind.Name, Joined(lines), kind.Kind);
+      EXPECT_EQ(Session.CallerRealName.Str(), c.KeptRealName);
+      EXPECT_EQ(Session.CallerAlias.Str(), c.KeptAlias);
+      EXPECT_EQ(CallerName().Str(), c.Shown);
+    }
+  }
+  // A file too short for them names nobody.
+  Read("DOOR.SYS", Joined({"COM1:", "57600"}), DropFileKind::DoorSys);
+  EXPECT_EQ(CallerName().Str(), "");
+}
+
 TEST_F(DropFileKinds, TheBoardIsNamedByTheConfiguration) {
   dir_.Write("Valdrek.cfg", "dark star\n");
   EXPECT_EQ(Read("DOOR.SYS", Joined(DoorSysLines()), DropFileKind::DoorSys).Call.BoardName, "DARK STAR");

@@ -124,6 +124,18 @@ TEST_F(DropFile, FillsStatusPageTwo) {
   EXPECT_EQ(Session.StatusBottom[2].View(), "Sysop Name: John Smith-Jones");
 }
 
+// Lines 7 and 8 name the caller in the files BBSes write, but a DORINFO1.DEF
+// is read as it always was: no caller, and page 4 stays empty.
+TEST_F(DropFile, NamesNoCaller) {
+  std::vector<std::string> lines = DropLines();
+  lines[6] = "JANE";
+  lines[7] = "CALLER";
+  Read(Joined(lines));
+  EXPECT_EQ(CallerName().Str(), "");
+  EXPECT_EQ(Session.StatusTop[4].View(), "");
+  EXPECT_EQ(Session.StatusBottom[4].View(), "");
+}
+
 TEST_F(DropFile, WritesItsDebugLines) {
   Session.DebugLog = true;
   dir_.Write("DORINFO1.DEF", Joined(DropLines()));
@@ -136,28 +148,43 @@ TEST_F(DropFile, WritesItsDebugLines) {
             "12-22-26  13:45:07   GetDorinfo completed successfully!\r\n");
 }
 
-TEST(MissingDropFile, EndsWithReasonFourAndItsLogEntry) {
-  TempDir dir;
-  ProcessOptions options;
-  options.WorkingDirectory = dir.Path();
-  options.Environment = {{"KQ_DEBUG", "on"},
-                         {"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"}};
-  const ProcessResult result = RunProcess({TestProgramDirectory() + "/door_probe", "dropfile"}, options);
-  EXPECT_EQ(result.ExitCode, 0);
-  EXPECT_EQ(result.Out,
-            "Date : 12-22-26 At 13:45:07\n"
-            "Program Termination\n"
-            "Node : 01\n"
-            "Cannot Find Dorinfo1.def\n"
-            "Dorinfo1.Def file not found\n");
-  EXPECT_EQ(dir.Read("PROG_ERR.LOG"),
-            "Date : 12-22-26 At 13:45:07\r\n"
-            "Program Termination\r\n"
-            "Node : 01\r\n"
-            "Cannot Find Dorinfo1.def\r\n");
-  EXPECT_EQ(dir.Read("KQ_Debug.Log"),
-            "12-22-26  13:45:07   Searching For dorinfo1.def\r\n"
-            "12-22-26  13:45:07   Could not find dorinfo1.def\r\n");
+const std::string LongPath = "/bbs/" + std::string(300, 'n') + "/DOOR32.SYS";
+
+// Every line of the report and of the debug log holds 255 characters.
+std::string Line(const std::string& text) { return text.substr(0, 255); }
+
+// The log's last line names the file looked for; DORINFOn.DEF keeps the
+// line BBS tools match, whatever its node or path.
+TEST(MissingDropFile, EndsWithReasonFourAndALogEntryThatNamesIt) {
+  struct Case {
+    std::string Named;  // on the command line; empty for DORINFO1.DEF in the working directory
+    std::string Long, Short;
+  } cases[] = {
+      {"", "Cannot Find Dorinfo1.def", "Dorinfo1.Def file not found"},
+      {"node2/DORINFO2.DEF", "Cannot Find Dorinfo1.def", "Dorinfo1.Def file not found"},
+      {"/sbbs/node2/DOOR32.SYS", "Cannot Find /sbbs/node2/DOOR32.SYS", "/sbbs/node2/DOOR32.SYS file not found"},
+      {"node2/door.sys", "Cannot Find node2/door.sys", "node2/door.sys file not found"},
+      {LongPath, "Cannot Find " + LongPath, LongPath + " file not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Named);
+    TempDir dir;
+    ProcessOptions options;
+    options.WorkingDirectory = dir.Path();
+    options.Environment = {{"KQ_DEBUG", "on"},
+                           {"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1:handle_abort=0"}};
+    std::vector<std::string> argv{TestProgramDirectory() + "/door_probe", "dropfile"};
+    if (!c.Named.empty()) argv.push_back(c.Named);
+    const ProcessResult result = RunProcess(argv, options);
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::string head = "Date : 12-22-26 At 13:45:07\nProgram Termination\nNode : 01\n";
+    EXPECT_EQ(result.Out, head + Line(c.Long) + "\n" + Line(c.Short) + "\n");
+    const std::string logHead = "Date : 12-22-26 At 13:45:07\r\nProgram Termination\r\nNode : 01\r\n";
+    EXPECT_EQ(dir.Read("PROG_ERR.LOG"), logHead + Line(c.Long) + "\r\n");
+    const std::string lookedFor = c.Named.empty() ? "dorinfo1.def" : c.Named;
+    EXPECT_EQ(dir.Read("KQ_Debug.Log"), Line("12-22-26  13:45:07   Searching For " + lookedFor) + "\r\n" +
+                                            Line("12-22-26  13:45:07   Could not find " + lookedFor) + "\r\n");
+  }
 }
 
 }  // namespace

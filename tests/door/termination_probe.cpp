@@ -1,5 +1,6 @@
 // Ends the way its argument says, after the start-up the door itself makes:
-// run-time signals, the toolkit defaults and the termination report.
+// run-time signals, the toolkit defaults and the termination report. Before
+// it, "--caller ALIAS REAL" names the caller as a drop file would.
 
 #include <signal.h>
 
@@ -46,11 +47,17 @@ __attribute__((noinline)) int Recurse(long depth) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const std::string_view scenario = argv[1];
   UseClock(fixedClock);
   InstallRunTimeSignals();
   SetToolkitDefaults();
   Session.UserExitHook = CountedReport;
+  if (std::string_view(argv[1]) == "--caller" && argc > 4) {
+    Session.CallerAlias = argv[2];
+    Session.CallerRealName = argv[3];
+    argv += 3;
+    argc -= 3;
+  }
+  const std::string_view scenario = argv[1];
 
   if (scenario == "normal") EndProgram(ExitReason::Normal);
   if (scenario == "reason") EndProgram(static_cast<ExitReason>(std::atoi(argv[2])));

@@ -108,6 +108,41 @@ TEST_F(Ending, AFaultIsLoggedWithItsAddressAndBecomesTheExitCode) {
   EXPECT_EQ(result.Out, console);
 }
 
+// The caller's line comes right after the node, in both kinds of entry, on
+// the console as in the log; a call that names nobody keeps the entry as it
+// was (the tests above).
+TEST_F(Ending, ANamedCallerIsTheEntrysUser) {
+  struct Case {
+    const char* Name;
+    std::string Alias, RealName;
+    std::vector<std::string> Scenario;
+    std::string Entry;
+  };
+  const std::string reasonHead = "Date : 12-22-26 At 13:45:07\r\nProgram Termination\r\nNode : 01\r\n";
+  const std::string faultHead = "Date : 12-22-26 At 13:45:07\r\nRun-time error occurred\r\nNode : 01\r\n";
+  const std::string faultTail =
+      "Exitcode = 2\r\nDOS ERROR      :File not found\r\nAddress of error:\r\n"
+      "  Segment: 0012\r\n  Offset:  0345\r\n";
+  const Case cases[] = {
+      {"the alias", "Johnny", "John Smith", {"reason", "1"}, reasonHead + "User : Johnny\r\nCarrier Lost\r\n"},
+      {"the real name", "", "John Smith", {"reason", "2"}, reasonHead + "User : John Smith\r\nTime Limit Exceeded\r\n"},
+      {"a fault", "Johnny", "", {"fault", "2", "12", "345"}, faultHead + "User : Johnny\r\n" + faultTail},
+      {"control characters", "\x1b[2J\a\bJo", "", {"reason", "1"}, reasonHead + "User : ?[2J??Jo\r\nCarrier Lost\r\n"},
+      {"nobody", "", "", {"reason", "1"}, CarrierEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::remove(dir_.File("PROG_ERR.LOG").c_str());
+    std::vector<std::string> arguments{"--caller", c.Alias, c.RealName};
+    arguments.insert(arguments.end(), c.Scenario.begin(), c.Scenario.end());
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(Log(), c.Entry);
+    std::string console = c.Entry;
+    for (std::size_t at; (at = console.find("\r\n")) != std::string::npos;) console.replace(at, 2, 1, '\n');
+    EXPECT_EQ(result.Out.substr(0, console.size()), console);
+  }
+}
+
 TEST_F(Ending, AFaultInsideTheReportEndsAtOnceWithItsNumber) {
   // A directory where the log should be: the report's append fails.
   dir_.MakeDirectory("PROG_ERR.LOG");

@@ -26,9 +26,10 @@ MAKE_USERLST = os.environ.get("VALDREK_MAKE_USERLST", "build/make-userlst")
 
 
 def drop_file(board="Valdrek Test BBS", first="JOHN", last="SMITH", port="COM1",
-              baud="38400 BAUD,N,8,1", graphics="1", security="100", minutes="60"):
-    """A DORINFO1.DEF of twelve CR LF lines."""
-    lines = [board, first, last, port, baud, "0", "", "", "", graphics, security, minutes]
+              baud="38400 BAUD,N,8,1", graphics="1", security="100", minutes="60", caller=("", "")):
+    """A DORINFO1.DEF of twelve CR LF lines; caller is the caller's first and
+    last name on lines 7 and 8, as BBSes write them."""
+    lines = [board, first, last, port, baud, "0", *caller, "", graphics, security, minutes]
     return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 

@@ -39,14 +39,15 @@ class CommandLine(unittest.TestCase):
             (["-h"], 0, "Usage: valdrek [OPTION]... [DROPFILE]\n", ""),
             (["--version"], 0, "valdrek ", ""),
             (["-V"], 0, "valdrek ", ""),
-            (["--bogus"], 2, "", "valdrek: unrecognized option '--bogus'\n" + USAGE_TAIL),
-            (["-x", "DOOR.SYS"], 2, "", "valdrek: invalid option -- 'x'\n" + USAGE_TAIL),
-            (["DOOR32.SYS", "node2/dorinfo2.def"], 2, "",
+            (["--bogus"], os.EX_USAGE, "", "valdrek: unrecognized option '--bogus'\n" + USAGE_TAIL),
+            (["-x", "DOOR.SYS"], os.EX_USAGE, "", "valdrek: invalid option -- 'x'\n" + USAGE_TAIL),
+            (["DOOR32.SYS", "node2/dorinfo2.def"], os.EX_USAGE, "",
              "valdrek: a second drop file 'node2/dorinfo2.def'\n" + USAGE_TAIL),
-            (["CHAIN.TXT"], 2, "", "valdrek: 'CHAIN.TXT' is not a drop file the door reads "
-                                   "(DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)\n" + USAGE_TAIL),
-            (["--line"], 2, "", "valdrek: option '--line' requires an argument\n" + USAGE_TAIL),
-            (["--line", "modem:1", "DOOR.SYS"], 2, "", "valdrek: --line: unknown channel 'modem:1'\n" + USAGE_TAIL),
+            (["CHAIN.TXT"], os.EX_USAGE, "", "valdrek: 'CHAIN.TXT' is not a drop file the door reads "
+                                             "(DORINFOn.DEF, DOOR32.SYS or DOOR.SYS)\n" + USAGE_TAIL),
+            (["--line"], os.EX_USAGE, "", "valdrek: option '--line' requires an argument\n" + USAGE_TAIL),
+            (["--line", "modem:1", "DOOR.SYS"], os.EX_USAGE, "",
+             "valdrek: --line: unknown channel 'modem:1'\n" + USAGE_TAIL),
         ]
         for arguments, code, out, err in cases:
             with self.subTest(arguments=arguments):
@@ -58,14 +59,22 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.stderr.decode(), err)
                 self.assertEqual(self.door_files(), [])
 
-    def test_a_missing_drop_file_by_path_is_logged_in_the_working_directory(self):
-        missing = os.path.join(self.drop_dir, "DOOR32.SYS")
-        result = self.run_door([missing])
-        self.assertEqual(result.returncode, 0)
-        self.assertTrue(result.stdout.endswith(b"Cannot Find Dorinfo1.def\nDorinfo1.Def file not found\n"))
-        self.assertEqual(self.door_files(), ["KQ_Debug.Log", "PROG_ERR.LOG"])
-        self.assertIn(b"Could not find " + missing.encode(), self.node.read("KQ_Debug.Log"))
-        self.assertEqual(os.listdir(self.drop_dir), [])
+    def test_a_missing_drop_file_by_path_is_logged_by_its_path_in_the_working_directory(self):
+        # DORINFOn.DEF keeps the lines BBS tools match.
+        cases = [("DOOR32.SYS", "Cannot Find {path}", "{path} file not found"),
+                 ("door.sys", "Cannot Find {path}", "{path} file not found"),
+                 ("DORINFO2.DEF", "Cannot Find Dorinfo1.def", "Dorinfo1.Def file not found")]
+        for name, logged, told in cases:
+            with self.subTest(name):
+                missing = os.path.join(self.drop_dir, name)
+                logged, told = logged.format(path=missing), told.format(path=missing)
+                result = self.run_door([missing])
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.decode().endswith(f"{logged}\n{told}\n"), result.stdout)
+                self.assertEqual(self.door_files(), ["KQ_Debug.Log", "PROG_ERR.LOG"])
+                self.assertTrue(self.node.read("PROG_ERR.LOG").endswith(f"Node : 01\r\n{logged}\r\n".encode()))
+                self.assertIn(b"Could not find " + missing.encode(), self.node.read("KQ_Debug.Log"))
+                self.assertEqual(os.listdir(self.drop_dir), [])
 
     def test_each_kind_by_path_whatever_its_case(self):
         # Node 11's DORINFO file, named in capitals by the BBS and in small letters on disk.

@@ -7,15 +7,18 @@ files. The BBS writes the file into a node directory of its own; the door
 runs in its directory, where its own files stay."""
 
 import os
+import shlex
+import shutil
 import socket
 import subprocess
 import time
 import unittest
 
 from ansi_bbs import AnsiBbsTerminal
-from door import AS_A_SHELL_JOB, DOOR, DoorSession, Node, door_environment
+from door import AS_A_SHELL_JOB, DATE_LINE, DOOR, DoorSession, Node, door_environment
 from drop_files import door32_file
 from screens import bulletin_header
+from test_local_session import TmuxPane, eventually
 from user_list import LETTERS
 
 BBS_NAME = "Valdrek Test BBS"
@@ -161,6 +164,44 @@ class Door32(unittest.TestCase):
                 console = process.communicate(timeout=10)[0]
         self.assertEqual(process.returncode, 0)
         self.assertEqual(console, b"Fossil detected\nNormal termination\n")
+
+    @unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
+    def test_the_sysop_sees_the_caller_on_page_4(self):
+        # Comm type 0 on the sysop's own terminal, the door started as a
+        # shell starts a job: a local session.
+        self.write_drop(door32_file(comm_type="0", handle="0"))
+        exit_file = os.path.join(self.node.path, "exit.txt")
+        job = shlex.join([*AS_A_SHELL_JOB, os.path.abspath(DOOR), self.drop_path])
+        pane = TmuxPane(f"cd '{self.node.path}' && {job}; echo $? > '{exit_file}.part'; "
+                        f"mv '{exit_file}.part' '{exit_file}'; exec sleep 60")
+        self.addCleanup(pane.close)
+        eventually(lambda: pane.rows()[20].strip().endswith("<---") and pane.rows()[24].strip(),
+                   "the menu and the status bar")
+        pane.keys("F4")
+        rows = eventually(lambda: (lambda r: r if r[24].startswith(" Caller") else None)(pane.rows()), "page 4")
+        self.assertEqual(rows[24].rstrip(), " Caller : Johnny")
+        self.assertEqual(rows[25].rstrip(), " Real Name : John Smith")
+        pane.keys("q")
+        self.assertEqual(eventually(lambda: os.path.exists(exit_file) and self.node.read("exit.txt"), "the end"),
+                         b"0\n")
+        self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+
+    def test_a_caller_who_hangs_up_is_named_in_the_log(self):
+        self.write_drop(door32_file(handle="-1", end="\r\n"))
+        door = DoorSession(self.node, arguments=[self.drop_path])
+        self.addCleanup(door.close)
+        door.wait_for(at_menu, what="the menu")
+        door.hang_up()
+        code, console = door.wait_exit()
+        self.assertEqual(code, 0)
+        entry = ["Program Termination", "Node : 03", "User : Johnny", "Carrier Lost"]
+        lines = console.split("\n")
+        self.assertEqual(lines[0], "Fossil detected")
+        self.assertRegex(lines[1], DATE_LINE)
+        self.assertEqual(lines[2:], [*entry, "Carrier lost", ""])
+        log = self.node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
+        self.assertRegex(log[0], DATE_LINE)
+        self.assertEqual(log[1:], [*entry, ""])
 
     def test_broken_files(self):
         fd_not_open = 57

@@ -3,12 +3,14 @@ plain caller on the line its COM port names, CR LF and LF-only files, and
 short or garbled ones."""
 
 import os
+import shutil
 import subprocess
 import unittest
 
-from door import DOOR, DoorSession, Node, door_environment
+from door import DATE_LINE, DOOR, DoorSession, Node, door_environment
 from drop_files import door_sys_file
 from screens import KEY_BAR, bulletin_header, bulletin_rows
+from test_local_session import TmuxPane, eventually
 from user_list import LETTERS, ranked_lists, read_users
 
 BBS_NAME = "Door Sys BBS"
@@ -75,6 +77,40 @@ class DoorSys(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, b"FOSSIL_COM2: descriptor 57 is not open\n"
                                         b"\x07WARNING!  Fossil not detected\nNormal termination\n")
+
+    @unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
+    def test_the_sysop_sees_the_caller_on_page_4(self):
+        path = self.write_drop(door_sys_file(port="COM0:", alias="Johnny"))
+        exit_file = os.path.join(self.node.path, "exit.txt")
+        pane = TmuxPane(f"cd '{self.node.path}' && '{os.path.abspath(DOOR)}' '{path}'; "
+                        f"echo $? > '{exit_file}.part'; mv '{exit_file}.part' '{exit_file}'; exec sleep 60")
+        self.addCleanup(pane.close)
+        eventually(lambda: pane.rows()[20].strip().endswith("<---") and pane.rows()[24].strip(),
+                   "the menu and the status bar")
+        pane.keys("F4")
+        rows = eventually(lambda: (lambda r: r if r[24].startswith(" Caller") else None)(pane.rows()), "page 4")
+        self.assertEqual(rows[24].rstrip(), " Caller : Johnny")
+        self.assertEqual(rows[25].rstrip(), " Real Name : John Smith")
+        pane.keys("q")
+        self.assertEqual(eventually(lambda: os.path.exists(exit_file) and self.node.read("exit.txt"), "the end"),
+                         b"0\n")
+        self.assertIsNone(self.node.read("PROG_ERR.LOG"))
+
+    def test_a_caller_who_hangs_up_is_named_in_the_log(self):
+        # No alias: the real name is the caller's.
+        door = self.session(self.write_drop(door_sys_file()))
+        door.wait_for(at_ansi_menu, what="the menu")
+        door.hang_up()
+        code, console = door.wait_exit()
+        self.assertEqual(code, 0)
+        entry = ["Program Termination", "Node : 04", "User : John Smith", "Carrier Lost"]
+        lines = console.split("\n")
+        self.assertEqual(lines[0], "Fossil detected")
+        self.assertRegex(lines[1], DATE_LINE)
+        self.assertEqual(lines[2:], [*entry, "Carrier lost", ""])
+        log = self.node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
+        self.assertRegex(log[0], DATE_LINE)
+        self.assertEqual(log[1:], [*entry, ""])
 
     def test_short_and_garbled_files(self):
         # A local port (none named, COM0:) with keys piped in; no minutes, so

@@ -6,7 +6,7 @@ import socket
 import time
 import unittest
 
-from door import DATE_LINE, NodeTestCase, run_without_caller
+from door import DATE_LINE, NodeTestCase, drop_file, run_without_caller
 from screens import KEY_BAR, TITLE_ROWS
 
 
@@ -98,7 +98,9 @@ class Ends(NodeTestCase):
         self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
 
     def test_a_caller_who_hangs_up_at_a_bulletin_is_reason_one(self):
-        node = self.node(users=30)
+        # The drop file names the caller, but DORINFO1.DEF is read as it always
+        # was: the entry has no User line.
+        node = self.node(users=30, drop=drop_file(caller=("JANE", "CALLER")))
         door = self.session(node)
         door.wait_for(at_menu, what="the menu")
         door.send(b"k")

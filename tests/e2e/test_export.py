@@ -429,7 +429,7 @@ class FailedExports(unittest.TestCase):
         self.assertEqual(result.returncode, 5)
         missing = subprocess.run([os.path.abspath(DOOR), "--export"], cwd=self.node.path, capture_output=True,
                                  env=door_environment())
-        self.assertEqual(missing.returncode, 2)
+        self.assertEqual(missing.returncode, os.EX_USAGE)
         self.assertEqual(missing.stderr.decode(), "valdrek: option '--export' requires an argument\n"
                                                   "Try 'valdrek --help' for more information.\n")
 

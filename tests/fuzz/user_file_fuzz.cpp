@@ -10,55 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "app/bulletins.h"
-#include "localscreen/local_console.h"
-#include "localscreen/video_memory.h"
-#include "localscreen/wait.h"
 #include "ranking/rank_tables.h"
-#include "ranking/ranking_pass.h"
-#include "ranking/stats_config.h"
-#include "session/session.h"
 #include "tests/fuzz/harness.h"
+#include "tests/fuzz/ranking_run.h"
 #include "userbase/user_file_format.h"
 
 namespace {
 
 constexpr const UserFileFormat& Format = USER_FILE_FORMAT;
-constexpr int CounterRow = 10;
-constexpr int CounterColumn = 19;
-
-// The last user number the pass showed: the counter is rewritten in place
-// and never gets shorter, so its digits are the last number's.
-std::int32_t ShownUserNumber() {
-  std::int32_t number = 0;
-  for (int column = CounterColumn; column <= ScreenColumns; ++column) {
-    const std::uint8_t character =
-        ColourTextScreen[static_cast<std::size_t>((CounterRow - 1) * ScreenColumns + column - 1)].Character;
-    if (character < '0' || character > '9') break;
-    number = number * 10 + (character - '0');
-  }
-  return number;
-}
-
-// The sysop answers the bulletin's key bar at once.
-class EnterKeyWaiter final : public Waiter {
- public:
-  bool KeyPressed() override { return true; }
-  std::uint8_t ReadKey() override { return '\r'; }
-  bool KeysEnded() override { return false; }
-  void WaitForInput(const FossilWaitSet&, int) override {}
-  void Pause(int) override {}
-};
-
-EnterKeyWaiter enterKey;
-int bulletinShown = 1;
-std::int32_t usersShown = -1;
-
-void RankAndShowBulletin() {
-  RunRankingPass();
-  usersShown = ShownUserNumber();
-  ShowBulletin(bulletinShown);
-}
 
 // What holds after any pass, whole or cut short.
 void ExpectSoundLists() {
@@ -80,28 +39,19 @@ void ExpectSoundLists() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PrepareFuzzProcess(argc, argv);
   setenv("VALDREK_USERFILE", std::string(Format.SettingName).c_str(), 1);
-  UseWaiter(enterKey);
+  AnswerEveryKeyAtOnce();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInputFile("USER.LST", data, size);
-  SetToolkitDefaults();
-  Session.GraphicsMode = 1;
-  Config.UserFilePath = "user.lst";
-  InitRankTables();
-  ClearLocalRows(Row{1}, Row{ScreenRows});
-  bulletinShown = 1 + static_cast<int>(size % RankListCount);
-  usersShown = -1;
-  const int descriptors = NextFreeDescriptor();
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(RankAndShowBulletin);
-  Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
+  const RankingRun run = RankAndShowBulletin("user.lst", 1 + static_cast<int>(size % RankListCount));
 
   const std::size_t records = size / Format.RecordSize;
   const bool cutShort = records < Format.LeadingRecords || size % Format.RecordSize != 0;
-  ExpectOutcome(outcome, cutShort ? std::optional(EndedWithFault(100)) : std::nullopt);
+  ExpectOutcome(run.Outcome, cutShort ? std::optional(EndedWithFault(100)) : std::nullopt);
   if (!cutShort) {
-    Expect(usersShown == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
+    Expect(run.UsersShown == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
   }
   ExpectSoundLists();
   return 0;

@@ -8,14 +8,27 @@ namespace {
 
 TEST(PostCallRatio, IsPercentTruncatedTowardZeroOnlyWithCalls) {
   struct Case {
-    std::int16_t Messages;
-    std::int16_t Calls;
-    std::optional<std::int32_t> Ratio;
+    std::int64_t Messages;
+    std::int64_t Calls;
+    std::optional<std::int64_t> Ratio;
   } cases[] = {
-      {2, 4, 50},      {1, 3, 33},           {-1, 3, -33},  // toward zero, not down
-      {0, 5, 0},       {5, 0, std::nullopt}, {5, -2, std::nullopt}, {327, 1, 32700},
+      {2, 4, 50},
+      {1, 3, 33},
+      {-1, 3, -33},  // toward zero, not down
+      {0, 5, 0},
+      {5, 0, std::nullopt},
+      {5, -2, std::nullopt},
+      {327, 1, 32700},
       {328, 1, 32800},  // past 16 bits, still exact
-      {400, 1, 40000}, {32767, 1, 3276700},  {-32768, 1, -3276800}, {32767, 32767, 100},
+      {400, 1, 40000},
+      {32767, 1, 3276700},
+      {-32768, 1, -3276800},
+      {32767, 32767, 100},
+      // The 32-bit counts of the other BBS packages, exact too; a garbled count cannot overflow.
+      {4294967295, 1, 429496729500},
+      {70000, 3, 2333333},
+      {INT64_MAX, 1, INT64_MAX / 100 * 100},
+      {INT64_MIN, 1, -(INT64_MAX / 100) * 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PostCallRatio(c.Messages, c.Calls), c.Ratio) << c.Messages << " in " << c.Calls;
@@ -45,6 +58,24 @@ TEST(OfferUser, GivesEveryListItsMeasure) {
     EXPECT_EQ(Rankings.Lists[number].Names[1].View(), "EVERYWHERE") << number;
     EXPECT_EQ(Rankings.Lists[number].Values[1], expected[number - 1]) << number;
   }
+}
+
+// Counters wider than 16 bits are ranked and kept whole.
+TEST(OfferUser, KeepsCountsBeyondSixteenAndThirtyTwoBitsWhole) {
+  InitRankTables();
+  UserRecord big = User("BIG");
+  big.MessagesPosted = 70000;
+  big.Calls = 4294967295;
+  big.UploadK = 5368709120 / 1024 * 1024;  // a 5 TiB uploader, in kilobytes
+  OfferUser(big);
+  UserRecord small = User("SMALL");
+  small.MessagesPosted = 65535;
+  small.Calls = 65536;
+  OfferUser(small);
+  EXPECT_EQ(Rankings.Lists[1].Names[1].View(), "BIG");
+  EXPECT_EQ(Rankings.Lists[1].Values[1], 70000);
+  EXPECT_EQ(Rankings.Lists[5].Values[1], 4294967295);
+  EXPECT_EQ(Rankings.Lists[15].Values[1], 5368709120);
 }
 
 TEST(OfferUser, WithoutCallsEntersNoRatioList) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "localscreen/local_console.h"
 #include "screen/video.h"
@@ -110,6 +111,38 @@ TEST_F(StatusLine, PageTwoHoldsTheNames) {
   EXPECT_EQ(ScreenRow(25), Bar("Sysop Name: John Doe-Smith"));
 }
 
+TEST_F(StatusLine, PageFourNamesTheCaller) {
+  struct Case {
+    std::string Alias, RealName;
+    std::string Top, Bottom;
+  };
+  const std::string alias(35, 'a'), realName(35, 'r');
+  const Case cases[] = {
+      {"Johnny", "John Smith", "Caller : Johnny", "Real Name : John Smith"},
+      {"", "John Smith", "Caller : John Smith", ""},
+      {"Johnny", "", "Caller : Johnny", ""},
+      {"John Smith", "John Smith", "Caller : John Smith", ""},
+      {"JOHN SMITH", "John Smith", "Caller : JOHN SMITH", "Real Name : John Smith"},
+      {"dArK lOrD", "", "Caller : dArK lOrD", ""},
+      // A name brings in no macro: its "~" shows as a stray one does.
+      {"~R~S", "a~Cb~", "Caller : ?R?S", "Real Name : a?Cb?"},
+      {alias, realName, "Caller : " + alias, "Real Name : " + realName},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Alias + '|' + c.RealName);
+    ColourTextScreen.fill(Cell{'.', 0x1F});
+    Session.CallerAlias = std::string_view(c.Alias);
+    Session.CallerRealName = std::string_view(c.RealName);
+    BuildStatusPages();
+    SelectStatusPage(4);
+    EXPECT_EQ(ScreenRow(24), Bar(c.Top));
+    EXPECT_EQ(ScreenRow(25), Bar(c.Bottom));
+    ExpectBarAttribute();
+    ExpectTextRowsUntouched();
+  }
+}
+
 TEST_F(StatusLine, PageThreeIsMadeAtEveryDraw) {
   clock_.SetTime({9, 5, 3, 0});
   SetToolkitDefaults();  // started at 09:05:03
@@ -127,6 +160,7 @@ TEST_F(StatusLine, PageThreeIsMadeAtEveryDraw) {
 }
 
 TEST_F(StatusLine, PagesFourToNineAreAnEmptyBar) {
+  BuildStatusPages();  // from a drop file that names no caller
   for (std::uint8_t page = 4; page <= 9; ++page) {
     ColourTextScreen.fill(Cell{'.', 0x1F});
     SelectStatusPage(page);
