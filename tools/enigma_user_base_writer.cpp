@@ -10,48 +10,6 @@
 
 namespace {
 
-// ENiGMA's user database as core/database.js creates it.
-constexpr const char* Schema = R"(
-CREATE TABLE IF NOT EXISTS user (
-    id          INTEGER PRIMARY KEY,
-    user_name   VARCHAR NOT NULL,
-    UNIQUE(user_name)
-);
-CREATE TABLE IF NOT EXISTS user_property (
-    user_id     INTEGER NOT NULL,
-    prop_name   VARCHAR NOT NULL,
-    prop_value  VARCHAR,
-    UNIQUE(user_id, prop_name),
-    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
-);
-CREATE INDEX IF NOT EXISTS user_property_id_and_name_index0
-    ON user_property (user_id, prop_name);
-CREATE TABLE IF NOT EXISTS user_group_member (
-    group_name  VARCHAR NOT NULL,
-    user_id     INTEGER NOT NULL,
-    UNIQUE(group_name, user_id)
-);
-CREATE TABLE IF NOT EXISTS user_achievement (
-    user_id             INTEGER NOT NULL,
-    achievement_tag     VARCHAR NOT NULL,
-    timestamp           DATETIME NOT NULL,
-    match               VARCHAR NOT NULL,
-    title               VARCHAR NOT NULL,
-    text                VARCHAR NOT NULL,
-    points              INTEGER NOT NULL,
-    UNIQUE(user_id, achievement_tag, match),
-    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
-);
-CREATE TABLE IF NOT EXISTS user_temporary_token (
-    user_id             INTEGER NOT NULL,
-    token               VARCHAR NOT NULL,
-    token_type          VARCHAR NOT NULL,
-    timestamp           DATETIME NOT NULL,
-    UNIQUE(user_id, token_type),
-    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
-);
-)";
-
 constexpr std::int64_t FirstCreated = 1451606400;  // 2016-01-01
 constexpr std::int64_t SecondsBetweenUsers = 300;
 constexpr std::int64_t Beyond16Bits = 65536;
@@ -109,7 +67,7 @@ class Database {
                                 "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;";
     return sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
                SQLITE_OK &&
-           Exec(pragmas.c_str()) && Exec(Schema) && Exec("BEGIN") &&
+           Exec(pragmas.c_str()) && Exec(EnigmaUserSchema) && Exec("BEGIN") &&
            Prepare("INSERT INTO user (id, user_name) VALUES (?, ?)", user_) &&
            Prepare("REPLACE INTO user_property (user_id, prop_name, prop_value) VALUES (?, ?, ?)", property_) &&
            Prepare("INSERT INTO user_group_member (group_name, user_id) VALUES (?, ?)", member_);

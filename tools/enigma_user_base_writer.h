@@ -15,6 +15,48 @@
 #include "tools/user_list_generator.h"
 #include "userbase/user_record.h"
 
+// ENiGMA's user database as its core/database.js creates it.
+inline constexpr const char* EnigmaUserSchema = R"(
+CREATE TABLE IF NOT EXISTS user (
+    id          INTEGER PRIMARY KEY,
+    user_name   VARCHAR NOT NULL,
+    UNIQUE(user_name)
+);
+CREATE TABLE IF NOT EXISTS user_property (
+    user_id     INTEGER NOT NULL,
+    prop_name   VARCHAR NOT NULL,
+    prop_value  VARCHAR,
+    UNIQUE(user_id, prop_name),
+    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS user_property_id_and_name_index0
+    ON user_property (user_id, prop_name);
+CREATE TABLE IF NOT EXISTS user_group_member (
+    group_name  VARCHAR NOT NULL,
+    user_id     INTEGER NOT NULL,
+    UNIQUE(group_name, user_id)
+);
+CREATE TABLE IF NOT EXISTS user_achievement (
+    user_id             INTEGER NOT NULL,
+    achievement_tag     VARCHAR NOT NULL,
+    timestamp           DATETIME NOT NULL,
+    match               VARCHAR NOT NULL,
+    title               VARCHAR NOT NULL,
+    text                VARCHAR NOT NULL,
+    points              INTEGER NOT NULL,
+    UNIQUE(user_id, achievement_tag, match),
+    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS user_temporary_token (
+    user_id             INTEGER NOT NULL,
+    token               VARCHAR NOT NULL,
+    token_type          VARCHAR NOT NULL,
+    timestamp           DATETIME NOT NULL,
+    UNIQUE(user_id, token_type),
+    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
+);
+)";
+
 struct EnigmaBaseOptions {
   // Names and counts; a purged user is a gap in the ids, as a user removed
   // by the sysop leaves; extremes are counts past 16 bits and byte counts

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "tools/enigma_user_base_writer.h"
 #include "userbase/enigma_user_base.h"
 
 BbsConnection::BbsConnection(const std::string& path) {
@@ -52,7 +53,7 @@ void BbsConnection::KeepLogOnClose() { sqlite3_db_config(connection_, SQLITE_DBC
 void WriteEnigmaBase(const std::string& path, const std::vector<EnigmaRow>& rows, Journal journal) {
   BbsConnection bbs(path);
   bbs.Execute(journal == Journal::Wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
-  bbs.Execute(EnigmaSchema);
+  bbs.Execute(EnigmaUserSchema);
   bbs.Execute("BEGIN");
   for (const EnigmaRow& row : rows) bbs.Add(row);
   bbs.Execute("COMMIT");

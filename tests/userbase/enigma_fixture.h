@@ -1,10 +1,10 @@
 #pragma once
 
-// ENiGMA user databases for the tests, written here with SQLite from the
-// schema ENiGMA's core/database.js creates and the property names of
-// core/user_property.js, apart from the reader's own queries and names, so
-// that a wrong name in the reader shows; and the door's walk of them, in
-// this process or in a probe process of its own.
+// ENiGMA user databases for the tests, written here with SQLite in the
+// schema ENiGMA's core/database.js creates (EnigmaUserSchema) and with the
+// property names of core/user_property.js, apart from the reader's own
+// queries and names, so that a wrong name in the reader shows; and the
+// door's walk of them, in this process or in a probe process of its own.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -16,28 +16,6 @@
 #include <vector>
 
 #include "tests/support/process.h"
-
-inline constexpr const char* EnigmaSchema = R"(
-CREATE TABLE IF NOT EXISTS user (
-    id          INTEGER PRIMARY KEY,
-    user_name   VARCHAR NOT NULL,
-    UNIQUE(user_name)
-);
-CREATE TABLE IF NOT EXISTS user_property (
-    user_id     INTEGER NOT NULL,
-    prop_name   VARCHAR NOT NULL,
-    prop_value  VARCHAR,
-    UNIQUE(user_id, prop_name),
-    FOREIGN KEY(user_id) REFERENCES user(id) ON DELETE CASCADE
-);
-CREATE INDEX IF NOT EXISTS user_property_id_and_name_index0
-    ON user_property (user_id, prop_name);
-CREATE TABLE IF NOT EXISTS user_group_member (
-    group_name  VARCHAR NOT NULL,
-    user_id     INTEGER NOT NULL,
-    UNIQUE(group_name, user_id)
-);
-)";
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
 
