@@ -46,6 +46,13 @@ constexpr const char* Usage =
 
 using Seconds = std::chrono::duration<double>;
 
+// The layouts VALDREK_USERFILE names; the other packages' files have their
+// own benchmark (bench-userbase-records).
+bool IsTelegardLayout(const char* name) {
+  const UserFileFormat* format = UserFileFormatNamed(name);
+  return format != nullptr && format->Package.empty();
+}
+
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
   users = RankUserFileOrExit(path, format);
@@ -104,7 +111,9 @@ double MappedWalk(const std::string& path, const UserFileFormat& format) {
   const auto size = static_cast<std::size_t>(status.st_size);
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::size_t position = format.LeadingRecords * format.RecordSize;
-  UserRecord user;
+  // Decoded as the copying walk decodes.
+  const UserEntryDecoder decode = DecoderFor(format);
+  UserEntry user;
   while (position + format.RecordSize <= size) {
     const std::size_t windowStart = position / page * page;
     const std::size_t length = std::min(Window, size - windowStart);
@@ -117,9 +126,8 @@ double MappedWalk(const std::string& path, const UserFileFormat& format) {
     const auto* bytes = static_cast<const unsigned char*>(mapped);
     for (; position + format.RecordSize <= windowStart + length; position += format.RecordSize) {
       const unsigned char* record = bytes + (position - windowStart);
-      const bool deleted = IsDeletedUser(format, record);
-      ReadUserRecord(format, record, user);
-      if (!deleted) OfferUser(user);
+      decode(format, record, user);
+      if (user.Ranked) OfferUser(user.Record);
     }
     munmap(mapped, length);
   }
@@ -139,7 +147,7 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
-    if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
+    if (option == "--format" && hasValue && IsTelegardLayout(argv[index + 1])) {
       format = UserFileFormatNamed(argv[++index]);
     } else if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], users)) {
       ++index;
@@ -178,7 +186,7 @@ int main(int argc, char** argv) {
     std::printf("generating %ld users into %s ...\n", users, path.c_str());
     std::fflush(stdout);
     // Deleted users as each format marks most of them: by the flag where it has one.
-    const bool flags = format->DeletedFlag.has_value();
+    const bool flags = format->Unranked.Bits != 0;
     const UserListOptions options{.Seed = 1,
                                   .Users = users,
                                   .PurgedPerMillion = flags ? 10000u : 50000u,

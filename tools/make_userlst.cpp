@@ -1,12 +1,14 @@
-// make-userlst: writes a realistic Telegard USER.LST, in the 2089-byte layout
-// or Telegard 2.x's, a Synchronet user base or an ENiGMA user.sqlite3, for
-// tests, the sample BBS and the benchmarks.
+// make-userlst: writes a realistic user base (a Telegard USER.LST in the
+// 2089-byte layout or Telegard 2.x's, Mystic's users.dat, WWIV's user.lst,
+// Synchronet's user.tab or user.dat, ENiGMA's user.sqlite3) for tests, the
+// sample BBS and the benchmarks.
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,26 +22,34 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: make-userlst [options] FILE\n"
-    "Writes a Telegard USER.LST to FILE: record 0 the new-user template, record 1\n"
-    "the sysop, then the users. The same options and seed always give the same file.\n"
+    "Writes a user file to FILE: for Telegard record 0 the new-user template,\n"
+    "record 1 the sysop, then the users. The same options and seed always give\n"
+    "the same file.\n"
     "\n"
     "  --format NAME       2089: records of 2089 bytes (default); tg2: Telegard 1.7\n"
     "                      to 2.5, records of 893 bytes, names of at most 36;\n"
+    "                      mystic-1.10, mystic-1.12: Mystic's data/users.dat,\n"
+    "                      record 0 the sysop; wwiv: WWIV 5's data/user.lst,\n"
+    "                      record 0 blank, record 1 the sysop; names of at most 30;\n"
     "                      synchronet: Synchronet's user.tab (3.21, record 0 the\n"
     "                      sysop); synchronet-dat: its user.dat of 3.19; enigma:\n"
     "                      an ENiGMA user.sqlite3 (below)\n"
     "  --seed N            seed of the generator (default 1)\n"
-    "  --users N           users after the template and the sysop (default 100)\n"
-    "  --purged PERCENT    share of users named PURGED USER (default 5; tg2: 1;\n"
-    "                      none in synchronet's formats)\n"
-    "  --deleted PERCENT   tg2 and synchronet's formats: share of users flagged as\n"
-    "                      deleted (synchronet: DELETED or INACTIVE), their names\n"
-    "                      kept (default 5)\n"
+    "  --users N           users after the leading records (default 100)\n"
+    "  --purged PERCENT    2089 and tg2 only: share of users named PURGED USER\n"
+    "                      (default 5; tg2: 1); enigma: of users removed, gaps\n"
+    "                      in the ids (default 5)\n"
+    "  --deleted PERCENT   all but 2089: share of users flagged as deleted (Mystic\n"
+    "                      also: left out of the call stats, a QWK network account;\n"
+    "                      WWIV also: inactive; Synchronet: DELETED or INACTIVE),\n"
+    "                      their names kept (default 5)\n"
     "  --long-names PERCENT  share of names longer than 36 characters (default 0;\n"
-    "                      tg2 files keep their first 36)\n"
-    "  --extremes PERCENT  share of users with negative counts and minutes or K\n"
-    "                      beyond 16 bits (default 0; synchronet's formats hold\n"
-    "                      them as counts beyond 16 or 32 bits)\n"
+    "                      the file keeps what its name field holds)\n"
+    "  --extremes PERCENT  share of users with values beyond what a BBS keeps:\n"
+    "                      wrapped and negative counts, minutes and K beyond 16\n"
+    "                      bits (default 0)\n"
+    "  --mystic-dat DIR    Mystic only: also write DIR/mystic.dat naming the\n"
+    "                      layout's version and FILE's folder as the data folder\n"
     "  --help              this text\n"
     "\n"
     "With --format enigma, FILE is a new ENiGMA user.sqlite3 instead: ENiGMA's\n"
@@ -94,6 +104,7 @@ int main(int argc, char** argv) {
   std::optional<SynchronetLayout> synchronet;
   std::optional<std::uint32_t> purged, deleted;
   const char* path = nullptr;
+  const char* mysticDat = nullptr;
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     if (option == "--help" || option == "-h") {
@@ -146,6 +157,9 @@ int main(int argc, char** argv) {
       good = ParsePercent(value, options.LongNamesPerMillion);
     } else if (option == "--extremes") {
       good = ParsePercent(value, options.ExtremesPerMillion);
+    } else if (option == "--mystic-dat") {
+      mysticDat = value;
+      good = *value != '\0';
     } else {
       return Fail("unknown option " + std::string(option));
     }
@@ -171,14 +185,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-userlst: %s: %s\n", path, error.c_str());
     return 1;
   }
-  const bool flags = format->DeletedFlag.has_value();
-  if (deleted && !flags) return Fail("--deleted needs a format with a deleted flag (tg2)");
+  const bool flags = format->Unranked.Bits != 0;
+  const bool purgedByName = !format->Deleted.Bytes.empty();
+  if (deleted && !flags) return Fail("--deleted needs a format with flags (not 2089)");
+  if (purged && *purged > 0 && !purgedByName) return Fail("--purged needs a format that marks purges by the name");
+  if (mysticDat != nullptr && format->Package != "Mystic") return Fail("--mystic-dat needs a Mystic format");
   // Boards with the flag mark most deletions by it.
-  options.PurgedPerMillion = purged.value_or(flags ? 10000 : 50000);
+  options.PurgedPerMillion = purged.value_or(!purgedByName ? 0 : flags ? 10000 : 50000);
   options.DeletedPerMillion = deleted.value_or(flags ? 50000 : 0);
   if (!WriteUserList(path, options, *format)) {
     std::fprintf(stderr, "make-userlst: %s: %s\n", path, std::strerror(errno));
     return 1;
+  }
+  if (mysticDat != nullptr) {
+    std::error_code ignored;
+    const std::string dataFolder = std::filesystem::absolute(path, ignored).parent_path().string();
+    const std::string directory = std::filesystem::absolute(mysticDat, ignored).string();
+    if (!WriteMysticDat(directory, *format, dataFolder, options.Users)) {
+      std::fprintf(stderr, "make-userlst: %s/mystic.dat: %s\n", mysticDat, std::strerror(errno));
+      return 1;
+    }
   }
   return 0;
 }

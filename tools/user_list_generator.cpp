@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <functional>
 #include <span>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "session/text_ops.h"
+#include "userbase/mystic_user_file.h"
+#include "userbase/wwiv_user_file.h"
 
 namespace {
 
@@ -34,6 +37,14 @@ constexpr std::array<std::string_view, 24> LastNames{"SMITH",  "JOHNSON", "WILLI
 
 constexpr std::int32_t Int16Max = 32767;
 constexpr std::int64_t Int32Span = std::int64_t{1} << 31;
+// Minutes whose seconds, with the half minute the writer adds, a float
+// still holds to the minute: some eight years online.
+constexpr std::int64_t FloatMinutesSpan = std::int64_t{1} << 22;
+// WWIV's first calls run from 1 June 2012 over some fourteen years.
+constexpr std::int64_t FirstCallDay = 15492;
+constexpr std::int64_t FirstCallDays = 5000;
+// Mystic's permanent ids skip the users packed away, one in forty.
+constexpr std::int64_t RecordsPerPackedId = 40;
 
 template <std::size_t Count>
 std::string_view Pick(SplitMix64& random, const std::array<std::string_view, Count>& words) {
@@ -67,6 +78,26 @@ std::int32_t ExtremeMinutes(SplitMix64& random, std::int32_t typical) {
     case 1: return static_cast<std::int32_t>(-32769 - static_cast<std::int64_t>(random.Below(Int32Span - 32768)));
     case 2: return Int16Max;
     case 3: return Int16Max + 1;
+    default: return typical;
+  }
+}
+
+std::int64_t ExtremeFloatMinutes(SplitMix64& random, std::int64_t typical) {
+  switch (random.Below(4)) {
+    case 0: return static_cast<std::int64_t>(random.Below(FloatMinutesSpan));
+    case 1: return FloatMinutesSpan;
+    case 2: return 0;
+    default: return typical;
+  }
+}
+
+// Counters of 32 bits: past 16 bits, at the limit, now and then negative.
+std::int32_t Extreme32(SplitMix64& random, std::int32_t typical) {
+  switch (random.Below(5)) {
+    case 0: return static_cast<std::int32_t>(65536 + static_cast<std::int64_t>(random.Below(Int32Span - 65536)));
+    case 1: return static_cast<std::int32_t>(Int32Span - 1);
+    case 2: return 65535;
+    case 3: return -1 - static_cast<std::int32_t>(random.Below(1000));
     default: return typical;
   }
 }
@@ -168,17 +199,41 @@ UserRecord UserListGenerator::TypicalCounts() {
   return counts;
 }
 
+// By the width of the counter's field; a 16-bit one, signed or not, draws
+// alike, so Telegard's files stay as they were.
+std::int64_t UserListGenerator::ExtremeCount(const MeasureSpot& measure, std::int64_t typical) {
+  const FieldType type = measure.Parts[0].Type;
+  if (type == FieldType::Int32 || type == FieldType::UInt32) {
+    return Extreme32(random_, static_cast<std::int32_t>(typical));
+  }
+  return Extreme16(random_, static_cast<std::int16_t>(typical));
+}
+
 UserRecord UserListGenerator::ExtremeCounts() {
   UserRecord counts = TypicalCounts();
-  counts.MessagesPosted = Extreme16(random_, static_cast<std::int16_t>(counts.MessagesPosted));
-  counts.PrivateMailPosted = Extreme16(random_, static_cast<std::int16_t>(counts.PrivateMailPosted));
-  counts.Uploads = Extreme16(random_, static_cast<std::int16_t>(counts.Uploads));
-  counts.Downloads = Extreme16(random_, static_cast<std::int16_t>(counts.Downloads));
-  counts.Calls = Extreme16(random_, static_cast<std::int16_t>(counts.Calls));
-  counts.MinutesOnline = ExtremeMinutes(random_, static_cast<std::int32_t>(counts.MinutesOnline));
+  counts.MessagesPosted = ExtremeCount(format_.MessagesPosted, counts.MessagesPosted);
+  counts.PrivateMailPosted = ExtremeCount(format_.PrivateMailPosted, counts.PrivateMailPosted);
+  counts.Uploads = ExtremeCount(format_.Uploads, counts.Uploads);
+  counts.Downloads = ExtremeCount(format_.Downloads, counts.Downloads);
+  counts.Calls = ExtremeCount(format_.Calls, counts.Calls);
+  counts.MinutesOnline = format_.MinutesOnline.Parts[0].Type == FieldType::Seconds32
+                             ? ExtremeFloatMinutes(random_, counts.MinutesOnline)
+                             : ExtremeMinutes(random_, static_cast<std::int32_t>(counts.MinutesOnline));
   counts.UploadK = ExtremeK(random_, static_cast<std::int32_t>(counts.UploadK));
   counts.DownloadK = ExtremeK(random_, static_cast<std::int32_t>(counts.DownloadK));
   return counts;
+}
+
+// One of the format's bits; a flag of any value is written as 1.
+std::uint32_t UserListGenerator::FlagBits() {
+  const std::uint32_t bits = format_.Unranked.Bits;
+  const std::size_t width = 8 * FieldSize(format_.Unranked.Field.Type);
+  if (width < 32 && bits == (std::uint32_t{1} << width) - 1) return 1;
+  std::uint64_t pick = flagRandom_.Below(static_cast<std::uint64_t>(std::popcount(bits)));
+  for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+    if ((bits & bit) != 0 && pick-- == 0) return bit;
+  }
+  return 0;
 }
 
 GeneratedUser UserListGenerator::NextUser() {
@@ -191,11 +246,44 @@ GeneratedUser UserListGenerator::NextUser() {
   } else {
     user.Name = Handle();
   }
-  user.Counts = random_.Chance(options_.ExtremesPerMillion) ? ExtremeCounts() : TypicalCounts();
-  user.Counts.Name = user.Name;
+  const UserRecord drawn = random_.Chance(options_.ExtremesPerMillion) ? ExtremeCounts() : TypicalCounts();
+  user.Counts = {.Name = user.Name,
+                 .Utf8Name = {},
+                 .MessagesPosted = StoredValue(format_.MessagesPosted, drawn.MessagesPosted),
+                 .PrivateMailPosted = StoredValue(format_.PrivateMailPosted, drawn.PrivateMailPosted),
+                 .Uploads = StoredValue(format_.Uploads, drawn.Uploads),
+                 .Downloads = StoredValue(format_.Downloads, drawn.Downloads),
+                 .UploadK = StoredValue(format_.UploadK, drawn.UploadK),
+                 .DownloadK = StoredValue(format_.DownloadK, drawn.DownloadK),
+                 .MinutesOnline = StoredValue(format_.MinutesOnline, drawn.MinutesOnline),
+                 .Calls = StoredValue(format_.Calls, drawn.Calls)};
   // Drawn only when asked for, so that files without flags stay as they were.
   user.FlaggedDeleted = options_.DeletedPerMillion > 0 && random_.Chance(options_.DeletedPerMillion);
+  if (user.FlaggedDeleted) user.Flags = FlagBits();
   return user;
+}
+
+std::int64_t StoredValue(const MeasureSpot& measure, std::int64_t value) {
+  switch (measure.Parts[0].Type) {
+    case FieldType::None: return 0;
+    case FieldType::Int8: return static_cast<std::int8_t>(value);
+    case FieldType::UInt8: return static_cast<std::uint8_t>(value);
+    case FieldType::Int16: return static_cast<std::int16_t>(value);
+    case FieldType::UInt16: return static_cast<std::uint16_t>(value);
+    case FieldType::Int32: return static_cast<std::int32_t>(value);
+    case FieldType::UInt32: return static_cast<std::uint32_t>(value);
+    case FieldType::Seconds32: return std::max<std::int64_t>(value, 0);
+    case FieldType::DateText: return value;
+  }
+  return value;
+}
+
+std::int64_t GeneratedSince(const UserFileFormat& format, std::int64_t record, std::int64_t records) {
+  switch (format.Since.Type) {
+    case FieldType::None: return 0;
+    case FieldType::DateText: return FirstCallDay + record * FirstCallDays / std::max<std::int64_t>(records, 1);
+    default: return record + 1 + record / RecordsPerPackedId;
+  }
 }
 
 GeneratedUser TemplateRecordUser() {
@@ -246,16 +334,65 @@ bool WriteRecordsInBlocks(std::string_view path, std::size_t recordSize, std::in
 }
 
 bool WriteUserList(std::string_view path, const UserListOptions& options, const UserFileFormat& format) {
-  if (options.DeletedPerMillion > 0 && !format.DeletedFlag) {
+  if ((options.DeletedPerMillion > 0 && format.Unranked.Bits == 0) ||
+      (options.PurgedPerMillion > 0 && format.Deleted.Bytes.empty())) {
     errno = EINVAL;
     return false;
   }
-  UserListGenerator generator(options);
-  return WriteRecordsInBlocks(path, format.RecordSize, options.Users + 2,
+  const std::int64_t records = options.Users + static_cast<std::int64_t>(format.LeadingRecords);
+  const auto sysopRecord = static_cast<std::int64_t>(format.LeadingRecords) - 1;
+  UserListGenerator generator(options, format);
+  return WriteRecordsInBlocks(path, format.RecordSize, records,
                               [&](std::int64_t record, std::span<unsigned char> bytes) {
-                                const GeneratedUser user = record == 0   ? TemplateRecordUser()
-                                                           : record == 1 ? SysopRecordUser()
-                                                                         : generator.NextUser();
-                                WriteUserRecord(format, user.Name.View(), user.Counts, bytes, user.FlaggedDeleted);
+                                // Telegard's record 0 is the new-user template; WWIV never writes its record 0.
+                                if (record < sysopRecord && &format == &WwivUserFile) {
+                                  std::fill(bytes.begin(), bytes.end(), 0);
+                                  return;
+                                }
+                                const GeneratedUser user = record < sysopRecord    ? TemplateRecordUser()
+                                                           : record == sysopRecord ? SysopRecordUser()
+                                                                                   : generator.NextUser();
+                                WriteUserRecord(format, user.Name.View(), user.Counts, bytes,
+                                                {user.Flags, GeneratedSince(format, record, records)});
                               });
+}
+
+bool WriteMysticDat(std::string_view directory, const UserFileFormat& format, std::string_view dataFolder,
+                    std::int64_t users) {
+  constexpr std::size_t PathSize = 81;  // String[80]
+  const std::string_view version = &format == &Mystic110UserFile   ? "1.10 A11"
+                                   : &format == &Mystic112UserFile ? "1.12 A46"
+                                                                   : "";
+  if (version.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  const auto shortString = [&](std::string_view text, std::size_t size) {
+    const std::size_t length = std::min(text.size(), size - 1);
+    bytes.push_back(static_cast<unsigned char>(length));
+    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+    bytes.insert(bytes.end(), size - 1 - length, 0);
+  };
+  const auto longInt = [&](std::int64_t value) {
+    for (int index = 0; index < 4; ++index) bytes.push_back(static_cast<unsigned char>(value >> (8 * index)));
+  };
+  const auto folder = [](std::string_view path) {
+    std::string text(path);
+    if (!text.ends_with('/')) text += '/';
+    return text;
+  };
+  shortString(version, 9);
+  longInt(users * 7);                                 // SystemCalls
+  longInt(GeneratedSince(format, users, users + 1));  // UserIdxPos
+  shortString(folder(directory), PathSize);           // SystemPath
+  shortString(folder(dataFolder), PathSize);          // DataPath
+  const std::string path = std::string(directory) + "/mystic.dat";
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  const bool written = WriteAll(descriptor, bytes);
+  const int writeError = errno;
+  const bool closed = close(descriptor) == 0;
+  if (!written) errno = writeError;
+  return written && closed;
 }

@@ -3,8 +3,10 @@
 #include <cerrno>
 
 #include "userbase/enigma_user_base.h"
+#include "userbase/mystic_user_base.h"
 #include "userbase/synchronet_user_base.h"
 #include "userbase/user_file.h"
+#include "userbase/wwiv_user_file.h"
 
 namespace {
 
@@ -37,9 +39,9 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
     case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
     case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
     case UserBaseKind::Synchronet: return OpenSynchronet(choice.Path);
+    case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path);
+    case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice.Path);
     case UserBaseKind::Enigma: return OpenEnigma(choice.Path);
-    case UserBaseKind::Mystic:
-    case UserBaseKind::Wwiv: break;
   }
   errno = ENOSYS;
   return nullptr;

@@ -1,41 +1,102 @@
 #include "userbase/user_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 
-UserFileReader::UserFileReader(const UserFileFormat& format) : format_(format), blockSize_(BlockSize(format)) {}
+namespace {
+
+// The BBS's own next access waits for the door's shared lock; the door waits
+// this long at most for the BBS's.
+constexpr auto LockWaitBound = std::chrono::seconds(2);
+constexpr auto LongestLockPause = std::chrono::milliseconds(50);
+
+constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
+
+std::string Plural(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+UserFileReader::UserFileReader(const UserFileFormat& format)
+    : format_(&format), decode_(DecoderFor(format)), blockSize_(BlockSize(format)) {}
 
 UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-bool UserFileReader::Open(std::string_view dosPath) {
+bool UserFileReader::OpenFile(std::string_view dosPath) {
   if (descriptor_ >= 0) Close();
-  position_ = filled_ = 0;
-  ended_ = false;
-  usersRead_ = 0;
-  entry_ = {};
   if (dosPath.empty()) {
     errno = ENOENT;
     return false;
   }
   path_ = std::string(dosPath);
   descriptor_ = OpenDosFileToRead(dosPath);
-  if (descriptor_ < 0) return false;
+  return descriptor_ >= 0;
+}
+
+std::uint64_t UserFileReader::FileSize() const {
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::string UserFileReader::Called() const {
+  if (format_->Package.empty()) return "the user file " + path_;
+  return "the " + std::string(format_->Package) + " user base " + path_;
+}
+
+void UserFileReader::RefuseUnlessWhole() {
+  const UserFileFormat& format = *format_;
+  const std::string kind = std::string(format.Package) + " " + std::string(format.FileName);
+  char head[SqliteHeader.size()];
+  if (pread(descriptor_, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+      std::string_view(head, sizeof head) == SqliteHeader) {
+    FailUserBase(Called() + " is an SQLite database, not a " + kind);
+  }
+  const std::uint64_t size = FileSize();
+  if (size % format.RecordSize != 0) {
+    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " is" : " are") + " not a whole number of " +
+                 std::to_string(format.RecordSize) + "-byte records: not a " + kind);
+  }
+  if (size < format.LeadingRecords * format.RecordSize) {
+    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " holds" : " hold") + " fewer than the " +
+                 Plural(format.LeadingRecords, "record") + " every " + kind + " begins with");
+  }
+}
+
+void UserFileReader::Start(const UserFileFormat& format) {
+  format_ = &format;
+  decode_ = DecoderFor(format);
+  blockSize_ = BlockSize(format);
+  position_ = filled_ = 0;
+  readTo_ = 0;
+  limit_ = Unbounded;
+  ended_ = false;
+  usersRead_ = 0;
+  entry_ = {};
+  if (format.CheckedWhole) {
+    RefuseUnlessWhole();
+    // What the BBS adds while the walk goes on is left for the next ranking.
+    limit_ = FileSize();
+  }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  for (std::size_t record = 0; record < format_.LeadingRecords; ++record) NextRecord();
+  for (std::size_t record = 0; record < format.LeadingRecords; ++record) NextRecord();
   // The BBS numbers its users by record: the leading ones are numbered too.
-  entry_.UserNumber = static_cast<std::int32_t>(format_.LeadingRecords) - 1;
-  return true;
+  entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(format.LeadingRecords) - 1;
 }
 
 void UserFileReader::Fill() {
@@ -44,32 +105,85 @@ void UserFileReader::Fill() {
   std::memmove(buffer_.data(), buffer_.data() + position_, left);
   position_ = 0;
   filled_ = left;
+  if (!format_->LockedPerBlock) {
+    ReadBlock();
+    return;
+  }
+  LockForBlock();
+  ReadBlock();
+  flock(descriptor_, LOCK_UN);
+}
+
+void UserFileReader::ReadBlock() {
   while (filled_ < blockSize_) {
-    const ssize_t count = ::read(descriptor_, buffer_.data() + filled_, blockSize_ - filled_);
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_ - filled_, limit_ - readTo_));
+    if (wanted == 0) {
+      ended_ = true;
+      return;
+    }
+    const ssize_t count = ::read(descriptor_, buffer_.data() + filled_, wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
     if (count == 0) {
       ended_ = true;
+      if (limit_ != Unbounded) CheckTheEnd();
       return;
     }
     filled_ += static_cast<std::size_t>(count);
+    readTo_ += static_cast<std::uint64_t>(count);
+  }
+  if (readTo_ == limit_) ended_ = true;
+}
+
+// Retried without blocking, so that a BBS that holds the lock for good ends
+// the door with a clear line instead of a hang.
+void UserFileReader::LockForBlock() {
+  const auto start = std::chrono::steady_clock::now();
+  auto pause = std::chrono::milliseconds(1);
+  while (flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) RunError(DosCodeFromErrno(errno, FileAction::Read));
+    if (std::chrono::steady_clock::now() - start >= LockWaitBound) {
+      FailUserBase(Called() + " is held locked by another program: no shared lock for reading within " +
+                       std::to_string(std::chrono::seconds(LockWaitBound).count()) + " seconds",
+                   DosError::AccessDenied);
+    }
+    std::this_thread::sleep_for(pause);
+    ActOnStopSignal();
+    pause = std::min(pause * 2, LongestLockPause);
+  }
+}
+
+// The file ended before the size it had when the walk began. Cut at the
+// walk's place, it is the file after the cut; cut behind it, some users
+// already read are no longer there, and the lists would mix two files.
+void UserFileReader::CheckTheEnd() {
+  const std::uint64_t size = FileSize();
+  if (size < readTo_) {
+    FailUserBase(Called() + " was cut to " + Plural(size, "byte") + " while the door read it, behind users " +
+                 "already read; rank again once the BBS is done with it");
   }
 }
 
 void UserFileReader::RefillForRecord() {
   if (!ended_) Fill();
-  if (filled_ - position_ < format_.RecordSize) FailCutShort();
+  if (filled_ - position_ < format_->RecordSize) FailCutShort();
 }
 
-// A call shows the fault by its number, as it always has; the export tells the line.
+// A call shows a Telegard file's fault by its number, as it always has; the
+// export tells the line. Other packages' bases tell it to the console too.
 void UserFileReader::FailCutShort() {
+  const UserFileFormat& format = *format_;
+  if (format.CheckedWhole) {
+    FailUserBase(Called() + " ends inside record " + std::to_string(readTo_ / format.RecordSize) +
+                 ": it was cut while the door read it; rank again once the BBS is done with it");
+  }
   struct stat status {};
   const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
-  const std::string called = format_.Package.empty() ? "the user file " + path_
-                                                     : "the " + std::string(format_.Package) + " user base " + path_;
-  NoteUserBaseProblem(called + " is cut short: " + std::to_string(size) + " bytes are not at least " +
-                      std::to_string(format_.LeadingRecords) + " whole records of " +
-                      std::to_string(format_.RecordSize) + " bytes");
+  NoteUserBaseProblem(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
+                      std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
+                      " bytes");
   RunError(DosError::ReadPastEnd);
 }
 

@@ -8,10 +8,14 @@
 //   UserFileReader users(Telegard2UserFile);  // one block, about 130 KB
 //   if (!users.Open(path)) { report it; return; }
 //   ... then as any UserSource (userbase/user_source.h)
+//
+// A package whose layout is told by the file itself opens first and starts
+// the walk once it knows (OpenFile, RefuseUnlessWhole, then Start).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,14 +25,26 @@
 
 class UserFileReader final : public UserSource {
  public:
-  // Formats are constants of the whole run; the reader keeps a reference.
+  // Formats are constants of the whole run; the reader keeps a pointer.
   explicit UserFileReader(const UserFileFormat& format = TelegardUserFile);
   ~UserFileReader() override;
 
-  // Opens the case-blind path ("\" separates directories too) and passes the
-  // leading records. False, with errno, for an empty path or a file that
-  // cannot be opened; a file too short for the leading records is fault 100.
-  bool Open(std::string_view dosPath);
+  // Opens the case-blind path ("\" separates directories too) and starts the
+  // walk. False, with errno, for an empty path or a file that cannot be
+  // opened; a file too short for the leading records is fault 100.
+  bool Open(std::string_view dosPath) { return OpenFile(dosPath) && (Start(*format_), true); }
+
+  // Only opens: false, with errno, as for Open.
+  bool OpenFile(std::string_view dosPath);
+  // Ends through FailUserBase unless the file is made of whole records of
+  // the format given at construction, at least its leading ones, and is no
+  // database of another kind. Start does so for a format checked whole.
+  void RefuseUnlessWhole();
+  // Walks the open file in this format: checks it as above where the format
+  // asks for it, then passes the leading records.
+  void Start(const UserFileFormat& format);
+
+  int Descriptor() const { return descriptor_; }  // for reads (pread) that leave the walk's place alone
 
   // True when no byte is left. Reads ahead, so a read failure is a fault here.
   bool AtEnd() override {
@@ -37,13 +53,12 @@ class UserFileReader final : public UserSource {
   }
 
   // The next user; a record cut short by the end of the file is fault 100.
-  // Inline with the decoding, since it runs for every record of the file.
+  // Inline, since it runs for every record of the file; one call decodes.
   const UserEntry& Next() override {
     const unsigned char* record = NextRecord();
     ++entry_.UserNumber;
     ++usersRead_;
-    entry_.Ranked = !IsDeletedUser(format_, record);
-    ReadUserRecord(format_, record, entry_.Record);
+    decode_(*format_, record, entry_);
     return entry_;
   }
 
@@ -52,9 +67,11 @@ class UserFileReader final : public UserSource {
   // After AtEnd: true when what is left is the next record at most (a whole
   // one or one cut short). May be false for the last whole record when the
   // file ends at a block boundary.
-  bool NextIsLast() const override { return ended_ && filled_ - position_ <= format_.RecordSize; }
+  bool NextIsLast() const override { return ended_ && filled_ - position_ <= format_->RecordSize; }
 
   void Close() override;  // a failed close is a fault
+
+  MeasuresKept Kept() const override { return format_->Kept; }
 
   // Bytes of one read(2): as many whole records of the format as fit.
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {
@@ -63,24 +80,33 @@ class UserFileReader final : public UserSource {
 
  private:
   const unsigned char* NextRecord() {
-    if (filled_ - position_ < format_.RecordSize) RefillForRecord();
+    if (filled_ - position_ < format_->RecordSize) RefillForRecord();
     const unsigned char* record = buffer_.data() + position_;
-    position_ += format_.RecordSize;
+    position_ += format_->RecordSize;
     return record;
   }
   void RefillForRecord();  // fault 100 when the file ends inside the record
   [[noreturn]] void FailCutShort();
   void Fill();
+  void ReadBlock();
+  void LockForBlock();
+  void CheckTheEnd();
+  std::uint64_t FileSize() const;  // a failed fstat is a fault
+  std::string Called() const;      // "the WWIV user base PATH"
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
   static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");
+  static constexpr std::uint64_t Unbounded = std::numeric_limits<std::uint64_t>::max();
 
-  const UserFileFormat& format_;
-  std::string path_;  // for messages
+  const UserFileFormat* format_;
+  UserEntryDecoder decode_;
+  std::string path_;  // as given, for messages
   int descriptor_ = -1;
   std::size_t blockSize_ = 0;  // whole records only
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t readTo_ = 0;         // bytes of the file read so far
+  std::uint64_t limit_ = Unbounded;  // where the walk stops: a checked file's size when it was opened
   bool ended_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;

@@ -2,42 +2,182 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 #include "platform/ascii_case.h"
+#include "userbase/mystic_user_file.h"
+#include "userbase/wwiv_user_file.h"
 
 namespace {
 
-void WriteSigned(std::span<unsigned char> record, FieldSpot spot, std::int64_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  for (std::size_t index = 0; index < spot.Width; ++index) {
-    record[spot.Offset + index] = static_cast<unsigned char>(bits >> (8 * index));
+// Flattened: the decoding inlined whole, so that the format's constants fold.
+template <const UserFileFormat& Format>
+[[gnu::flatten]] void DecodeUserEntryOf(const UserFileFormat&, const unsigned char* record, UserEntry& entry) {
+  DecodeUserEntry(Format, record, entry);
+}
+
+struct FixedRecordFormat {
+  const UserFileFormat* Format;
+  UserEntryDecoder Decoder;
+};
+
+constexpr std::array<FixedRecordFormat, 5> FixedRecordFormats{{
+    {&TelegardUserFile, DecodeUserEntryOf<TelegardUserFile>},
+    {&Telegard2UserFile, DecodeUserEntryOf<Telegard2UserFile>},
+    {&Mystic110UserFile, DecodeUserEntryOf<Mystic110UserFile>},
+    {&Mystic112UserFile, DecodeUserEntryOf<Mystic112UserFile>},
+    {&WwivUserFile, DecodeUserEntryOf<WwivUserFile>},
+}};
+
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
+constexpr std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 11017);
+
+struct Civil {
+  std::int64_t Year;
+  unsigned Month;
+  unsigned Day;
+};
+
+constexpr Civil CivilFromDays(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shifted = (5 * dayOfYear + 2) / 153;
+  const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+  return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day};
+}
+
+constexpr unsigned DaysInMonth(std::int64_t year, unsigned month) {
+  constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Two decimal digits, or none.
+int TwoDigits(const unsigned char* text) {
+  const auto digit = [](unsigned char character) { return character >= '0' && character <= '9'; };
+  if (!digit(text[0]) || !digit(text[1])) return -1;
+  return (text[0] - '0') * 10 + (text[1] - '0');
+}
+
+void WriteField(std::span<unsigned char> record, FieldSpot spot, std::int64_t value) {
+  unsigned char* bytes = record.data() + spot.Offset;
+  const auto little = [&](std::uint64_t bits, std::size_t width) {
+    for (std::size_t index = 0; index < width; ++index) bytes[index] = static_cast<unsigned char>(bits >> (8 * index));
+  };
+  switch (spot.Type) {
+    case FieldType::None: return;
+    case FieldType::Seconds32:
+      little(std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<double>(value) * 60 + 30)), 4);
+      return;
+    case FieldType::DateText: {
+      const Civil date = CivilFromDays(value);
+      const auto put = [&](std::size_t at, unsigned number) {
+        bytes[at] = static_cast<unsigned char>('0' + number / 10 % 10);
+        bytes[at + 1] = static_cast<unsigned char>('0' + number % 10);
+      };
+      put(0, date.Month);
+      bytes[2] = '/';
+      put(3, date.Day);
+      bytes[5] = '/';
+      put(6, static_cast<unsigned>(date.Year % 100));
+      bytes[8] = 0;
+      return;
+    }
+    default: little(static_cast<std::uint64_t>(value), FieldSize(spot.Type)); return;
   }
 }
 
-constexpr std::array<const UserFileFormat*, 2> FixedRecordFormats{&TelegardUserFile, &Telegard2UserFile};
+// The later fields of a measure get an eighth each, the first the rest.
+void WriteMeasure(std::span<unsigned char> record, const MeasureSpot& measure, std::int64_t value) {
+  std::int64_t rest = value;
+  for (std::size_t part = 1; part < measure.Parts.size(); ++part) {
+    if (measure.Parts[part].Type == FieldType::None) continue;
+    WriteField(record, measure.Parts[part], value / 8);
+    rest -= value / 8;
+  }
+  WriteField(record, measure.Parts[0], rest);
+}
 
 }  // namespace
 
 const UserFileFormat* UserFileFormatNamed(std::string_view name) {
-  for (const UserFileFormat* format : FixedRecordFormats) {
-    if (SameIgnoringAsciiCase(name, format->SettingName)) return format;
+  for (const FixedRecordFormat& known : FixedRecordFormats) {
+    if (SameIgnoringAsciiCase(name, known.Format->SettingName)) return known.Format;
   }
   return nullptr;
 }
 
+UserEntryDecoder DecoderFor(const UserFileFormat& format) {
+  for (const FixedRecordFormat& known : FixedRecordFormats) {
+    if (known.Format == &format) return known.Decoder;
+  }
+  return DecodeUserEntry;
+}
+
+std::int64_t WholeMinutes(float seconds) {
+  // NaN fails the comparison too.
+  if (!(seconds >= 0) || std::isinf(seconds)) return 0;
+  const double exact = seconds;
+  // A product instead of a quotient, which the walk would wait for in every
+  // record, then put right where it is one out: exact below 2^53 seconds,
+  // within a minute beyond.
+  const double estimate = exact * (1.0 / 60);
+  if (estimate >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+  auto minutes = static_cast<std::int64_t>(estimate);
+  if (static_cast<double>(minutes) * 60 > exact) {
+    --minutes;
+  } else if (static_cast<double>(minutes + 1) * 60 <= exact) {
+    ++minutes;
+  }
+  return minutes;
+}
+
+std::int64_t ReadMinutesOrDate(const unsigned char* bytes, FieldType type) {
+  if (type == FieldType::Seconds32) return WholeMinutes(std::bit_cast<float>(Little32(bytes)));
+  if (type == FieldType::DateText) return DayNumberOfDateText(bytes);
+  return 0;
+}
+
+std::int64_t DayNumberOfDateText(const unsigned char* text) {
+  const int month = TwoDigits(text);
+  const int day = TwoDigits(text + 3);
+  const int year = TwoDigits(text + 6);
+  if (month < 1 || month > 12 || day < 1 || year < 0 || text[2] != '/' || text[5] != '/' || text[8] != 0) return 0;
+  const int fullYear = year < 30 ? 2000 + year : 1900 + year;
+  if (static_cast<unsigned>(day) > DaysInMonth(fullYear, static_cast<unsigned>(month))) return 0;
+  return DaysFromCivil(fullYear, static_cast<unsigned>(month), static_cast<unsigned>(day));
+}
+
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
-                     std::span<unsigned char> record, bool flaggedDeleted) {
+                     std::span<unsigned char> record, RecordMarks marks) {
   std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(format.RecordSize), 0);
-  const std::size_t length = std::min<std::size_t>({name.size(), format.NameAreaSize - 1u, 255});
-  record[format.NameOffset] = static_cast<unsigned char>(length);
-  std::copy_n(name.begin(), length, record.begin() + format.NameOffset + 1);
-  WriteSigned(record, format.MessagesPosted, counts.MessagesPosted);
-  WriteSigned(record, format.PrivateMailPosted, counts.PrivateMailPosted);
-  WriteSigned(record, format.Uploads, counts.Uploads);
-  WriteSigned(record, format.Downloads, counts.Downloads);
-  WriteSigned(record, format.UploadK, counts.UploadK);
-  WriteSigned(record, format.DownloadK, counts.DownloadK);
-  WriteSigned(record, format.MinutesOnline, counts.MinutesOnline);
-  WriteSigned(record, format.Calls, counts.Calls);
-  if (format.DeletedFlag) record[*format.DeletedFlag] = flaggedDeleted ? 1 : 0;
+  const NameSpot spot = format.Name;
+  const std::size_t length = std::min<std::size_t>({name.size(), spot.Size - 1u, 255});
+  std::size_t start = spot.Offset;
+  if (spot.Type == NameType::LengthPrefixed) record[start++] = static_cast<unsigned char>(length);
+  std::copy_n(name.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(start));
+  WriteMeasure(record, format.MessagesPosted, counts.MessagesPosted);
+  WriteMeasure(record, format.PrivateMailPosted, counts.PrivateMailPosted);
+  WriteMeasure(record, format.Uploads, counts.Uploads);
+  WriteMeasure(record, format.Downloads, counts.Downloads);
+  WriteMeasure(record, format.UploadK, counts.UploadK);
+  WriteMeasure(record, format.DownloadK, counts.DownloadK);
+  WriteMeasure(record, format.MinutesOnline, counts.MinutesOnline);
+  WriteMeasure(record, format.Calls, counts.Calls);
+  WriteField(record, format.Unranked.Field, marks.Flags);
+  WriteField(record, format.Since, marks.Since);
 }

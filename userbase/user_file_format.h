@@ -1,51 +1,123 @@
 #pragma once
 
-// The record layout of a user file, as data: where each field sits and how a
-// deleted user is marked. The walk over the file and the generator of sample
-// files both read the one description, so they agree by construction.
+// The record layout of a user file of fixed-size records, as data: where each
+// field sits and what type it is, how a user who is not ranked is marked, and
+// how the file is framed and read. The walk over the file and the generator
+// of sample files both read the one description, so they agree by
+// construction.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 #include "userbase/user_record.h"
+#include "userbase/user_source.h"
 
-// A little-endian two's-complement number of 2 or 4 bytes.
-struct FieldSpot {
-  std::uint16_t Offset = 0;
-  std::uint8_t Width = 0;
+enum class FieldType : std::uint8_t {
+  None,  // the format keeps no such field: it reads as 0
+  // Little-endian, two's complement where signed.
+  Int8,
+  UInt8,
+  Int16,
+  UInt16,
+  Int32,
+  UInt32,
+  // An IEEE-754 single of seconds, read as whole minutes, rounded down; NaN,
+  // infinities and negatives read as 0.
+  Seconds32,
+  // "MM/DD/YY" and a NUL, read as days since 1 January 1970; YY below 30 is
+  // in the 2000s, as WWIV reads it. Any other text reads as 0.
+  DateText,
 };
 
-// A user is deleted when the record holds these bytes at this offset.
+constexpr std::size_t FieldSize(FieldType type) {
+  switch (type) {
+    case FieldType::None: return 0;
+    case FieldType::Int8:
+    case FieldType::UInt8: return 1;
+    case FieldType::Int16:
+    case FieldType::UInt16: return 2;
+    case FieldType::Int32:
+    case FieldType::UInt32:
+    case FieldType::Seconds32: return 4;
+    case FieldType::DateText: return 9;
+  }
+  return 0;
+}
+
+struct FieldSpot {
+  std::uint16_t Offset = 0;
+  FieldType Type = FieldType::None;
+};
+
+// A measure is one field, or the sum of up to three: WWIV keeps private mail
+// as e-mail, feedback and network mail apart.
+struct MeasureSpot {
+  constexpr MeasureSpot() = default;
+  constexpr MeasureSpot(FieldSpot first, FieldSpot second = {}, FieldSpot third = {}) : Parts{first, second, third} {}
+  constexpr bool Kept() const { return Parts[0].Type != FieldType::None; }
+  std::array<FieldSpot, 3> Parts{};
+};
+
+enum class NameType : std::uint8_t {
+  LengthPrefixed,  // a Pascal string: a length byte, then the characters
+  NulTerminated,   // a C string: the characters up to the first NUL, or the whole field
+};
+
+struct NameSpot {
+  std::uint16_t Offset = 0;
+  std::uint16_t Size = 0;  // the whole field, length byte or NUL included
+  NameType Type = NameType::LengthPrefixed;
+};
+
+// A user is not ranked when any of these bits is set in the field.
+struct FlagMask {
+  FieldSpot Field;
+  std::uint32_t Bits = 0;
+};
+
+// A user is not ranked when the record holds these bytes at this offset;
+// no mark when they are empty.
 struct DeletedMark {
   std::uint16_t Offset = 0;
   std::string_view Bytes;
 };
 
 struct UserFileFormat {
-  std::string_view SettingName;  // how the sysop names it in VALDREK_USERFILE
-  std::string_view Package;      // the BBS package, for messages; empty for the door's own Telegard file
+  std::string_view SettingName;  // make-userlst's --format; the Telegard ones are VALDREK_USERFILE's too
+  std::string_view Package;      // the BBS package, for messages; empty for the door's own Telegard files
+  std::string_view FileName;     // what the package calls the file, for messages
   std::size_t RecordSize = 0;
   std::size_t LeadingRecords = 0;      // records before the first user ranked
   std::int32_t FirstRecordNumber = 0;  // the BBS's user number of record 0
-  std::uint16_t NameOffset = 0;        // a length byte, then the characters
-  std::uint16_t NameAreaSize = 0;      // length byte included
-  FieldSpot MessagesPosted;
-  FieldSpot PrivateMailPosted;
-  FieldSpot Uploads;
-  FieldSpot Downloads;
-  FieldSpot UploadK;
-  FieldSpot DownloadK;
-  FieldSpot MinutesOnline;
-  FieldSpot Calls;
+  NameSpot Name;
+  MeasureSpot MessagesPosted;
+  MeasureSpot PrivateMailPosted;
+  MeasureSpot Uploads;
+  MeasureSpot Downloads;
+  MeasureSpot UploadK;
+  MeasureSpot DownloadK;
+  MeasureSpot MinutesOnline;
+  MeasureSpot Calls;
+  // What stays with the person when the record passes to another: a
+  // permanent id or the first call's date; none for Telegard.
+  FieldSpot Since;
   DeletedMark Deleted;
-  // Where the format has one: a byte that is not zero for a deleted user,
-  // whatever the record's name.
-  std::optional<std::uint16_t> DeletedFlag;
+  FlagMask Unranked;
   MeasuresKept Kept = MeasuresKept::All();
+  // The BBS locks the whole file (flock) for every access, reads too: the
+  // walk takes a shared lock for each block it reads, and only for that.
+  bool LockedPerBlock = false;
+  // A file not made of whole records is refused when it is opened, and any
+  // change that would mix two states of the file while it is read ends the
+  // walk; the line goes to the sysop's console too. The Telegard layouts
+  // keep their first behaviour: a cut file is shown by the fault alone, at
+  // the record it ends in.
+  bool CheckedWhole = false;
 };
 
 // Telegard's USER.LST: record 0 is the new-user template, record 1 the sysop.
@@ -54,94 +126,158 @@ struct UserFileFormat {
 inline constexpr UserFileFormat TelegardUserFile{
     .SettingName = "2089",
     .Package = "",
+    .FileName = "USER.LST",
     .RecordSize = 2089,
     .LeadingRecords = 2,
-    .NameOffset = 0,
-    .NameAreaSize = 418,
-    .MessagesPosted = {418, 2},
-    .PrivateMailPosted = {420, 2},
-    .Uploads = {2008, 2},
-    .Downloads = {2010, 2},
-    .UploadK = {2012, 4},
-    .DownloadK = {2016, 4},
-    .MinutesOnline = {2055, 4},
-    .Calls = {2059, 2},
+    .FirstRecordNumber = 0,
+    .Name = {0, 418, NameType::LengthPrefixed},
+    .MessagesPosted = {{418, FieldType::Int16}},
+    .PrivateMailPosted = {{420, FieldType::Int16}},
+    .Uploads = {{2008, FieldType::Int16}},
+    .Downloads = {{2010, FieldType::Int16}},
+    .UploadK = {{2012, FieldType::Int32}},
+    .DownloadK = {{2016, FieldType::Int32}},
+    .MinutesOnline = {{2055, FieldType::Int32}},
+    .Calls = {{2059, FieldType::Int16}},
+    .Since = {},
     .Deleted = {0, "\x0BPURGED USER"},
-    .DeletedFlag = std::nullopt,
+    .Unranked = {},
 };
 
 // Telegard 1.7 to 2.5 (Turbo Pascal packing): record 0 a copy of the sysop's
 // record as a template, record 1 the sysop. Deleted users keep their names
-// and are marked by a flag; tools that mark purges by the name are honoured
-// too, so their files rank the same.
+// and are marked by a flag byte of any value; tools that mark purges by the
+// name are honoured too, so their files rank the same.
 inline constexpr UserFileFormat Telegard2UserFile{
     .SettingName = "tg2",
     .Package = "",
+    .FileName = "USER.LST",
     .RecordSize = 893,
     .LeadingRecords = 2,
-    .NameOffset = 0,
-    .NameAreaSize = 37,
-    .MessagesPosted = {763, 2},
-    .PrivateMailPosted = {765, 2},
-    .Uploads = {755, 2},
-    .Downloads = {757, 2},
-    .UploadK = {743, 4},
-    .DownloadK = {749, 4},
-    .MinutesOnline = {737, 4},
-    .Calls = {759, 2},
+    .FirstRecordNumber = 0,
+    .Name = {0, 37, NameType::LengthPrefixed},
+    .MessagesPosted = {{763, FieldType::Int16}},
+    .PrivateMailPosted = {{765, FieldType::Int16}},
+    .Uploads = {{755, FieldType::Int16}},
+    .Downloads = {{757, FieldType::Int16}},
+    .UploadK = {{743, FieldType::Int32}},
+    .DownloadK = {{749, FieldType::Int32}},
+    .MinutesOnline = {{737, FieldType::Int32}},
+    .Calls = {{759, FieldType::Int16}},
+    .Since = {},
     .Deleted = {0, "\x0BPURGED USER"},
-    .DeletedFlag = 366,
+    .Unranked = {{366, FieldType::UInt8}, 0xFF},
 };
 
 // Offsets are 16-bit, so no field could lie beyond this.
 inline constexpr std::size_t MaxRecordSize = 65535;
 
-// A description the walk can rely on: every field inside the record and no
-// wider than the field it fills, so that no value is ever cut.
+// A description the walk can rely on: every field inside the record, a
+// measure kept exactly when it has a field, minutes and dates alone in
+// their measures, flags in a whole number.
 consteval bool IsSoundFormat(const UserFileFormat& format) {
-  const auto fits = [&](FieldSpot spot, std::size_t fieldSize) {
-    return (spot.Width == 2 || spot.Width == 4) && spot.Width <= fieldSize &&
-           spot.Offset + spot.Width <= format.RecordSize;
+  const auto inside = [&](FieldSpot spot) { return spot.Offset + FieldSize(spot.Type) <= format.RecordSize; };
+  const auto wholeNumber = [](FieldType type) { return type != FieldType::Seconds32 && type != FieldType::DateText; };
+  const auto sound = [&](const MeasureSpot& measure, Measure which) {
+    bool fits = measure.Kept() == format.Kept.Keeps(which);
+    for (std::size_t part = 0; part < measure.Parts.size(); ++part) {
+      const FieldSpot spot = measure.Parts[part];
+      fits = fits && inside(spot) && (part == 0 || spot.Type == FieldType::None || wholeNumber(spot.Type));
+      if (part > 0 && spot.Type != FieldType::None) fits = fits && wholeNumber(measure.Parts[0].Type);
+    }
+    return fits;
   };
-  return format.RecordSize > 0 && format.RecordSize <= MaxRecordSize && format.NameAreaSize >= 1 &&
-         format.NameOffset + format.NameAreaSize <= format.RecordSize && fits(format.MessagesPosted, 2) &&
-         fits(format.PrivateMailPosted, 2) && fits(format.Uploads, 2) && fits(format.Downloads, 2) &&
-         fits(format.UploadK, 4) && fits(format.DownloadK, 4) && fits(format.MinutesOnline, 4) &&
-         fits(format.Calls, 2) && !format.Deleted.Bytes.empty() &&
-         format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize &&
-         (!format.DeletedFlag || *format.DeletedFlag < format.RecordSize);
+  const NameSpot name = format.Name;
+  const bool nameSound =
+      name.Size >= (name.Type == NameType::LengthPrefixed ? 2 : 1) && name.Offset + name.Size <= format.RecordSize;
+  const FieldSpot flags = format.Unranked.Field;
+  const bool flagsSound = inside(flags) && wholeNumber(flags.Type) && FieldSize(flags.Type) <= 4 &&
+                          (flags.Type == FieldType::None) == (format.Unranked.Bits == 0);
+  return format.RecordSize > 0 && format.RecordSize <= MaxRecordSize && format.LeadingRecords >= 1 && nameSound &&
+         sound(format.MessagesPosted, Measure::MessagesPosted) &&
+         sound(format.PrivateMailPosted, Measure::PrivateMailPosted) && sound(format.Uploads, Measure::Uploads) &&
+         sound(format.Downloads, Measure::Downloads) && sound(format.UploadK, Measure::UploadK) &&
+         sound(format.DownloadK, Measure::DownloadK) && sound(format.MinutesOnline, Measure::MinutesOnline) &&
+         sound(format.Calls, Measure::Calls) && inside(format.Since) && flagsSound &&
+         format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
 }
 static_assert(IsSoundFormat(TelegardUserFile));
 static_assert(IsSoundFormat(Telegard2UserFile));
 
-// The field's number, widened with its sign.
-inline std::int32_t ReadField(const unsigned char* record, FieldSpot spot) {
+inline std::uint32_t Little16(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
+}
+
+inline std::uint32_t Little32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Whole minutes of a float of seconds, rounded down; NaN, infinities and
+// negatives as 0, and the largest number for more than it holds.
+std::int64_t WholeMinutes(float seconds);
+
+// Days since 1 January 1970 of a "MM/DD/YY" text and its NUL, as WWIV writes
+// dates; 0 for any other bytes (WWIV's "Never.", garbage, 02/30/99).
+std::int64_t DayNumberOfDateText(const unsigned char* text);
+
+// Seconds32 and DateText fields, one or two of a record at most: out of
+// line, so that the whole numbers' decoding stays small enough to inline.
+std::int64_t ReadMinutesOrDate(const unsigned char* bytes, FieldType type);
+
+// The field's value; a switch on the type, which is the same for every
+// record of a file, so the branch is always foreseen.
+inline std::int64_t ReadField(const unsigned char* record, FieldSpot spot) {
   const unsigned char* bytes = record + spot.Offset;
-  if (spot.Width == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+  switch (spot.Type) {
+    case FieldType::None: return 0;
+    case FieldType::Int8: return static_cast<std::int8_t>(bytes[0]);
+    case FieldType::UInt8: return bytes[0];
+    case FieldType::Int16: return static_cast<std::int16_t>(Little16(bytes));
+    case FieldType::UInt16: return Little16(bytes);
+    case FieldType::Int32: return static_cast<std::int32_t>(Little32(bytes));
+    case FieldType::UInt32: return Little32(bytes);
+    case FieldType::Seconds32:
+    case FieldType::DateText: break;
+  }
+  return ReadMinutesOrDate(bytes, spot.Type);
+}
+
+inline std::int64_t ReadMeasure(const unsigned char* record, const MeasureSpot& measure) {
+  std::int64_t value = ReadField(record, measure.Parts[0]);
+  if (measure.Parts[1].Type != FieldType::None) value += ReadField(record, measure.Parts[1]);
+  if (measure.Parts[2].Type != FieldType::None) value += ReadField(record, measure.Parts[2]);
+  return value;
+}
+
+// The name's bytes as the record holds them, whole.
+inline std::string_view NameInRecord(NameSpot spot, const unsigned char* record) {
+  const char* name = reinterpret_cast<const char*>(record + spot.Offset);
+  if (spot.Type == NameType::LengthPrefixed) {
+    return {name + 1, std::min<std::size_t>(record[spot.Offset], spot.Size - 1u)};
+  }
+  const void* end = std::memchr(name, 0, spot.Size);
+  return {name, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : spot.Size};
 }
 
 // Inline, since the walk runs them for every record of the file. The
 // record's bytes are format.RecordSize long.
 inline void ReadUserRecord(const UserFileFormat& format, const unsigned char* record, UserRecord& user) {
-  const unsigned char* name = record + format.NameOffset;
-  const std::size_t length = std::min<std::size_t>(name[0], format.NameAreaSize - 1u);
-  user.Name.Assign({reinterpret_cast<const char*>(name + 1), length});
-  user.MessagesPosted = ReadField(record, format.MessagesPosted);
-  user.PrivateMailPosted = ReadField(record, format.PrivateMailPosted);
-  user.Uploads = ReadField(record, format.Uploads);
-  user.Downloads = ReadField(record, format.Downloads);
-  user.UploadK = ReadField(record, format.UploadK);
-  user.DownloadK = ReadField(record, format.DownloadK);
-  user.MinutesOnline = ReadField(record, format.MinutesOnline);
-  user.Calls = ReadField(record, format.Calls);
+  user.Name.Assign(NameInRecord(format.Name, record));
+  user.MessagesPosted = ReadMeasure(record, format.MessagesPosted);
+  user.PrivateMailPosted = ReadMeasure(record, format.PrivateMailPosted);
+  user.Uploads = ReadMeasure(record, format.Uploads);
+  user.Downloads = ReadMeasure(record, format.Downloads);
+  user.UploadK = ReadMeasure(record, format.UploadK);
+  user.DownloadK = ReadMeasure(record, format.DownloadK);
+  user.MinutesOnline = ReadMeasure(record, format.MinutesOnline);
+  user.Calls = ReadMeasure(record, format.Calls);
 }
 
-inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* record) {
-  if (format.DeletedFlag && record[*format.DeletedFlag] != 0) return true;
+inline bool IsUnrankedUser(const UserFileFormat& format, const unsigned char* record) {
+  if ((static_cast<std::uint64_t>(ReadField(record, format.Unranked.Field)) & format.Unranked.Bits) != 0) return true;
   const std::string_view mark = format.Deleted.Bytes;
+  if (mark.empty()) return false;
   const unsigned char* bytes = record + format.Deleted.Offset;
   // Most names differ already in their length byte, most of the rest in
   // their first character: a plain loop, no call to memcmp.
@@ -151,13 +287,36 @@ inline bool IsDeletedUser(const UserFileFormat& format, const unsigned char* rec
   return true;
 }
 
+// The entry's fields a record holds: who the user is, whether ranked, and
+// what stays with the person.
+inline void DecodeUserEntry(const UserFileFormat& format, const unsigned char* record, UserEntry& entry) {
+  entry.Ranked = !IsUnrankedUser(format, record);
+  entry.Since = ReadField(record, format.Since);
+  ReadUserRecord(format, record, entry.Record);
+}
+
+// The walk decodes a record of one of the door's own formats with a function
+// made for it, in which every place and type is a constant, so that nothing
+// is looked up or branched on per field; a format described anywhere else
+// with one that reads the description.
+using UserEntryDecoder = void (*)(const UserFileFormat& format, const unsigned char* record, UserEntry& entry);
+UserEntryDecoder DecoderFor(const UserFileFormat& format);
+
 // The fixed-record format whose setting name this is, compared without
 // regard to case; none for a name no such format has.
 const UserFileFormat* UserFileFormatNamed(std::string_view name);
 
-// Fills a whole record: zeros, the name (cut to what its area holds), the
-// counts of the user and, where the format has the flag, whether the user is
-// flagged as deleted. The name comes apart from the counts because a file's
-// names may be longer than the 36 characters a UserRecord keeps.
+// What a record holds besides its name and counts.
+struct RecordMarks {
+  std::uint32_t Flags = 0;  // written into the format's flags field, where it has one
+  std::int64_t Since = 0;   // a number, or a day number where the format keeps a date
+};
+
+// Fills a whole record: zeros, the name (cut to what its field holds), the
+// counts of the user (a measure of several fields spread over them), the
+// flags and what stays with the person. The name comes apart from the counts
+// because a file's names may be longer than the 36 characters a UserRecord
+// keeps. Minutes go into seconds with half a minute more, so that a reader
+// must round down.
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
-                     std::span<unsigned char> record, bool flaggedDeleted = false);
+                     std::span<unsigned char> record, RecordMarks marks = {});

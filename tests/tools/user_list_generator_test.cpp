@@ -9,7 +9,9 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "userbase/mystic_user_file.h"
 #include "userbase/user_file.h"
+#include "userbase/wwiv_user_file.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ TEST_F(GeneratedFile, HonoursTheShareOfPurgedUsersAndLongNames) {
   for (int user = 0; user < 200; ++user) {
     const std::size_t length = generator.NextUser().Name.Length();
     EXPECT_GT(length, 36u);
-    EXPECT_LT(length, TelegardUserFile.NameAreaSize);
+    EXPECT_LT(length, TelegardUserFile.Name.Size);
   }
 }
 
@@ -125,6 +127,51 @@ TEST_F(GeneratedFile, RefusesFlaggedUsersInALayoutWithoutTheFlag) {
   EXPECT_FALSE(dir_.Has("USER.LST"));
 }
 
+// The other packages' files: their leading records as the package writes
+// them, the flags of the format and every count as its field keeps it.
+TEST_F(GeneratedFile, OtherPackagesFilesLeadWithTheirSysopAndKeepWhatTheirFieldsHold) {
+  const UserListOptions options{
+      .Users = 2000, .PurgedPerMillion = 0, .DeletedPerMillion = 100000, .ExtremesPerMillion = 100000};
+  for (const UserFileFormat* format : {&Mystic110UserFile, &Mystic112UserFile, &WwivUserFile}) {
+    SCOPED_TRACE(format->SettingName);
+    ASSERT_TRUE(WriteUserList(dir_.File("BASE"), options, *format));
+    const std::string bytes = dir_.Read("BASE");
+    const std::size_t size = format->RecordSize;
+    ASSERT_EQ(bytes.size(), (2000 + format->LeadingRecords) * size);
+    const std::size_t sysop = (format->LeadingRecords - 1) * size;
+    if (format == &WwivUserFile) {
+      EXPECT_EQ(bytes.substr(0, size), std::string(size, '\0')) << "record 0, never written";
+      EXPECT_EQ(bytes.substr(sysop, 10), std::string("THE SYSOP\0", 10));
+    } else {
+      EXPECT_EQ(bytes.substr(sysop + format->Name.Offset, 10), "\x09THE SYSOP");
+      EXPECT_EQ(bytes.substr(0, 4), std::string("\1\0\0\0", 4)) << "the sysop's permanent id";
+    }
+    UserListGenerator generator(options, *format);
+    std::uint32_t flagsSeen = 0;
+    bool past16Bits = false;
+    for (int user = 0; user < 2000; ++user) {
+      const GeneratedUser drawn = generator.NextUser();
+      EXPECT_EQ(drawn.Flags != 0, drawn.FlaggedDeleted);
+      EXPECT_EQ(drawn.Flags & ~format->Unranked.Bits, 0u) << "one of the format's own bits";
+      flagsSeen |= drawn.Flags;
+      const UserRecord& counts = drawn.Counts;
+      if (!format->Kept.Keeps(Measure::MinutesOnline)) {
+        EXPECT_EQ(counts.MinutesOnline, 0);
+      }
+      if (format == &WwivUserFile) {
+        for (const std::int64_t count :
+             {counts.MessagesPosted, counts.PrivateMailPosted, counts.Uploads, counts.Downloads, counts.Calls}) {
+          EXPECT_TRUE(count >= 0 && count <= 65535) << count;
+        }
+        EXPECT_GE(counts.MinutesOnline, 0);
+      }
+      past16Bits = past16Bits || counts.Calls > 65535 || counts.UploadK > 65535;
+    }
+    EXPECT_EQ(flagsSeen, format->Unranked.Bits) << "every bit that leaves a user out";
+    EXPECT_TRUE(past16Bits);
+  }
+}
+
 TEST(MakeUserlst, WritesTheLayoutItIsAskedFor) {
   struct Case {
     std::vector<std::string> Options;
@@ -135,9 +182,14 @@ TEST(MakeUserlst, WritesTheLayoutItIsAskedFor) {
       {{"--format", "2089", "--users", "10", "--purged", "50"}, 0, 12 * TelegardUserFile.RecordSize},
       {{"--format", "tg2", "--users", "10"}, 0, 12 * Telegard2UserFile.RecordSize},
       {{"--users", "10", "--format", "TG2", "--deleted", "50", "--purged", "0"}, 0, 12 * Telegard2UserFile.RecordSize},
+      {{"--format", "mystic-1.10", "--users", "10"}, 0, 11 * Mystic110UserFile.RecordSize},
+      {{"--format", "MYSTIC-1.12", "--users", "10", "--deleted", "20"}, 0, 11 * Mystic112UserFile.RecordSize},
+      {{"--format", "wwiv", "--users", "10", "--extremes", "50"}, 0, 12 * WwivUserFile.RecordSize},
       {{"--format", "xyz"}, 2, 0},
       {{"--deleted", "5"}, 2, 0},
       {{"--format", "tg2", "--deleted", "101"}, 2, 0},
+      {{"--format", "wwiv", "--purged", "5"}, 2, 0},
+      {{"--format", "wwiv", "--mystic-dat", "."}, 2, 0},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -153,6 +205,25 @@ TEST(MakeUserlst, WritesTheLayoutItIsAskedFor) {
       EXPECT_NE(result.Err.find("Usage: make-userlst"), std::string::npos) << options;
       EXPECT_FALSE(dir.Has("USER.LST")) << options;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MakeUserlst, WritesMysticDatNamingTheVersionAndTheDataFolder) {
+  for (const auto& [format, version] : {std::pair{"mystic-1.10", "1.10 A11"}, std::pair{"mystic-1.12", "1.12 A46"}}) {
+    TempDir dir;
+    dir.MakeDirectory("data");
+    const ProcessResult result =
+        RunProcess({MAKE_USERLST_PATH, "--format", format, "--mystic-dat", dir.Path(), dir.File("data/users.dat")}, {});
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    const std::string dat = dir.Read("mystic.dat");
+    ASSERT_GE(dat.size(), 179u);
+    EXPECT_EQ(dat.substr(0, 9), std::string("\x08") + version);
+    const std::string dataPath = dir.File("data") + "/";
+    EXPECT_EQ(dat.substr(98, 1 + dataPath.size()), static_cast<char>(dataPath.size()) + dataPath);
   }
 }
 

@@ -18,7 +18,8 @@ constexpr std::size_t RecordSize = TelegardUserFile.RecordSize;
 std::string RecordOf(const UserFileFormat& format, std::string_view name, const UserRecord& counts = {},
                      bool flaggedDeleted = false) {
   std::string bytes(format.RecordSize, '\0');
-  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, flaggedDeleted);
+  WriteUserRecord(format, name, counts, {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                  {flaggedDeleted ? 1u : 0u});
   return bytes;
 }
 
@@ -37,6 +38,7 @@ struct Walked {
   std::string Name;
   bool Deleted;
   UserRecord Record;
+  std::int64_t Since;
 };
 
 std::vector<Walked> Walk(const std::string& path, const UserFileFormat& format = TelegardUserFile) {
@@ -45,7 +47,7 @@ std::vector<Walked> Walk(const std::string& path, const UserFileFormat& format =
   std::vector<Walked> walked;
   while (!users.AtEnd()) {
     const UserEntry& user = users.Next();
-    walked.push_back({user.UserNumber, user.Record.Name.Str(), !user.Ranked, user.Record});
+    walked.push_back({user.UserNumber, user.Record.Name.Str(), !user.Ranked, user.Record, user.Since});
   }
   users.Close();
   return walked;
@@ -251,13 +253,18 @@ TEST_F(UserFileWalk, ReportsAFileItCannotOpen) {
   }
 }
 
-void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserListOptions& options) {
+void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserListOptions& options,
+                                 const UserFileFormat& format) {
   ASSERT_EQ(walked.size(), 1000u);
-  UserListGenerator generator(options);
+  UserListGenerator generator(options, format);
+  const std::size_t nameKept = std::min<std::size_t>(36, format.Name.Size - 1u);
+  const auto records = static_cast<std::int64_t>(walked.size() + format.LeadingRecords);
   for (const Walked& user : walked) {
     const GeneratedUser expected = generator.NextUser();
-    ASSERT_EQ(user.Name, expected.Name.View().substr(0, 36)) << user.Number;
+    ASSERT_EQ(user.Name, expected.Name.View().substr(0, nameKept)) << user.Number;
     EXPECT_EQ(user.Deleted, expected.FlaggedDeleted || expected.Name == "PURGED USER") << user.Number;
+    const std::int64_t record = user.Number - format.FirstRecordNumber;
+    EXPECT_EQ(user.Since, GeneratedSince(format, record, records)) << user.Number;
     const UserRecord& got = user.Record;
     const UserRecord& want = expected.Counts;
     EXPECT_TRUE(got.MessagesPosted == want.MessagesPosted && got.PrivateMailPosted == want.PrivateMailPosted &&
@@ -267,19 +274,20 @@ void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserLi
   }
 }
 
-// Many blocks, every kind of user, in both layouts: the walk gives back what
+// Many blocks, every kind of user, in every layout: the walk gives back what
 // the generator wrote, user by user.
 TEST_F(UserFileWalk, GivesBackWhatTheGeneratorWrote) {
-  for (const UserFileFormat* format : {&TelegardUserFile, &Telegard2UserFile}) {
-    SCOPED_TRACE(format->SettingName);
+  for (const char* name : {"2089", "tg2", "mystic-1.10", "mystic-1.12", "wwiv"}) {
+    const UserFileFormat& format = *UserFileFormatNamed(name);
+    SCOPED_TRACE(format.SettingName);
     const UserListOptions options{.Seed = 7,
                                   .Users = 1000,
-                                  .PurgedPerMillion = 100000,
-                                  .DeletedPerMillion = format->DeletedFlag ? 100000u : 0u,
+                                  .PurgedPerMillion = format.Deleted.Bytes.empty() ? 0u : 100000u,
+                                  .DeletedPerMillion = format.Unranked.Bits != 0 ? 100000u : 0u,
                                   .LongNamesPerMillion = 100000,
                                   .ExtremesPerMillion = 100000};
-    ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options, *format));
-    ExpectWhatTheGeneratorWrote(Walk(dir_.File("USER.LST"), *format), options);
+    ASSERT_TRUE(WriteUserList(dir_.File("USER.LST"), options, format));
+    ExpectWhatTheGeneratorWrote(Walk(dir_.File("USER.LST"), format), options, format);
   }
 }
 
