@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -40,7 +41,85 @@ constexpr std::array<char16_t, 256> Cp437{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-std::size_t Utf8(char16_t code, std::uint8_t* out) {
+constexpr char32_t Replacement = 0xFFFD;
+
+struct Glyph {
+  char16_t Code;
+  std::uint8_t Byte;
+};
+
+// The upper half by character, for the way back from Unicode.
+constexpr std::array<Glyph, 128> UpperHalfByCode = [] {
+  std::array<Glyph, 128> glyphs{};
+  for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
+    glyphs[byte - 0x80] = {Cp437[byte], static_cast<std::uint8_t>(byte)};
+  }
+  std::sort(glyphs.begin(), glyphs.end(), [](Glyph left, Glyph right) { return left.Code < right.Code; });
+  return glyphs;
+}();
+
+}  // namespace
+
+char16_t Cp437ToUnicode(std::uint8_t character) { return Cp437[character]; }
+
+std::size_t Cp437ToUtf8(std::uint8_t character, std::uint8_t* out) { return UnicodeToUtf8(Cp437[character], out); }
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char character : text) {
+    std::uint8_t bytes[MaxUtf8Bytes];
+    const auto code = static_cast<std::uint8_t>(character);
+    const std::size_t count = UnicodeToUtf8(code == 0 ? u' ' : Cp437[code], bytes);
+    utf8.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  return utf8;
+}
+
+char32_t TakeUtf8Character(std::string_view& text) {
+  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    text.remove_prefix(1);
+    return lead;
+  }
+  // The bounds of the second byte exclude the overlong forms, the surrogates
+  // and the codes past U+10FFFF; every later byte is a plain continuation.
+  std::size_t length = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    text.remove_prefix(1);
+    return Replacement;
+  }
+  for (std::size_t index = 1; index < length; ++index) {
+    if (index >= text.size() || byte(index) < low || byte(index) > high) {
+      text.remove_prefix(index);
+      return Replacement;
+    }
+    code = code << 6 | (byte(index) & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  text.remove_prefix(length);
+  return code;
+}
+
+std::size_t UnicodeToUtf8(char32_t code, std::uint8_t* out) {
   if (code < 0x80) {
     out[0] = static_cast<std::uint8_t>(code);
     return 1;
@@ -50,26 +129,30 @@ std::size_t Utf8(char16_t code, std::uint8_t* out) {
     out[1] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
     return 2;
   }
-  out[0] = static_cast<std::uint8_t>(0xE0 | (code >> 12));
-  out[1] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
-  out[2] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
-  return 3;
+  if (code < 0x10000) {
+    out[0] = static_cast<std::uint8_t>(0xE0 | (code >> 12));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<std::uint8_t>(0xF0 | (code >> 18));
+  out[1] = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+  return 4;
 }
 
-}  // namespace
+std::uint8_t Cp437FromUnicode(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
+  const auto found = std::lower_bound(UpperHalfByCode.begin(), UpperHalfByCode.end(), character,
+                                      [](Glyph glyph, char32_t code) { return glyph.Code < code; });
+  if (found != UpperHalfByCode.end() && found->Code == character) return found->Byte;
+  return '?';
+}
 
-char16_t Cp437ToUnicode(std::uint8_t character) { return Cp437[character]; }
-
-std::size_t Cp437ToUtf8(std::uint8_t character, std::uint8_t* out) { return Utf8(Cp437[character], out); }
-
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size());
-  for (const char character : text) {
-    std::uint8_t bytes[MaxUtf8Bytes];
-    const auto code = static_cast<std::uint8_t>(character);
-    const std::size_t count = Utf8(code == 0 ? u' ' : Cp437[code], bytes);
-    utf8.append(reinterpret_cast<const char*>(bytes), count);
-  }
-  return utf8;
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  while (!utf8.empty()) text += static_cast<char>(Cp437FromUnicode(TakeUtf8Character(utf8)));
+  return text;
 }

@@ -11,7 +11,6 @@
 #include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
-#include "userbase/user_base_problem.h"
 #include "userbase/user_bases.h"
 
 namespace {
@@ -69,24 +68,20 @@ class UserCounter {
   long lookedAt_ = -1;
 };
 
-// A user base that changed under the walk may have handed out users of two
-// of its versions: the lists are made again from a fresh walk, which finds
-// the base as it is now. One that changes under every walk is a fault.
-constexpr int WalksOfAChangingBase = 3;
-
-void AfterWalk(const UserBaseChoice& choice, int walk) {
-  if (walk == WalksOfAChangingBase) {
-    FailUserBase(UserBaseCalled(choice) + " changed while it was read, " + std::to_string(walk) + " times over");
-  }
-  InitRankTables();
-}
-
 // The next user to the eighteen lists, unless the BBS counts them as gone.
 // A stop signal ends the walk at once, however long the user base.
 void RankNextUser(UserSource& users) {
   ActOnStopSignal();
   const UserEntry& user = users.Next();
   if (user.Ranked) OfferUser(user.Record);
+}
+
+// A source that begins again makes the lists begin again with it.
+bool BeganAgain(UserSource& users) {
+  if (!users.BeganAgain()) return false;
+  InitRankTables();
+  MarkListsKept(users.Kept());
+  return true;
 }
 
 }  // namespace
@@ -100,40 +95,34 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
-  for (int walk = 1;; ++walk) {
-    const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-    if (!users) {
-      LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
-      return;
-    }
-    MarkListsKept(users->Kept());
-    UserCounter counter;
+  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(Config.UserFilePath.View()));
+  if (!users) {
+    LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
+    return;
+  }
+  MarkListsKept(users->Kept());
+  UserCounter counter;
+  do {
     while (!users->AtEnd()) {
       // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
       // The last record is numbered before it is read, so that a cut one shows its number.
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
       RankNextUser(*users);
     }
-    if (ansi) counter.Finish(users->UsersRead());
-    const bool changed = users->Changed();
-    users->Close();
-    if (!changed) return;
-    AfterWalk(choice, walk);
-  }
+  } while (BeganAgain(*users));
+  if (ansi) counter.Finish(users->UsersRead());
+  users->Close();
 }
 
 std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   InitRankTables();
-  for (int walk = 1;; ++walk) {
-    const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-    if (!users) return std::nullopt;
-    MarkListsKept(users->Kept());
+  const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+  if (!users) return std::nullopt;
+  MarkListsKept(users->Kept());
+  do {
     while (!users->AtEnd()) RankNextUser(*users);
-    const std::int32_t walked = users->UsersRead();
-    const bool changed = users->Changed();
-    users->Close();
-    if (!changed) return walked;
-    AfterWalk(choice, walk);
-  }
+  } while (BeganAgain(*users));
+  const std::int32_t walked = users->UsersRead();
+  users->Close();
+  return walked;
 }

@@ -1,7 +1,7 @@
 // make-userlst: writes a realistic user base (a Telegard USER.LST in the
 // 2089-byte layout or Telegard 2.x's, Mystic's users.dat, WWIV's user.lst,
-// Synchronet's user.tab or user.dat) for tests, the sample BBS and the
-// benchmarks.
+// Synchronet's user.tab or user.dat, ENiGMA's user.sqlite3) for tests, the
+// sample BBS and the benchmarks.
 
 #include <cerrno>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/enigma_user_base_writer.h"
 #include "tools/synchronet_user_list.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_base_kind.h"
@@ -31,11 +32,13 @@ constexpr const char* Usage =
     "                      record 0 the sysop; wwiv: WWIV 5's data/user.lst,\n"
     "                      record 0 blank, record 1 the sysop; names of at most 30;\n"
     "                      synchronet: Synchronet's user.tab (3.21, record 0 the\n"
-    "                      sysop); synchronet-dat: its user.dat of 3.19\n"
+    "                      sysop); synchronet-dat: its user.dat of 3.19; enigma:\n"
+    "                      an ENiGMA user.sqlite3 (below)\n"
     "  --seed N            seed of the generator (default 1)\n"
     "  --users N           users after the leading records (default 100)\n"
     "  --purged PERCENT    2089 and tg2 only: share of users named PURGED USER\n"
-    "                      (default 5; tg2: 1)\n"
+    "                      (default 5; tg2: 1); enigma: of users removed, gaps\n"
+    "                      in the ids (default 5)\n"
     "  --deleted PERCENT   all but 2089: share of users flagged as deleted (Mystic\n"
     "                      also: left out of the call stats, a QWK network account;\n"
     "                      WWIV also: inactive; Synchronet: DELETED or INACTIVE),\n"
@@ -47,7 +50,20 @@ constexpr const char* Usage =
     "                      bits (default 0)\n"
     "  --mystic-dat DIR    Mystic only: also write DIR/mystic.dat naming the\n"
     "                      layout's version and FILE's folder as the data folder\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "\n"
+    "With --format enigma, FILE is a new ENiGMA user.sqlite3 instead: ENiGMA's\n"
+    "schema, user 1 the sysop, every property a text row; a purged user is a gap\n"
+    "in the ids, extremes are counts past 16 bits and bytes past 32 bits.\n"
+    "  --journal wal|rollback  the write-ahead log, as ENiGMA since 2026-04\n"
+    "                      (default), or the rollback journal of older ones\n"
+    "  --disabled PERCENT  share of users disabled (default 1)\n"
+    "  --inactive PERCENT  share of users inactive (default 1)\n"
+    "  --locked PERCENT    share of users locked (default 0.5)\n"
+    "  --utf8-names PERCENT  share of names past ASCII (default 0)\n"
+    "  --decimal-text PERCENT  share of users whose counts read '12.0' (default 0)\n"
+    "  --page-size N       SQLite's page size, a power of two from 512 to 65536\n"
+    "                      (default 4096, as ENiGMA leaves it)\n";
 
 bool ParseCount(const char* text, std::uint64_t& value) {
   if (*text < '0' || *text > '9') return false;
@@ -82,6 +98,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   UserListOptions options;
+  EnigmaBaseOptions enigma;
+  bool enigmaFormat = false;
   const UserFileFormat* format = &TelegardUserFile;
   std::optional<SynchronetLayout> synchronet;
   std::optional<std::uint32_t> purged, deleted;
@@ -105,8 +123,25 @@ int main(int argc, char** argv) {
     std::uint32_t share = 0;
     if (option == "--format") {
       synchronet = SynchronetLayoutNamed(value);
-      format = synchronet ? &TelegardUserFile : UserFileFormatNamed(value);
+      enigmaFormat = std::string_view(value) == "enigma";
+      format = synchronet || enigmaFormat ? &TelegardUserFile : UserFileFormatNamed(value);
       good = format != nullptr;
+    } else if (option == "--journal") {
+      enigma.Wal = std::string_view(value) == "wal";
+      good = enigma.Wal || std::string_view(value) == "rollback";
+    } else if (option == "--disabled") {
+      good = ParsePercent(value, enigma.DisabledPerMillion);
+    } else if (option == "--inactive") {
+      good = ParsePercent(value, enigma.InactivePerMillion);
+    } else if (option == "--locked") {
+      good = ParsePercent(value, enigma.LockedPerMillion);
+    } else if (option == "--utf8-names") {
+      good = ParsePercent(value, enigma.Utf8NamesPerMillion);
+    } else if (option == "--decimal-text") {
+      good = ParsePercent(value, enigma.DecimalTextPerMillion);
+    } else if (option == "--page-size") {
+      good = ParseCount(value, number) && number >= 512 && number <= 65536 && (number & (number - 1)) == 0;
+      enigma.PageSize = static_cast<int>(number);
     } else if (option == "--seed") {
       good = ParseCount(value, options.Seed);
     } else if (option == "--users") {
@@ -140,6 +175,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  if (enigmaFormat) {
+    if (deleted) return Fail("--deleted: ENiGMA removes users (--purged) or disables them (--disabled)");
+    options.PurgedPerMillion = purged.value_or(50000);
+    enigma.Users = options;
+    const std::string error = WriteEnigmaUserBase(path, enigma);
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "make-userlst: %s: %s\n", path, error.c_str());
+    return 1;
   }
   const bool flags = format->Unranked.Bits != 0;
   const bool purgedByName = !format->Deleted.Bytes.empty();

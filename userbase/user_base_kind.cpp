@@ -83,13 +83,6 @@ std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::st
 
 void UseUserBaseOption(const std::optional<UserBaseOption>& option) { commandLineChoice = option; }
 
-std::string UserBaseCalled(const UserBaseChoice& choice) {
-  if (choice.Kind == UserBaseKind::Telegard || choice.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + choice.Path;
-  }
-  return "the " + std::string(PackageNameOf(choice.Kind)) + " user base " + choice.Path;
-}
-
 UserBaseChoice ChosenUserBase(std::string_view configuredPath) {
   UserBaseChoice choice{UserBaseKind::Telegard, std::string(configuredPath)};
   if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) choice.Kind = *kind;

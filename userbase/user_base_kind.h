@@ -62,7 +62,3 @@ struct UserBaseChoice {
 // with the path of Valdrek.cfg's line 4. The environment was checked at
 // start-up; an unknown kind there reads as the default here.
 UserBaseChoice ChosenUserBase(std::string_view configuredPath);
-
-// How messages name it: "the user file USER.LST" for Telegard's, "the
-// Synchronet user base data/user/user.tab" for another package's.
-std::string UserBaseCalled(const UserBaseChoice& choice);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "userbase/enigma_user_base.h"
 #include "userbase/mystic_user_base.h"
 #include "userbase/synchronet_user_base.h"
 #include "userbase/user_file.h"
@@ -21,6 +22,12 @@ std::unique_ptr<UserSource> OpenSynchronet(const std::string& path) {
   return users;
 }
 
+std::unique_ptr<UserSource> OpenEnigma(const std::string& path) {
+  auto users = std::make_unique<EnigmaUserBase>();
+  if (!users->Open(path)) return nullptr;
+  return users;
+}
+
 }  // namespace
 
 std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
@@ -34,7 +41,7 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
     case UserBaseKind::Synchronet: return OpenSynchronet(choice.Path);
     case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path);
     case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice.Path);
-    case UserBaseKind::Enigma: break;
+    case UserBaseKind::Enigma: return OpenEnigma(choice.Path);
   }
   errno = ENOSYS;
   return nullptr;

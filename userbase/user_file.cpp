@@ -47,6 +47,7 @@ bool UserFileReader::OpenFile(std::string_view dosPath) {
   path_ = std::string(dosPath);
   descriptor_ = OpenDosFileToRead(dosPath);
   if (descriptor_ < 0) return false;
+  walks_ = 1;
   // What the file was at the start, to tell whether it changed under the walk.
   opened_ = {};
   fstat(descriptor_, &opened_);
@@ -191,7 +192,20 @@ void UserFileReader::FailCutShort() {
   RunError(DosError::ReadPastEnd);
 }
 
-bool UserFileReader::Changed() const {
+bool UserFileReader::BeganAgain() {
+  if (!ChangedSinceOpen()) return false;
+  if (walks_ == MostWalks) {
+    FailUserBase(Called() + ": changed under each of " + std::to_string(MostWalks) + " walks");
+  }
+  const int walks = walks_;
+  // Gone since the walk: what was read stands.
+  if (!OpenFile(std::string(path_))) return false;
+  walks_ = walks + 1;
+  Start(*format_);
+  return true;
+}
+
+bool UserFileReader::ChangedSinceOpen() const {
   struct stat now {};
   if (format_->CheckedWhole || fstat(descriptor_, &now) != 0) return false;
   const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };

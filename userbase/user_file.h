@@ -53,7 +53,7 @@ class UserFileReader final : public UserSource {
   // read failure is a fault here.
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) Fill();
-    return position_ == filled_ || (ended_ && filled_ - position_ < format_->RecordSize && Changed());
+    return position_ == filled_ || (ended_ && filled_ - position_ < format_->RecordSize && ChangedSinceOpen());
   }
 
   // The next user; a record cut short by the end of the file is fault 100.
@@ -73,12 +73,11 @@ class UserFileReader final : public UserSource {
   // file ends at a block boundary.
   bool NextIsLast() const override { return ended_ && filled_ - position_ <= format_->RecordSize; }
 
-  // The file's size or its times are not those it had when it was opened;
-  // one replaced by a rename is changed too (its link count, and so its
-  // change time, moved), and the next walk opens the new one. Never for a
-  // format checked whole (Mystic, WWIV): their walk tells a change that
-  // matters by its own end checks.
-  bool Changed() const override;
+  // After AtEnd: a file that changed under the walk is walked again from a
+  // fresh open of its name, which finds it as it is now; one that changes
+  // under each of MostWalks walks is a fault.
+  bool BeganAgain() override;
+  static constexpr int MostWalks = 3;
 
   void Close() override;  // a failed close is a fault
 
@@ -101,6 +100,11 @@ class UserFileReader final : public UserSource {
   void Fill();
   void ReadBlock();
   void LockForBlock();
+  // The file's size or its times are not those it had when it was opened;
+  // one replaced by a rename is changed too (its link count, and so its
+  // change time, moved). Never for a format checked whole (Mystic, WWIV):
+  // their walk tells a change that matters by its own end checks.
+  bool ChangedSinceOpen() const;
   void CheckTheEnd();
   std::uint64_t FileSize() const;  // a failed fstat is a fault
   std::string Called() const;      // "the WWIV user base PATH"
@@ -114,6 +118,7 @@ class UserFileReader final : public UserSource {
   std::string path_;  // as given, for messages
   int descriptor_ = -1;
   struct stat opened_ {};      // the file as it was opened
+  int walks_ = 1;              // of the file by its name, in this ranking
   std::size_t blockSize_ = 0;  // whole records only
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -6,13 +6,14 @@
 // or locks out a file of the BBS.
 //
 //   std::unique_ptr<UserSource> users = OpenUserBase(choice);  // userbase/user_bases.h
-//   while (!users->AtEnd()) {
-//     ... users->UsersRead() + 1 is the number of the user about to be read,
-//     ... users->NextIsLast() whether another can follow
-//     const UserEntry& user = users->Next();
-//     if (user.Ranked) OfferUser(user.Record);
-//   }
-//   ... users->Changed(): walk it again from a fresh OpenUserBase
+//   do {
+//     while (!users->AtEnd()) {
+//       ... users->UsersRead() + 1 is the number of the user about to be read,
+//       ... users->NextIsLast() whether another can follow
+//       const UserEntry& user = users->Next();
+//       if (user.Ranked) OfferUser(user.Record);
+//     }
+//   } while (users->BeganAgain() && ... the users offered forgotten);
 //   users->Close();
 //
 // A user base that turns out broken, or not of the kind named, ends the run
@@ -49,10 +50,10 @@ class UserSource {
   // After AtEnd: true when the next user is the last there is. May be false
   // for the last one when the source cannot tell without reading it.
   virtual bool NextIsLast() const = 0;
-  // After AtEnd: true when the user base changed while it was read (grown,
-  // cut, a record written again), so that the users handed out may come
-  // from two of its versions. The walk is then made again.
-  virtual bool Changed() const { return false; }
+  // After AtEnd: true when the source has begun again with its first user,
+  // since the base changed in a way the walk could not see; the users handed
+  // out so far are then to be forgotten. False when the walk is done.
+  virtual bool BeganAgain() { return false; }
   // Ends the reading; a failure to let go of the file is a fault.
   virtual void Close() = 0;
 

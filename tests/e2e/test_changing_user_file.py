@@ -184,8 +184,7 @@ class ChangingUserFile(unittest.TestCase):
                         live.write(rewritten(BEHIND + walk)(data, layout))
                 _, told = export.communicate(timeout=30)
                 self.assertEqual(export.returncode, 4)
-                self.assertEqual(told.decode(), "valdrek: the user file USER.LST changed while it was read, "
-                                                "3 times over\n")
+                self.assertEqual(told.decode(), "valdrek: the user file USER.LST: changed under each of 3 walks\n")
                 self.assertEqual(len(re.findall(rb"^open \d+ \d+ USER\.LST$", node.read("faults.trace"), re.M)), 3)
 
     def test_every_change_gives_the_lists_before_or_after_it_or_a_clear_error(self):

@@ -5,8 +5,8 @@
 //   ranking_probe walk PATH USERS BYTES
 //                             the same, the file cut to BYTES once USERS
 //                             users are read, as a purge by the BBS would;
-//                             "changed" after the users when the source
-//                             saw it
+//                             "began again" after the users when the
+//                             source saw the change
 //   ranking_probe config      reads Valdrek.cfg and shows what it holds
 
 #include <unistd.h>
@@ -42,7 +42,7 @@ void Walk(const char* path, Cut cut = {}) {
     const UserEntry& user = users->Next();
     std::printf("%d %s%s\n", users->UsersRead(), user.Record.Name.Str().c_str(), user.Ranked ? "" : " (deleted)");
   }
-  if (users->Changed()) std::printf("changed\n");
+  if (users->BeganAgain()) std::printf("began again\n");
   users->Close();
 }
 

@@ -331,8 +331,8 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
 // The BBS may purge users while the door reads: a file cut ahead of the
 // walk, inside a record or at a record's end, ends the walk after the last
 // whole user; one cut behind the walk ends it cleanly after what was
-// already read; never a crash. The source tells each time that the file
-// changed under it, so that the ranking walks it again.
+// already read; never a crash. The source begins again each time, from the
+// file as the cut left it.
 TEST(UserFileFault, AFileCutWhileItIsWalkedEndsTheWalkAndTellsOfTheChange) {
   const auto bytesOf = [](long users) { return (users + 2) * static_cast<long>(RecordSize); };
   struct Case {
@@ -356,7 +356,7 @@ TEST(UserFileFault, AFileCutWhileItIsWalkedEndsTheWalkAndTellsOfTheChange) {
       EXPECT_NE(out.find('\n' + std::to_string(c.LastUser) + " "), std::string::npos) << c.What;
       EXPECT_EQ(out.find('\n' + std::to_string(c.LastUser + 1) + " "), std::string::npos) << c.What;
     }
-    EXPECT_NE(out.find("\nchanged\nNormal termination"), std::string::npos) << c.What;
+    EXPECT_NE(out.find("\nbegan again\nNormal termination"), std::string::npos) << c.What;
     EXPECT_FALSE(dir.Has("PROG_ERR.LOG")) << c.What;
   }
 }

@@ -1,0 +1,144 @@
+#include "userbase/enigma_user_base.h"
+
+#include <string>
+
+#include "userbase/enigma_user_row.h"
+#include "userbase/user_base_kind.h"
+#include "userbase/user_base_problem.h"
+
+namespace {
+
+constexpr std::int64_t RootUserId = 1;
+// A read made again when the file changed under it, and again: no more.
+constexpr int MostReadings = 5;
+
+std::string_view TextOf(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+}  // namespace
+
+std::string_view EnigmaUsersQuery() { return "SELECT id, user_name FROM user ORDER BY id"; }
+
+// By user, as the table's own index on (user_id, prop_name) orders them.
+std::string EnigmaPropertiesQuery() {
+  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property WHERE prop_name IN (";
+  for (const std::string_view name : EnigmaPropertyNames) {
+    if (name != EnigmaPropertyNames.front()) query += ", ";
+    query += '\'' + std::string(name) + '\'';
+  }
+  return query + ") ORDER BY user_id";
+}
+
+EnigmaUserBase::EnigmaUserBase()
+    : database_("the " + std::string(PackageNameOf(UserBaseKind::Enigma)) + " user base") {}
+
+EnigmaUserBase::~EnigmaUserBase() { Finalize(); }
+
+bool EnigmaUserBase::Open(std::string_view dosPath) {
+  dosPath_ = std::string(dosPath);
+  if (!database_.Open(dosPath_)) return false;
+  readings_ = 1;
+  Begin();
+  return true;
+}
+
+void EnigmaUserBase::Begin() {
+  usersRead_ = 0;
+  ahead_ = finished_ = false;
+  sqlite3* connection = database_.Connection();
+  if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) database_.Fail();
+  const std::string_view users = EnigmaUsersQuery();
+  const std::string properties = EnigmaPropertiesQuery();
+  if (sqlite3_prepare_v2(connection, users.data(), static_cast<int>(users.size()), &users_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(connection, properties.c_str(), static_cast<int>(properties.size()), &properties_, nullptr) !=
+          SQLITE_OK) {
+    // A table or column missing: another kind of database.
+    if (sqlite3_errcode(connection) == SQLITE_ERROR) database_.Fail("not a user.sqlite3 of ENiGMA");
+    database_.Fail();
+  }
+  // The first step takes the snapshot that every later one reads.
+  userRow_ = StepUsers();
+  propertyRow_ = Step(properties_);
+}
+
+bool EnigmaUserBase::Step(sqlite3_stmt* statement) {
+  const int stepped = sqlite3_step(statement);
+  if (stepped == SQLITE_ROW) return true;
+  if (stepped != SQLITE_DONE) database_.Fail();
+  return false;
+}
+
+bool EnigmaUserBase::StepUsers() {
+  bool row = Step(users_);
+  if (row && sqlite3_column_int64(users_, 0) == RootUserId) row = Step(users_);
+  return row;
+}
+
+// The user's properties follow the user's row in the same order; rows of
+// users that are gone are passed.
+void EnigmaUserBase::ReadUserAhead() {
+  const std::int64_t id = sqlite3_column_int64(users_, 0);
+  StartEnigmaUser(id, TextOf(users_, 1), entry_);
+  while (propertyRow_) {
+    const std::int64_t owner = sqlite3_column_int64(properties_, 0);
+    if (owner > id) break;
+    if (owner == id) {
+      if (const std::optional<EnigmaProperty> property = EnigmaPropertyNamed(TextOf(properties_, 1))) {
+        ApplyEnigmaProperty(*property, TextOf(properties_, 2), entry_);
+      }
+    }
+    propertyRow_ = Step(properties_);
+  }
+  userRow_ = StepUsers();
+  ahead_ = true;
+}
+
+bool EnigmaUserBase::AtEnd() {
+  if (ahead_) return false;
+  if (finished_) return true;
+  if (!userRow_) {
+    Finish();
+    return true;
+  }
+  ReadUserAhead();
+  return false;
+}
+
+const UserEntry& EnigmaUserBase::Next() {
+  ahead_ = false;
+  ++usersRead_;
+  return entry_;
+}
+
+void EnigmaUserBase::Finish() {
+  Finalize();
+  if (sqlite3_exec(database_.Connection(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) database_.Fail();
+  database_.Close();
+  finished_ = true;
+}
+
+void EnigmaUserBase::Finalize() {
+  sqlite3_finalize(users_);
+  sqlite3_finalize(properties_);
+  users_ = properties_ = nullptr;
+}
+
+bool EnigmaUserBase::BeganAgain() {
+  if (!finished_ || !database_.ChangedUnseen()) return false;
+  if (readings_ == MostReadings) {
+    FailUserBase(database_.Called() + ": changed under each of " + std::to_string(MostReadings) + " reads");
+  }
+  // Gone since the read: what was read stands.
+  if (!database_.Open(dosPath_)) return false;
+  ++readings_;
+  Begin();
+  return true;
+}
+
+void EnigmaUserBase::Close() {
+  Finalize();
+  database_.Close();
+}
