@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 
@@ -40,6 +42,35 @@ int OpenForReading(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags
 // SQLite deletes a log it finds beside an empty database; the reader deletes nothing.
 int DeleteNothing(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
 
+// SQLite's own opens and reads of the files, made again after EINTR or
+// EAGAIN as the door's are: SQLite itself tries again after EINTR only.
+int RetriedOpen(const char* path, int flags, int mode) {
+  return Retried([&] { return open(path, flags, static_cast<mode_t>(mode)); });
+}
+ssize_t RetriedRead(int descriptor, void* buffer, size_t count) {
+  return Retried([&] { return read(descriptor, buffer, count); });
+}
+ssize_t RetriedPread(int descriptor, void* buffer, size_t count, off_t offset) {
+  return Retried([&] { return pread(descriptor, buffer, count, offset); });
+}
+ssize_t RetriedPread64(int descriptor, void* buffer, size_t count, off64_t offset) {
+  return Retried([&] { return pread64(descriptor, buffer, count, offset); });
+}
+
+void RetryTheSystemCalls(sqlite3_vfs& vfs) {
+  const std::pair<const char*, sqlite3_syscall_ptr> calls[] = {
+      {"open", reinterpret_cast<sqlite3_syscall_ptr>(RetriedOpen)},
+      {"read", reinterpret_cast<sqlite3_syscall_ptr>(RetriedRead)},
+      {"pread", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread)},
+      {"pread64", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread64)},
+  };
+  if (vfs.xGetSystemCall == nullptr || vfs.xSetSystemCall == nullptr) return;
+  // A build of SQLite uses one way of reading: only the calls it has are set.
+  for (const auto& [name, call] : calls) {
+    if (vfs.xGetSystemCall(&vfs, name) != nullptr) vfs.xSetSystemCall(&vfs, name, call);
+  }
+}
+
 // The system's VFS with those two calls of the reader's own, registered
 // once, not as the default.
 const char* ReadOnlyVfs() {
@@ -47,6 +78,7 @@ const char* ReadOnlyVfs() {
     static sqlite3_vfs vfs{};
     systemVfs = sqlite3_vfs_find(nullptr);
     if (systemVfs == nullptr) return false;
+    RetryTheSystemCalls(*systemVfs);
     vfs = *systemVfs;
     vfs.pNext = nullptr;
     vfs.zName = VfsName.data();
@@ -99,7 +131,7 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   calledWithPath_ = called_ + ' ' + resolved;
   // Checked and read with open(2) first, so that a missing or unreadable
   // file is told as for any user file, and before SQLite looks at it.
-  const int descriptor = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = Retried([&] { return open(resolved.c_str(), O_RDONLY | O_CLOEXEC); });
   if (descriptor < 0) return false;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -109,10 +141,7 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
     return false;
   }
   std::array<unsigned char, HeaderSize> header{};
-  ssize_t count = 0;
-  do {
-    count = pread(descriptor, header.data(), header.size(), 0);
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = Retried([&] { return pread(descriptor, header.data(), header.size(), 0); });
   const int readError = errno;
   ::close(descriptor);
   if (count < 0) RunError(DosCodeFromErrno(readError, FileAction::Read));

@@ -157,15 +157,23 @@ class Run:
 
 
 class UserBase:
-    """The user base of a template: its path in the node, and how the door's
-    messages name it."""
+    """The user base of a template: its path in the node, how the door's
+    messages name it, and whether SQLite reads it (after the door's own
+    first open and read of its header)."""
 
-    def __init__(self, path="USER.LST", called="the user file USER.LST"):
-        self.path, self.called = path, called
+    def __init__(self, path="USER.LST", called="the user file USER.LST", sqlite=False):
+        self.path, self.called, self.sqlite = path, called, sqlite
         self.name = os.path.basename(path)
 
 
 SYNCHRONET = UserBase("data/user/user.tab", "the Synchronet user base data/user/user.tab")
+ENIGMA = UserBase("db/user.sqlite3", "the ENiGMA user base db/user.sqlite3", sqlite=True)
+
+
+def first_open(call, reference, user_base):
+    """The door's own open of the user base, before SQLite's."""
+    opens = [each.any for each in reference.trace if each.kind == "open" and each.on(user_base.name)]
+    return not user_base.sqlite or call.any <= opens[0]
 
 
 class Scenario:
@@ -444,8 +452,10 @@ def expected_outcome(scenario, reference, point, call):
         return Expected("config missing") if call.kind == "open" else Expected(f"fault {dos_code(error, 'read')}")
     if call.on(scenario.user_base.name):
         # An unreadable user file is a missing one: the lists stay empty.
+        # Once the door has found it, SQLite failing to open it is an error.
         if call.kind == "open":
-            return Expected(reference.outcome)
+            return Expected(reference.outcome) if first_open(call, reference, scenario.user_base) else \
+                Expected("fault 5")
         if call.kind == "lock":
             return expected_lock_outcome(call, error, same, Expected("fault 5"),
                                          Expected(f"fault {dos_code(error, 'read')}"))
@@ -477,8 +487,14 @@ def expected_export_outcome(scenario, reference, call, error):
         code = dos_code(error, "read")
         unreadable = Expected(kept.format(4), message=f"{called} could not be read: fault {code}, "
                                                       f"{re.escape(FAULT_TEXTS[code])}")
+        if call.kind == "open" and not first_open(call, reference, scenario.user_base):
+            return Expected(kept.format(4), message=f"{called}: unable to open database file")
         if call.kind == "open":
             return Expected(kept.format(4), message=f"{called} cannot be opened: {reason}")
+        if scenario.user_base.sqlite and call.kind == "read":
+            # SQLite tells its own words; an I/O error on a page is a damaged file to it.
+            return Expected(kept.format(4), message=f"({unreadable.message}|{called}: (disk I/O error|"
+                                                    f"database disk image is malformed))")
         if call.kind == "lock":
             return expected_lock_outcome(call, error, Expected(reference.outcome, identical=True),
                                          Expected(kept.format(4), message=f"{called} cannot be locked for reading: "
@@ -553,11 +569,11 @@ def sweep(scenario, size, jobs, verbose):
     return counts, outcomes, problems
 
 
-def synchronet_node():
-    """A node whose Valdrek.cfg names a Synchronet board's user.tab."""
-    node = Node(users=None, user_file=SYNCHRONET.path)
+def node_of(user_base, format_name):
+    """A node whose Valdrek.cfg names another package's user base, made by make-userlst."""
+    node = Node(users=None, user_file=user_base.path)
     os.makedirs(os.path.dirname(node.user_file))
-    subprocess.run([door.MAKE_USERLST, "--format", "synchronet", "--seed", "7", "--users", "200", node.user_file],
+    subprocess.run([door.MAKE_USERLST, "--format", format_name, "--seed", "7", "--users", "200", node.user_file],
                    check=True, stdout=subprocess.DEVNULL)
     return node
 
@@ -571,19 +587,23 @@ def main():
     arguments = parser.parse_args()
 
     templates = [Node(users=200, seed=7), Node(users=200, seed=7, drop=drop_file(graphics="0")),
-                 Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5")), synchronet_node()]
-    telegard, plain, telegard2, synchronet = templates
+                 Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5")),
+                 node_of(SYNCHRONET, "synchronet"), node_of(ENIGMA, "enigma")]
+    telegard, plain, telegard2, synchronet, enigma = templates
     tg2 = {"VALDREK_USERFILE": "tg2"}
     sbbs = {"VALDREK_USERFILE": "synchronet"}
+    enigma_base = {"VALDREK_USERFILE": "enigma"}
     scenarios = [CallScenario(telegard, "socket-call"), CallScenario(telegard, "pty-call", pty=True),
                  CallScenario(telegard, "socket-hang-up", hang_up=True), ExportScenario(telegard, "export"),
-                 CallScenario(synchronet, "socket-call-synchronet", sbbs, user_base=SYNCHRONET)]
+                 CallScenario(synchronet, "socket-call-synchronet", sbbs, user_base=SYNCHRONET),
+                 CallScenario(enigma, "socket-call-enigma", enigma_base, user_base=ENIGMA)]
     if arguments.size == "full":
         scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
                       CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
                       CallScenario(telegard, "socket-call-outbuff", {"OUTBUFF": "ON"}),
                       ExportScenario(telegard2, "export-tg2", tg2),
-                      ExportScenario(synchronet, "export-synchronet", sbbs, user_base=SYNCHRONET)]
+                      ExportScenario(synchronet, "export-synchronet", sbbs, user_base=SYNCHRONET),
+                      ExportScenario(enigma, "export-enigma", enigma_base, user_base=ENIGMA)]
     chosen = [s for s in scenarios if not arguments.scenario or s.name in arguments.scenario]
     failed = False
     try:
