@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "platform/clock.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_offers.h"
@@ -67,10 +70,18 @@ class UserCounter {
   long lookedAt_ = -1;
 };
 
-// The next user to the eighteen lists, unless the BBS counts them as gone.
-void RankNextUser(UserSource& users) {
+// The next user to the eighteen lists and those of the periods, unless the
+// BBS counts them as gone or the exclusion list names them.
+void RankNextUser(UserSource& users, PeriodPass& periods) {
   const UserEntry& user = users.Next();
-  if (user.Ranked) OfferUser(user.Record);
+  if (!user.Ranked || IsExcluded(user.Record)) return;
+  OfferUser(user.Record);
+  periods.Offer(user);
+}
+
+std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
+  choice.OfferSysop = SysopRanked();
+  return OpenUserBase(choice);
 }
 
 }  // namespace
@@ -84,30 +95,35 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(Config.UserFilePath.View()));
+  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
   MarkListsKept(users->Kept());
+  PeriodPass periods(choice.Kind, users->Kept());
   UserCounter counter;
   while (!users->AtEnd()) {
     // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
     // The last record is numbered before it is read, so that a cut one shows its number.
     if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
-    RankNextUser(*users);
+    RankNextUser(*users, periods);
   }
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
+  periods.Finish();
 }
 
 std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   InitRankTables();
-  const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
-  while (!users->AtEnd()) RankNextUser(*users);
+  PeriodPass periods(choice.Kind, users->Kept());
+  while (!users->AtEnd()) RankNextUser(*users, periods);
   const std::int32_t walked = users->UsersRead();
   users->Close();
+  periods.Finish();
   return walked;
 }

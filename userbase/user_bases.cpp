@@ -6,9 +6,9 @@
 
 namespace {
 
-std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const std::string& path) {
+std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const UserBaseChoice& choice) {
   auto users = std::make_unique<UserFileReader>(format);
-  if (!users->Open(path)) return nullptr;
+  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
   return users;
 }
 
@@ -20,8 +20,8 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
     return nullptr;
   }
   switch (choice.Kind) {
-    case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
-    case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
+    case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice);
+    case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice);
     case UserBaseKind::Synchronet:
     case UserBaseKind::Mystic:
     case UserBaseKind::Wwiv:

@@ -18,7 +18,7 @@ UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-bool UserFileReader::Open(std::string_view dosPath) {
+bool UserFileReader::Open(std::string_view dosPath, bool offerSysop) {
   if (descriptor_ >= 0) Close();
   position_ = filled_ = 0;
   ended_ = false;
@@ -40,9 +40,10 @@ bool UserFileReader::Open(std::string_view dosPath) {
     return false;
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  for (std::size_t record = 0; record < format_.LeadingRecords; ++record) NextRecord();
+  const std::size_t passed = format_.LeadingRecords - (offerSysop ? 1 : 0);
+  for (std::size_t record = 0; record < passed; ++record) NextRecord();
   // The BBS numbers its users by record: the leading ones are numbered too.
-  entry_.UserNumber = static_cast<std::int32_t>(format_.LeadingRecords) - 1;
+  entry_.UserNumber = static_cast<std::int32_t>(passed) - 1;
   return true;
 }
 

@@ -26,9 +26,10 @@ class UserFileReader final : public UserSource {
   ~UserFileReader() override;
 
   // Opens the case-blind path ("\" separates directories too) and passes the
-  // leading records. False, with errno, for an empty path or a file that
+  // leading records, but for the sysop's when it is to be offered (the last
+  // of them, user 1). False, with errno, for an empty path or a file that
   // cannot be opened; a file too short for the leading records is fault 100.
-  bool Open(std::string_view dosPath);
+  bool Open(std::string_view dosPath, bool offerSysop = false);
 
   // True when no byte is left. Reads ahead, so a read failure is a fault here.
   bool AtEnd() override {
