@@ -19,8 +19,10 @@ std::optional<std::string> Environment(const char* name) {
 
 void UseHistoryOptions(const HistoryOptions& options) { commandLine = options; }
 
-std::optional<std::string> HistoryPath() {
-  const std::optional<std::string> setting = commandLine.History ? commandLine.History : Environment("VALDREK_HISTORY");
+std::optional<std::string> HistoryPath() { return HistoryPathWith(commandLine); }
+
+std::optional<std::string> HistoryPathWith(const HistoryOptions& options) {
+  const std::optional<std::string> setting = options.History ? options.History : Environment("VALDREK_HISTORY");
   if (!setting || setting->empty() || SameIgnoringAsciiCase(*setting, "OFF")) return std::nullopt;
   if (SameIgnoringAsciiCase(*setting, "ON")) return std::string(DefaultHistoryName);
   return setting;

@@ -27,6 +27,8 @@ void UseHistoryOptions(const HistoryOptions& options);
 // The history's path, DOS-style like the user file's ("\" works as "/",
 // found whatever its case); none when the history is off.
 std::optional<std::string> HistoryPath();
+// The same with these options of the command line.
+std::optional<std::string> HistoryPathWith(const HistoryOptions& options);
 
 // The exclusion list's path; none when no list is set.
 std::optional<std::string> ExclusionListPath();

@@ -112,13 +112,6 @@ std::string TakenText() {
   return text;
 }
 
-std::string DateText(std::int32_t day) {
-  const CalendarDate date = DateOfDay(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", date.Year, date.Month, date.Day);
-  return text;
-}
-
 }  // namespace
 
 HistoryPass::~HistoryPass() { Close(); }
@@ -140,8 +133,8 @@ bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int3
   bool found = false;
   if (!QueryNumber(reader_, "SELECT max(day) FROM snapshots", last, found)) return Fail(reader_);
   if (found && last > today) {
-    return Fail(shown_ + ": the date " + DateText(today) + " is before the last snapshot's, " +
-                    DateText(static_cast<std::int32_t>(last)) + "; the clock must have gone back",
+    return Fail(shown_ + ": the date " + DayText(today) + " is before the last snapshot's, " +
+                    DayText(static_cast<std::int32_t>(last)) + "; the clock must have gone back",
                 false);
   }
   if ((!found || last < today) && !StartSnapshot()) return false;

@@ -1,6 +1,7 @@
 #include "history/periods.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +44,13 @@ CalendarDate DateOfDay(std::int32_t day) {
   const std::int32_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   const std::int32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   return {static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(dayOfMonth)};
+}
+
+std::string DayText(std::int32_t day) {
+  const CalendarDate date = DateOfDay(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", date.Year, date.Month, date.Day);
+  return text;
 }
 
 std::int32_t PeriodStart(Period period, std::int32_t today) {

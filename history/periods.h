@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -23,6 +24,9 @@ constexpr std::size_t IndexOf(Period period) { return static_cast<std::size_t>(p
 // Days since 1 January 1970 in the proleptic Gregorian calendar.
 std::int32_t DayNumber(CalendarDate date);
 CalendarDate DateOfDay(std::int32_t day);
+
+// The day as ISO 8601 writes it: 2026-12-21.
+std::string DayText(std::int32_t day);
 
 // The day the period counts from, seen from today.
 std::int32_t PeriodStart(Period period, std::int32_t today);
