@@ -63,13 +63,8 @@ void SendPeriodEntry() {
   Send(LightCyan, "T");
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  Send(LightCyan, next ? Text255(PeriodHeading(*next)) + "'s Lists" : Text255("All-Time Lists"));
-}
-
-void ShowNextPeriod() {
-  ShowLists(NextShownPeriod());
-  StoreStatusTemplates();
-  if (Session.StatusLineOn) DrawStatusLine();
+  // A blank first, as every list's title has.
+  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
 }
 
 void SendPrompt() {
@@ -105,7 +100,7 @@ void RunBulletinMenu() {
     const std::uint8_t letter = ReadBulletinLetter();
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
-      ShowNextPeriod();
+      TurnToNextPeriod();
       continue;
     }
     ShowBulletin(BulletinOfLetter(letter));
@@ -142,6 +137,12 @@ int BulletinOfLetter(std::uint8_t letter) {
 
 char LetterOfBulletin(int listNumber) {
   return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
+}
+
+void TurnToNextPeriod() {
+  ShowLists(NextShownPeriod());
+  StoreStatusTemplates();
+  if (Session.StatusLineOn) DrawStatusLine();
 }
 
 void QuitToBbs() {

@@ -26,5 +26,9 @@ int BulletinOfLetter(std::uint8_t letter);
 // The letter that shows list 1-18.
 char LetterOfBulletin(int listNumber);
 
+// T's turn: all time, this month, this week and round again, on the status
+// bar too; the menu shown next shows the lists turned to.
+void TurnToNextPeriod();
+
 // Clears the screen and ends the door with exit code 0.
 [[noreturn]] void QuitToBbs();
