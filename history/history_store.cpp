@@ -25,11 +25,23 @@ constexpr std::string_view SqliteMagic{"SQLite format 3\0", 16};
 
 constexpr const char* Schema =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE users(user INTEGER PRIMARY KEY, since INTEGER NOT NULL, name BLOB NOT NULL);"
-    "CREATE TABLE counts(user INTEGER NOT NULL, day INTEGER NOT NULL, counters BLOB NOT NULL,"
-    " PRIMARY KEY(user, day)) WITHOUT ROWID;"
+    "CREATE TABLE counts(user INTEGER NOT NULL, day INTEGER NOT NULL, person INTEGER NOT NULL,"
+    " counters BLOB NOT NULL, PRIMARY KEY(user, day)) WITHOUT ROWID;"
     "CREATE TABLE snapshots(day INTEGER PRIMARY KEY, taken TEXT NOT NULL, users INTEGER NOT NULL,"
     " rows INTEGER NOT NULL);";
+
+// Who holds a slot: the user base's first-on date or permanent id, or where
+// it keeps none, a number made from the name in capitals, kept below zero so
+// that it never equals an id. Two names of one slot give the same number
+// about once in four thousand million.
+std::int64_t PersonOf(const UserEntry& user) {
+  if (user.Since != 0) return user.Since;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char character : user.Record.Name.View()) {
+    hash = (hash ^ static_cast<unsigned char>(AsciiCapital(character))) * 16777619u;
+  }
+  return -1 - static_cast<std::int64_t>(hash);
+}
 
 // The counters of a row as eight zigzag varints: most counts take a byte or
 // two, and one column is read faster than eight.
@@ -123,7 +135,8 @@ bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int3
   earliest_ = EarliestPeriodStart(today);
   for (const Period period : AllPeriods) starts_[IndexOf(period)] = PeriodStart(period, today);
   if (!CheckFile()) return false;
-  if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     return Fail(reader_);
   }
   sqlite3_extended_result_codes(reader_, 1);
@@ -219,7 +232,9 @@ bool HistoryPass::CheckSchema(UserBaseKind kind) {
 }
 
 bool HistoryPass::StartSnapshot() {
-  if (sqlite3_open_v2(path_.c_str(), &writer_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return Fail(writer_);
+  if (sqlite3_open_v2(path_.c_str(), &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return Fail(writer_);
+  }
   sqlite3_extended_result_codes(writer_, 1);
   sqlite3_busy_timeout(writer_, BusyWaitMilliseconds);
   if (!Exec(writer_, "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576")) return Fail(writer_);
@@ -240,10 +255,8 @@ bool HistoryPass::StartSnapshot() {
     writer_ = nullptr;
     return true;
   }
-  if (!Prepare(writer_, "INSERT INTO counts(user, day, counters) VALUES(?1, ?2, ?3)", insertRow_) ||
-      !Prepare(writer_, "DELETE FROM counts WHERE user = ?1 AND day < ?2", deleteRows_) ||
-      !Prepare(writer_, "INSERT OR REPLACE INTO users(user, since, name) VALUES(?1, ?2, ?3)", putUser_) ||
-      !Prepare(writer_, "DELETE FROM users WHERE user = ?1", deleteUser_)) {
+  if (!Prepare(writer_, "INSERT INTO counts(user, day, person, counters) VALUES(?1, ?2, ?3, ?4)", insertRow_) ||
+      !Prepare(writer_, "DELETE FROM counts WHERE user = ?1 AND day < ?2", deleteRows_)) {
     return Fail(writer_);
   }
   return true;
@@ -252,21 +265,11 @@ bool HistoryPass::StartSnapshot() {
 // Begun once the writer holds its lock, the reading sees every snapshot
 // committed before this one.
 bool HistoryPass::StartReading() {
-  if (!Exec(reader_, "BEGIN") || !Prepare(reader_, "SELECT user, since, name FROM users ORDER BY user", users_) ||
-      !Prepare(reader_, "SELECT user, day, counters FROM counts ORDER BY user, day", counts_)) {
+  if (!Exec(reader_, "BEGIN") ||
+      !Prepare(reader_, "SELECT user, day, person, counters FROM counts ORDER BY user, day", counts_)) {
     return Fail(reader_);
   }
-  return StepUsers() && StepCounts();
-}
-
-bool HistoryPass::StepUsers() {
-  const int step = sqlite3_step(users_);
-  if (step == SQLITE_ROW) {
-    usersAt_ = sqlite3_column_int64(users_, 0);
-    return true;
-  }
-  usersAt_ = INT64_MAX;
-  return step == SQLITE_DONE || Fail(reader_);
+  return StepCounts();
 }
 
 bool HistoryPass::StepCounts() {
@@ -279,13 +282,17 @@ bool HistoryPass::StepCounts() {
   return step == SQLITE_DONE || Fail(reader_);
 }
 
+// The user's rows, and whose they are: the person of the latest row, since
+// a slot passed on keeps only the new person's.
 bool HistoryPass::CollectRows(std::int64_t user) {
   rows_.clear();
+  person_ = 0;  // no one's
   while (countsAt_ == user) {
     DayCounters row;
     const std::int64_t day = sqlite3_column_int64(counts_, 1);
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(counts_, 2));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(counts_, 2));
+    person_ = sqlite3_column_int64(counts_, 2);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(counts_, 3));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(counts_, 3));
     if (day < INT32_MIN || day > today_ || !DecodeCounters(bytes, size, row.Values)) {
       return Fail(shown_ + " is damaged: a row of user " + std::to_string(user) + " makes no sense", true);
     }
@@ -304,30 +311,19 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
     return true;
   }
   lastNumber_ = number;
-  if (!PassUsersBefore(number)) return false;
-  const bool listed = usersAt_ == number;
-  bool same = false;
-  bool renamed = false;
-  if (listed) {
-    const std::string_view name = user.Record.Name.View();
-    const auto* kept = static_cast<const char*>(sqlite3_column_blob(users_, 2));
-    const std::string_view keptName(kept == nullptr ? "" : kept,
-                                    static_cast<std::size_t>(sqlite3_column_bytes(users_, 2)));
-    same = sqlite3_column_int64(users_, 1) == user.Since && (user.Since != 0 || SameIgnoringAsciiCase(keptName, name));
-    renamed = keptName != name;
-  }
-  if (!CollectRows(number) || (listed && !StepUsers())) return false;
+  if (!PassUsersBefore(number) || !CollectRows(number)) return false;
+  const std::int64_t person = PersonOf(user);
   const bool earlier = !rows_.empty();
-  if (!same) rows_.clear();
+  if (person_ != person) rows_.clear();
   const Counters now = CountersOf(user.Record);
   if (Snapshotting()) {
-    if (!same && earlier && !DeleteRowsBefore(number, INT64_MAX)) return false;
-    if ((!same || renamed) && !PutUser(user)) return false;
+    if (earlier && rows_.empty() && !DeleteRowsBefore(number, INT64_MAX)) return false;
     if (rows_.empty() || rows_.back().Values != now) {
       unsigned char bytes[MostCounterBytes];
       sqlite3_bind_int64(insertRow_, 1, number);
       sqlite3_bind_int64(insertRow_, 2, today_);
-      sqlite3_bind_blob(insertRow_, 3, bytes, static_cast<int>(EncodeCounters(now, bytes)), SQLITE_STATIC);
+      sqlite3_bind_int64(insertRow_, 3, person);
+      sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(now, bytes)), SQLITE_STATIC);
       if (!Run(insertRow_)) return Fail(writer_);
       ++written_;
     }
@@ -336,32 +332,26 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
     rows_.push_back({today_, now});
   }
   ++followed_;
-  for (const Period period : AllPeriods) {
-    increases[IndexOf(period)] = IncreaseSince(starts_[IndexOf(period)], rows_, now);
-  }
+  increases = IncreasesSince(starts_, rows_, now);
   return true;
 }
 
 // Users of the history that the user base no longer ranks: deleted, gone, or
 // put on the exclusion list.
 bool HistoryPass::PassUsersBefore(std::int64_t user) {
-  while (std::min(usersAt_, countsAt_) < user) {
-    const std::int64_t gone = std::min(usersAt_, countsAt_);
-    const bool listed = usersAt_ == gone;
-    if (!CollectRows(gone) || (listed && !StepUsers())) return false;
-    if (Snapshotting() && !LetGo(gone, listed)) return false;
+  while (countsAt_ < user) {
+    const std::int64_t gone = countsAt_;
+    if (!CollectRows(gone)) return false;
+    if (Snapshotting() && !LetGo(gone)) return false;
   }
   return true;
 }
 
 // Kept while a period may still need the rows, so that a user base replaced
 // for a day or a user restored keeps the history; pruned like any user's.
-bool HistoryPass::LetGo(std::int64_t user, bool listed) {
-  if (!rows_.empty() && rows_.back().Day > earliest_) return Prune(user);
-  if (!rows_.empty() && !DeleteRowsBefore(user, INT64_MAX)) return false;
-  if (!listed) return true;
-  sqlite3_bind_int64(deleteUser_, 1, user);
-  return Run(deleteUser_) || Fail(writer_);
+bool HistoryPass::LetGo(std::int64_t user) {
+  if (rows_.back().Day > earliest_) return Prune(user);
+  return DeleteRowsBefore(user, INT64_MAX);
 }
 
 // Of the rows on or before the earliest period start only the latest counts.
@@ -380,18 +370,9 @@ bool HistoryPass::DeleteRowsBefore(std::int64_t user, std::int64_t day) {
   return Run(deleteRows_) || Fail(writer_);
 }
 
-bool HistoryPass::PutUser(const UserEntry& user) {
-  const std::string_view name = user.Record.Name.View();
-  sqlite3_bind_int64(putUser_, 1, user.UserNumber);
-  sqlite3_bind_int64(putUser_, 2, user.Since);
-  sqlite3_bind_blob(putUser_, 3, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-  return Run(putUser_) || Fail(writer_);
-}
-
 bool HistoryPass::Finish() {
   if (Failed()) return false;
   if (!PassUsersBefore(INT64_MAX)) return false;
-  Finalize(users_);
   Finalize(counts_);
   if (!Exec(reader_, "COMMIT")) return Fail(reader_);
   if (Snapshotting()) {
@@ -433,7 +414,7 @@ bool HistoryPass::Fail(std::string problem, bool damaged) {
 }
 
 void HistoryPass::Close() {
-  for (sqlite3_stmt** statement : {&users_, &counts_, &insertRow_, &deleteRows_, &putUser_, &deleteUser_}) {
+  for (sqlite3_stmt** statement : {&counts_, &insertRow_, &deleteRows_}) {
     Finalize(*statement);
   }
   // Closing with a transaction open rolls it back.

@@ -21,8 +21,9 @@
 // A user is followed by the BBS's number together with Since; where Since is
 // 0 (Telegard keeps no first-on date) by the number and the name, told apart
 // without regard to ASCII case: another name in a slot is another person, and
-// a person new to a slot starts a history of their own. A user no longer
-// ranked loses their rows once none is newer than the earliest period start.
+// a person new to a slot starts a history of their own. Each row keeps whose
+// it is. A user no longer ranked loses their rows once none is newer than the
+// earliest period start.
 //
 // Any number of runs may share the file: a reader never waits for the writer
 // (WAL), a writer waits a bounded time for another, and only the run that
@@ -45,7 +46,7 @@ struct sqlite3_stmt;
 
 class HistoryPass {
  public:
-  using Increases = std::array<Counters, PeriodCount>;  // by IndexOf(period)
+  using Increases = PeriodCounters;
 
   HistoryPass() = default;
   HistoryPass(const HistoryPass&) = delete;
@@ -84,14 +85,12 @@ class HistoryPass {
   bool CheckSchema(UserBaseKind kind);
   bool StartSnapshot();
   bool StartReading();
-  bool StepUsers();
   bool StepCounts();
   bool CollectRows(std::int64_t user);
   bool PassUsersBefore(std::int64_t user);
-  bool LetGo(std::int64_t user, bool listed);
+  bool LetGo(std::int64_t user);
   bool Prune(std::int64_t user);
   bool DeleteRowsBefore(std::int64_t user, std::int64_t day);
-  bool PutUser(const UserEntry& user);
   bool Fail(sqlite3* connection);
   bool Fail(std::string problem, bool damaged);
   void Close();
@@ -100,18 +99,15 @@ class HistoryPass {
   std::string shown_;  // as the setting gives it, for messages
   std::int32_t today_ = 0;
   std::int32_t earliest_ = 0;
-  std::array<std::int32_t, PeriodCount> starts_{};
+  PeriodDays starts_{};
   sqlite3* reader_ = nullptr;
   sqlite3* writer_ = nullptr;
-  sqlite3_stmt* users_ = nullptr;   // reader: every followed user in number order
   sqlite3_stmt* counts_ = nullptr;  // reader: every row in user and day order
-  std::int64_t usersAt_ = 0;        // the user of the current row, INT64_MAX after the last
-  std::int64_t countsAt_ = 0;
+  std::int64_t countsAt_ = 0;       // the user of the current row, INT64_MAX after the last
   sqlite3_stmt* insertRow_ = nullptr;
   sqlite3_stmt* deleteRows_ = nullptr;
-  sqlite3_stmt* putUser_ = nullptr;
-  sqlite3_stmt* deleteUser_ = nullptr;
   std::vector<DayCounters> rows_;  // the current user's, oldest first
+  std::int64_t person_ = 0;        // whose they are
   std::int64_t lastNumber_ = INT64_MIN;
   std::int64_t written_ = 0;
   std::int64_t followed_ = 0;

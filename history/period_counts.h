@@ -1,6 +1,6 @@
 #pragma once
 
-// What the history keeps of a user, and what a period counts of it: the
+// What the history keeps of a user, and what the periods count of it: the
 // eight counters behind the nine measures (the ratio is worked out from the
 // posts and the calls), as they stood at each snapshot.
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "history/periods.h"
 #include "userbase/user_record.h"
 
 // In this order: messages posted, private mail, uploads, downloads, KB up,
@@ -21,11 +22,15 @@ struct DayCounters {
   Counters Values{};
 };
 
-// The increase of each counter over a period that counts from the day
-// `start`: from the latest snapshot on or before it, else from the first
+// By IndexOf(period): a day or counters for each period.
+using PeriodDays = std::array<std::int32_t, PeriodCount>;
+using PeriodCounters = std::array<Counters, PeriodCount>;
+
+// The increase of each counter over each period, a period counting from its
+// start day: from the latest snapshot on or before it, else from the first
 // snapshot after it (a user new in the period), up to `now`, which comes
 // after every snapshot. A counter that went down (a sysop's reset) counts on
 // from the value it went down to, so no increase is ever negative. Without
 // any snapshot, nothing has been counted yet: all zero. The snapshots are
-// the user's, oldest first.
-Counters IncreaseSince(std::int32_t start, std::span<const DayCounters> snapshots, const Counters& now);
+// the user's, oldest first; one walk over them serves every period.
+PeriodCounters IncreasesSince(const PeriodDays& starts, std::span<const DayCounters> snapshots, const Counters& now);

@@ -52,7 +52,9 @@ void PeriodPass::Follow(const UserEntry& user) {
     return;
   }
   for (const Period period : AllPeriods) {
-    OfferIncrease(user.Record, increases_[IndexOf(period)], PeriodRankings(period));
+    const Counters& increase = increases_[IndexOf(period)];
+    // Only a user with something counted in the period takes a place in its lists.
+    if (increase != Counters{}) OfferIncrease(user.Record, increase, PeriodRankings(period));
   }
 }
 

@@ -38,7 +38,9 @@ const RankTables& ShownRankings();
 
 // The history's part of one pass over the user base, when a history is set:
 // each ranked user is followed, their increases offered to the periods'
-// lists, and the day's snapshot taken when none was yet.
+// lists, and the day's snapshot taken when none was yet. A period's lists
+// rank the users with something counted in it: a user who did nothing in
+// the period is neither its top nor its lowest anything.
 class PeriodPass {
  public:
   PeriodPass(UserBaseKind kind, const MeasuresKept& kept);

@@ -48,6 +48,15 @@ def encode(values):
     return bytes(out)
 
 
+def person_of(name):
+    """Who holds a slot of a user file without first-on dates: FNV-1a of the
+    name in ASCII capitals, below zero."""
+    value = 2166136261
+    for byte in bytes(b - 32 if 97 <= b <= 122 else b for b in name):
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return -1 - value
+
+
 def write_history(path, users, snapshots, kind="2089"):
     """A history of the users (User objects, followed by number and name)
     with the snapshots {day: {number: {counter: value}}}, a row only where a
@@ -57,21 +66,20 @@ def write_history(path, users, snapshots, kind="2089"):
         PRAGMA application_id = {APPLICATION_ID};
         PRAGMA user_version = 1;
         CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
-        CREATE TABLE users(user INTEGER PRIMARY KEY, since INTEGER NOT NULL, name BLOB NOT NULL);
-        CREATE TABLE counts(user INTEGER NOT NULL, day INTEGER NOT NULL, counters BLOB NOT NULL,
-            PRIMARY KEY(user, day)) WITHOUT ROWID;
+        CREATE TABLE counts(user INTEGER NOT NULL, day INTEGER NOT NULL, person INTEGER NOT NULL,
+            counters BLOB NOT NULL, PRIMARY KEY(user, day)) WITHOUT ROWID;
         CREATE TABLE snapshots(day INTEGER PRIMARY KEY, taken TEXT NOT NULL, users INTEGER NOT NULL,
             rows INTEGER NOT NULL);
     """)
     db.execute("INSERT INTO meta VALUES('kind', ?)", (kind,))
-    db.executemany("INSERT INTO users VALUES(?, 0, ?)", [(user.number, user.raw_name) for user in users])
+    persons = {user.number: person_of(user.raw_name) for user in users}
     last = {}
     for day in sorted(snapshots):
         rows = 0
         for number, values in sorted(snapshots[day].items()):
             counters = [values[name] for name in COUNTERS]
             if last.get(number) != counters:
-                db.execute("INSERT INTO counts VALUES(?, ?, ?)", (number, day, encode(counters)))
+                db.execute("INSERT INTO counts VALUES(?, ?, ?, ?)", (number, day, persons[number], encode(counters)))
                 last[number] = counters
                 rows += 1
         db.execute("INSERT INTO snapshots VALUES(?, ?, ?, ?)",
@@ -99,9 +107,9 @@ def increase(points, now, start):
 
 
 def period_users(users, snapshots, today, period, snapshot_today=True):
-    """The users with their increases over the period as their values, for
-    user_list.ranked_lists; the door takes today's snapshot itself unless
-    one was there."""
+    """The users with something counted in the period, their increases over
+    it as their values, for user_list.ranked_lists; the door takes today's
+    snapshot itself unless one was there."""
     start = period_start(period, today)
     counted = []
     for user in users:
@@ -112,7 +120,8 @@ def period_users(users, snapshots, today, period, snapshot_today=True):
             if snapshot_today:
                 points.append((today, user.values[name]))
             values[name] = increase(points, user.values[name], start)
-        counted.append(User(user.name, values, user.number, user.raw_name))
+        if any(values.values()):
+            counted.append(User(user.name, values, user.number, user.raw_name))
     return counted
 
 

@@ -187,11 +187,9 @@ TEST_F(History, RowsOnlyForChangesAndOnlyWhatAPeriodNeeds) {
   EXPECT_EQ(Query("SELECT count(*) FROM snapshots"), 31);
   // NU, gone since the 10th of December, keeps what the periods may still need...
   EXPECT_EQ(Query("SELECT count(*) FROM counts WHERE user = 11"), 8);
-  EXPECT_EQ(Query("SELECT count(*) FROM users WHERE user = 11"), 1);
   // ... until none of it is newer than the earliest start.
   Run({2027, 1, 10}, BoardOn({2027, 1, 10}));
   EXPECT_EQ(Query("SELECT count(*) FROM counts WHERE user = 11"), 0);
-  EXPECT_EQ(Query("SELECT count(*) FROM users WHERE user = 11"), 0);
   EXPECT_EQ(Query("SELECT count(*) FROM counts WHERE user = 10"), 1);
 }
 
@@ -199,16 +197,9 @@ TEST_F(History, ASlotThatPassesToAnotherPersonStartsAfresh) {
   RunUntil({2026, 12, 16});
   EXPECT_EQ(Query("SELECT count(*) FROM counts WHERE user = 5"), 2) << "EPSILON's own two days";
   EXPECT_EQ(Query("SELECT min(day) FROM counts WHERE user = 5"), Day({2026, 12, 15}));
-  sqlite3* connection = nullptr;
-  sqlite3_open_v2(path_.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(connection, "SELECT name FROM users WHERE user = 5", -1, &statement, nullptr);
-  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-  EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(statement, 0))),
-            "EPSILON");
-  sqlite3_finalize(statement);
-  sqlite3_close(connection);
+  EXPECT_EQ(Query("SELECT count(DISTINCT person) FROM counts WHERE user = 5"), 1);
+  EXPECT_EQ(Query("SELECT min(person) FROM counts WHERE user = 6"), 12345) << "ZETA's first-on date";
+  EXPECT_LT(Query("SELECT max(person) FROM counts WHERE user = 2"), 0) << "ALPHA's name, in the file without dates";
 }
 
 TEST_F(History, UsersOutOfOrderAreLeftOut) {

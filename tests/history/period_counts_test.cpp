@@ -14,7 +14,14 @@ Counters Calls(std::int64_t calls) {
   return values;
 }
 
-TEST(IncreaseSince, CountsFromTheLatestSnapshotOnOrBeforeTheStart) {
+// Every period from day 10.
+Counters IncreaseSince10(const std::vector<DayCounters>& snapshots, const Counters& now) {
+  const PeriodCounters increases = IncreasesSince({10, 10, 10, 10}, snapshots, now);
+  for (const Counters& increase : increases) EXPECT_EQ(increase, increases[0]);
+  return increases[0];
+}
+
+TEST(IncreasesSince, CountFromTheLatestSnapshotOnOrBeforeTheStart) {
   struct Case {
     const char* What;
     std::vector<std::pair<std::int32_t, std::int64_t>> Snapshots;  // day, calls
@@ -34,18 +41,28 @@ TEST(IncreaseSince, CountsFromTheLatestSnapshotOnOrBeforeTheStart) {
   for (const Case& c : cases) {
     std::vector<DayCounters> snapshots;
     for (const auto& [day, calls] : c.Snapshots) snapshots.push_back({day, Calls(calls)});
-    EXPECT_EQ(IncreaseSince(10, snapshots, Calls(c.Now)), Calls(c.Increase)) << c.What;
+    EXPECT_EQ(IncreaseSince10(snapshots, Calls(c.Now)), Calls(c.Increase)) << c.What;
   }
 }
 
-TEST(IncreaseSince, EachCounterOnItsOwn) {
+TEST(IncreasesSince, EachCounterOnItsOwn) {
   const std::vector<DayCounters> snapshots{{9, {10, 10, 10, 10, 10, 10, 10, 10}}, {12, {12, 5, 10, 30, 0, 11, 10, 9}}};
-  EXPECT_EQ(IncreaseSince(10, snapshots, {13, 6, 10, 31, 4, 15, 20, 10}), (Counters{3, 1, 0, 21, 4, 5, 10, 1}));
+  EXPECT_EQ(IncreaseSince10(snapshots, {13, 6, 10, 31, 4, 15, 20, 10}), (Counters{3, 1, 0, 21, 4, 5, 10, 1}));
 }
 
-TEST(IncreaseSince, GarbledCountsNeverOverflow) {
+TEST(IncreasesSince, EachPeriodFromItsOwnStart) {
+  // Calls on days 3, 8, 12 and 14; a reset on day 12.
+  const std::vector<DayCounters> snapshots{{3, Calls(5)}, {8, Calls(9)}, {12, Calls(2)}, {14, Calls(6)}};
+  const PeriodCounters increases = IncreasesSince({2, 3, 9, 14}, snapshots, Calls(7));
+  EXPECT_EQ(increases[0], Calls(5)) << "from day 3's 5, the first after day 2, reset to 2 on day 12";
+  EXPECT_EQ(increases[1], Calls(5)) << "from day 3's 5, reset on day 12";
+  EXPECT_EQ(increases[2], Calls(5)) << "from day 8's 9, reset on day 12";
+  EXPECT_EQ(increases[3], Calls(1)) << "from day 14's 6";
+}
+
+TEST(IncreasesSince, GarbledCountsNeverOverflow) {
   const std::vector<DayCounters> snapshots{{9, Calls(INT64_MIN)}};
-  EXPECT_EQ(IncreaseSince(10, snapshots, Calls(INT64_MAX))[7], INT64_MAX);
+  EXPECT_EQ(IncreaseSince10(snapshots, Calls(INT64_MAX))[7], INT64_MAX);
 }
 
 TEST(CountersOf, TheEightCountersInTheirOrder) {

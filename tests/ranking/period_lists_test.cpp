@@ -52,8 +52,8 @@ class PeriodLists : public ::testing::Test {
     ASSERT_TRUE(LoadExclusionList(problem)) << problem;
   }
 
-  // The template, the sysop (9999 posts in 99 calls) and the users.
-  void WriteUsers(const std::vector<Counts>& users) {
+  // The template, the sysop (9999 posts) and the users.
+  void WriteUsers(const std::vector<Counts>& users, std::int16_t sysopCalls) {
     std::string bytes;
     const auto add = [&bytes](std::string_view name, std::int16_t calls, std::int16_t posts) {
       std::string record(TelegardUserFile.RecordSize, '\0');
@@ -64,14 +64,14 @@ class PeriodLists : public ::testing::Test {
       bytes += record;
     };
     add("NEW USER", 0, 0);
-    add("SYSOP", 99, 9999);
+    add("SYSOP", sysopCalls, 9999);
     for (const Counts& user : users) add(user.Name, user.Calls, user.Posts);
     node_.Write("USER.LST", bytes);
   }
 
-  void RankOn(CalendarDate date, const std::vector<Counts>& users) {
+  void RankOn(CalendarDate date, const std::vector<Counts>& users, std::int16_t sysopCalls = 99) {
     clock_.Set(date, {10, 0, 0, 0});
-    WriteUsers(users);
+    WriteUsers(users, sysopCalls);
     ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}));
   }
 
@@ -90,7 +90,7 @@ TEST_F(PeriodLists, EachPeriodRanksTheIncreaseSinceItsStart) {
   EXPECT_EQ(Entries(Rankings, 5), (Ranked{{"BETA", 21}, {"ALPHA", 13}, {"GAMMA", 5}}));
   const RankTables& week = PeriodRankings(Period::Week);
   EXPECT_EQ(Entries(week, 5), (Ranked{{"ALPHA", 3}, {"BETA", 1}})) << "no call is no place among the top";
-  EXPECT_EQ(Entries(week, 6), (Ranked{{"GAMMA", 0}, {"BETA", 1}, {"ALPHA", 3}}));
+  EXPECT_EQ(Entries(week, 6), (Ranked{{"BETA", 1}, {"ALPHA", 3}})) << "GAMMA did nothing this week: no place";
   EXPECT_EQ(Entries(week, 1), (Ranked{{"ALPHA", 6}}));
   EXPECT_EQ(Entries(week, 3), (Ranked{{"ALPHA", 200}})) << "6 posts in 3 calls this week";
   EXPECT_EQ(Entries(week, 4), (Ranked{{"BETA", 0}, {"ALPHA", 200}})) << "GAMMA made no call: no ratio";
@@ -119,10 +119,12 @@ TEST_F(PeriodLists, TheSysopIsRankedOnlyWhenTheSettingsSaySo) {
   RankOn({2026, 12, 21}, {{"ALPHA", 10, 5}});
   EXPECT_EQ(Entries(Rankings, 1), (Ranked{{"ALPHA", 5}}));
   UseHistoryOptions({.History = "Valdrek.db", .Exclude = {}, .RankSysop = true});
-  RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}});
+  RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}}, 100);
   EXPECT_EQ(Entries(Rankings, 1), (Ranked{{"SYSOP", 9999}, {"ALPHA", 5}}));
-  EXPECT_EQ(Entries(PeriodRankings(Period::Week), 6), (Ranked{{"SYSOP", 0}, {"ALPHA", 0}}))
+  EXPECT_EQ(Entries(PeriodRankings(Period::Week), 5), Ranked{})
       << "the sysop's history starts with the first snapshot that follows them";
+  RankOn({2026, 12, 23}, {{"ALPHA", 11, 5}}, 102);
+  EXPECT_EQ(Entries(PeriodRankings(Period::Week), 5), (Ranked{{"SYSOP", 2}, {"ALPHA", 1}}));
 }
 
 TEST_F(PeriodLists, AHistoryThatCannotBeReadLeavesTheAllTimeLists) {
