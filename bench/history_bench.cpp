@@ -4,10 +4,12 @@
 //   pass; the file's size after the year against the goal of 50 MB.
 //   Cost: a Telegard file of 1,000,000 users ranked alone (RankUserBase, no
 //   history) and ranked with the history: the first snapshot (a row for
-//   every user), the daily snapshots (5 % of the users changed in the file
-//   between two days) and a call's reading on a day whose snapshot is taken,
+//   every user), then, after a month of daily ones that fill the history,
+//   the daily snapshots (5 % of the users changed in the file between two
+//   days) and a call's reading on a day whose snapshot is taken,
 //   alternated with the pass alone in one run; each as a ratio to the pass
-//   alone (goal: a snapshot within 3 times the pass alone).
+//   alone (goal: a snapshot within 3 times the pass alone), in wall-clock
+//   time and in processor time.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,7 +36,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: bench-history [--year-users N] [--days N] [--users N] [--format NAME] [--rounds N]\n"
+    "Usage: bench-history [--year-users N] [--days N] [--users N] [--format NAME] [--rounds N] [--days-before N]\n"
     "                     [--file PATH] [--keep] [--dir DIR] [--skip-year] [--skip-board]\n"
     "  --year-users N  users of the year's board (default 100000)\n"
     "  --days N        days of the year's snapshots (default 365)\n"
@@ -42,6 +45,8 @@ constexpr const char* Usage =
     "  --format NAME   2089 (default) or tg2, the big board's layout\n"
     "  --rounds N      daily snapshots of the big board, each beside a pass alone\n"
     "                  (default 5)\n"
+    "  --days-before N daily snapshots of the big board before the rounds, so that\n"
+    "                  they find a full history (default 30, the longest period)\n"
     "  --file PATH     the big board's file: generated there when it has not the\n"
     "                  right size, else used as it is (its counts are changed)\n"
     "  --keep          leave the generated file in place\n"
@@ -68,6 +73,41 @@ double Timed(Work work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The wall clock's time and the processor's (user and system), which a
+// machine shared with other work disturbs less.
+struct Took {
+  double Wall = 0;
+  double Processor = 0;
+};
+
+template <typename Work>
+Took TimedBoth(Work work) {
+  const double processor = ProcessorSeconds();
+  const double wall = Timed(work);
+  return {wall, ProcessorSeconds() - processor};
+}
+
+struct Medians {
+  double Wall;
+  double Processor;
+};
+
+Medians MediansOf(const std::vector<Took>& times) {
+  std::vector<double> wall;
+  std::vector<double> processor;
+  for (const Took& took : times) {
+    wall.push_back(took.Wall);
+    processor.push_back(took.Processor);
+  }
+  return {Median(wall), Median(processor)};
 }
 
 double Megabytes(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1e6; }
@@ -173,7 +213,7 @@ void ChangeUsers(const std::string& path, const UserFileFormat& format, std::uin
 }
 
 void Board(const std::string& directory, std::string path, const UserFileFormat& format, long users, long rounds,
-           std::uint32_t activePerMillion, bool keep) {
+           long daysBefore, std::uint32_t activePerMillion, bool keep) {
   const bool given = !path.empty();
   if (!given) path = directory + "/USER.LST";
   const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format.RecordSize;
@@ -197,10 +237,10 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   }
   const std::string history = directory + "/board.db";
   std::filesystem::remove(history, ignored);
-  const auto rank = [&] { return Timed([&] { RankUserFileOrExit(path, format); }); };
+  const auto rank = [&] { return TimedBoth([&] { RankUserFileOrExit(path, format); }); };
   const auto withHistory = [&] {
     UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
-    const double seconds = rank();
+    const Took seconds = rank();
     UseHistoryOptions({});
     if (!PeriodListsRanked()) {
       std::fprintf(stderr, "bench-history: %s\n", HistoryProblem().c_str());
@@ -210,38 +250,55 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   };
 
   rank();  // the file into the page cache
-  std::vector<double> alone{rank()};
+  std::vector<Took> alone{rank()};
   std::int32_t day = DayNumber({2026, 3, 1});
   benchClock.SetDay(day);
-  const double first = withHistory();
+  const Took first = withHistory();
   const double firstSize = Megabytes(HistorySize(history));
   alone.push_back(rank());
-  const double reading = withHistory();
+  std::vector<Took> reading{withHistory()};
   std::printf("board: %s, format %s, %ld users; first snapshot %.3f s, a call's reading %.3f s, history %.1f MB\n",
-              path.c_str(), std::string(format.SettingName).c_str(), users, first, reading, firstSize);
+              path.c_str(), std::string(format.SettingName).c_str(), users, first.Wall, reading.back().Wall, firstSize);
   SplitMix64 random(5);
-  std::vector<double> daily;
+  // A month of days before the rounds, so that they see a history as full as it gets.
+  for (long before = 1; before <= daysBefore; ++before) {
+    ChangeUsers(path, format, activePerMillion, random);
+    benchClock.SetDay(++day);
+    withHistory();
+  }
+  if (daysBefore > 0) {
+    std::printf("after %ld more days: history %.1f MB\n", daysBefore, Megabytes(HistorySize(history)));
+    reading = {withHistory()};
+  }
+  std::vector<Took> daily;
   for (long round = 1; round <= rounds; ++round) {
     ChangeUsers(path, format, activePerMillion, random);
     benchClock.SetDay(++day);
     alone.push_back(rank());
     daily.push_back(withHistory());
-    std::printf("round %ld: pass alone %.3f s, with the day's snapshot %.3f s\n", round, alone.back(), daily.back());
+    reading.push_back(withHistory());
+    std::printf("round %ld: pass alone %.3f s, with the day's snapshot %.3f s, a call's reading after it %.3f s\n",
+                round, alone.back().Wall, daily.back().Wall, reading.back().Wall);
     std::fflush(stdout);
   }
-  const double aloneMedian = Median(alone);
-  const double dailyMedian = Median(daily);
+  const Medians aloneMedian = MediansOf(alone);
+  const Medians dailyMedian = MediansOf(daily);
+  const Medians readingMedian = MediansOf(reading);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("pass alone:            median %.3f s\n", aloneMedian);
-  std::printf("with the first snapshot: %.3f s, %.2f times the pass alone (the snapshot itself %.2f)\n", first,
-              first / aloneMedian, first / aloneMedian - 1);
-  std::printf(
-      "with a daily snapshot: median %.3f s, %.2f times the pass alone (the snapshot itself %.2f; goal: "
-      "within 3)\n",
-      dailyMedian, dailyMedian / aloneMedian, dailyMedian / aloneMedian - 1);
-  std::printf("a call's reading:      %.3f s, %.2f times the pass alone\n", reading, reading / aloneMedian);
-  std::printf("history after %ld days: %.1f MB\n", rounds + 1, Megabytes(HistorySize(history)));
+  // Each as wall-clock seconds, then as processor seconds.
+  const auto line = [&](const char* what, Medians medians) {
+    std::printf("%-24s %.3f s, %.2f times the pass alone (the history's part %.2f); processor %.3f s, %.2f (%.2f)\n",
+                what, medians.Wall, medians.Wall / aloneMedian.Wall, medians.Wall / aloneMedian.Wall - 1,
+                medians.Processor, medians.Processor / aloneMedian.Processor,
+                medians.Processor / aloneMedian.Processor - 1);
+  };
+  std::printf("pass alone:              %.3f s; processor %.3f s (medians)\n", aloneMedian.Wall, aloneMedian.Processor);
+  line("with the first snapshot:", {first.Wall, first.Processor});
+  line("with a daily snapshot:", dailyMedian);
+  line("a call's reading:", readingMedian);
+  std::printf("goal: a snapshot within 3 times the pass alone\n");
+  std::printf("history after %ld days: %.1f MB\n", daysBefore + rounds + 1, Megabytes(HistorySize(history)));
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::filesystem::remove(history, ignored);
   if (made && !keep) std::filesystem::remove(path, ignored);
@@ -255,6 +312,7 @@ int main(int argc, char** argv) {
   long days = 365;
   long users = 1000000;
   long rounds = 5;
+  long daysBefore = 30;
   const UserFileFormat* format = &TelegardUserFile;
   std::string path;
   std::string directory;
@@ -272,6 +330,8 @@ int main(int argc, char** argv) {
       ++index;
     } else if (option == "--rounds" && hasValue && ParsePositiveNumber(argv[index + 1], rounds)) {
       ++index;
+    } else if (option == "--days-before" && hasValue) {
+      daysBefore = std::atol(argv[++index]);
     } else if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
       format = UserFileFormatNamed(argv[++index]);
     } else if (option == "--file" && hasValue) {
@@ -301,7 +361,7 @@ int main(int argc, char** argv) {
   UseClock(benchClock);
   constexpr std::uint32_t Active = 50000;  // 5 % a day
   if (year) Year(directory, yearUsers, days, Active);
-  if (board) Board(directory, path, *format, users, rounds, Active, keep);
+  if (board) Board(directory, path, *format, users, rounds, daysBefore, Active, keep);
   std::error_code ignored;
   if (!made.empty() && !keep) std::filesystem::remove_all(made, ignored);
   return 0;

@@ -228,6 +228,13 @@ bool HistoryPass::CheckSchema(UserBaseKind kind) {
                     "), not of this one (" + std::string(SettingNameOf(kind)) + ")",
                 true);
   }
+  for (const char* tables :
+       {"SELECT user, day, person, counters FROM counts", "SELECT day, taken, users, rows FROM snapshots"}) {
+    sqlite3_stmt* probe = nullptr;
+    const int prepared = sqlite3_prepare_v2(reader_, tables, -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (prepared != SQLITE_OK) return Fail(shown_ + " is damaged: its tables are not a history's", true);
+  }
   return true;
 }
 

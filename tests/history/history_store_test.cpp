@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -267,6 +268,30 @@ TEST_F(BrokenHistory, AHistoryCutShortIsDamaged) {
   const std::string problem = Fail();
   EXPECT_EQ(problem, path_ + ": database disk image is malformed");
   EXPECT_TRUE(damaged_) << problem;
+}
+
+TEST_F(BrokenHistory, AHistoryWithoutItsTablesOrWithGarbageInARow) {
+  struct Case {
+    const char* Change;
+    std::string Problem;
+  } cases[] = {
+      {"DROP TABLE counts", path_ + " is damaged: its tables are not a history's"},
+      {"UPDATE counts SET counters = x'FFFF' WHERE user = 4", path_ + " is damaged: a row of user 4 makes no sense"},
+      {"UPDATE counts SET counters = x'' WHERE user = 2", path_ + " is damaged: a row of user 2 makes no sense"},
+      {"UPDATE counts SET day = 99999 WHERE user = 3 AND day = (SELECT max(day) FROM counts WHERE user = 3)",
+       path_ + " is damaged: a row of user 3 makes no sense"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path_);
+    RunUntil({2026, 12, 12});
+    ran_ = 0;
+    sqlite3* connection = nullptr;
+    sqlite3_open(path_.c_str(), &connection);
+    ASSERT_EQ(sqlite3_exec(connection, c.Change, nullptr, nullptr, nullptr), SQLITE_OK) << c.Change;
+    sqlite3_close(connection);
+    EXPECT_EQ(Fail(), c.Problem) << c.Change;
+    EXPECT_TRUE(damaged_) << c.Change;
+  }
 }
 
 TEST_F(BrokenHistory, TheHistoryOfAnotherUserBaseIsRefused) {
