@@ -405,7 +405,9 @@ bool HistoryPass::Fail(sqlite3* connection) {
   if (connection == nullptr) return Fail(shown_ + ": out of memory", false);
   std::string words = shown_ + ": " + sqlite3_errmsg(connection);
   const int code = sqlite3_extended_errcode(connection);
-  if ((code & 0xFF) == SQLITE_CANTOPEN && sqlite3_system_errno(connection) != 0) {
+  // SQLite's words for a file it could not open or write say nothing of why.
+  const bool withReason = (code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR;
+  if (withReason && sqlite3_system_errno(connection) != 0) {
     words += std::string(" (") + std::strerror(sqlite3_system_errno(connection)) + ")";
   }
   return Fail(words, IsDamage(code));
