@@ -359,6 +359,8 @@ int main(int argc, char** argv) {
     directory = made = pattern;
   }
   UseClock(benchClock);
+  // The pass alone is one without any of the history's settings.
+  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
   constexpr std::uint32_t Active = 50000;  // 5 % a day
   if (year) Year(directory, yearUsers, days, Active);
   if (board) Board(directory, path, *format, users, rounds, daysBefore, Active, keep);
