@@ -36,8 +36,9 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: bench-history [--year-users N] [--days N] [--users N] [--format NAME] [--rounds N] [--days-before N]\n"
-    "                     [--file PATH] [--keep] [--dir DIR] [--skip-year] [--skip-board]\n"
+    "Usage: bench-history [--year-users N] [--days N] [--users N] [--format NAME] [--rounds N]\n"
+    "                     [--days-before N] [--active N] [--file PATH] [--keep] [--dir DIR]\n"
+    "                     [--skip-year] [--skip-board]\n"
     "  --year-users N  users of the year's board (default 100000)\n"
     "  --days N        days of the year's snapshots (default 365)\n"
     "  --users N       users of the big board's file (default 1000000: about 2.1 GB,\n"
@@ -47,6 +48,7 @@ constexpr const char* Usage =
     "                  (default 5)\n"
     "  --days-before N daily snapshots of the big board before the rounds, so that\n"
     "                  they find a full history (default 30, the longest period)\n"
+    "  --active N      the percentage of the users active on each day (default 5)\n"
     "  --file PATH     the big board's file: generated there when it has not the\n"
     "                  right size, else used as it is (its counts are changed)\n"
     "  --keep          leave the generated file in place\n"
@@ -313,6 +315,7 @@ int main(int argc, char** argv) {
   long users = 1000000;
   long rounds = 5;
   long daysBefore = 30;
+  long activePercent = 5;
   const UserFileFormat* format = &TelegardUserFile;
   std::string path;
   std::string directory;
@@ -332,6 +335,9 @@ int main(int argc, char** argv) {
       ++index;
     } else if (option == "--days-before" && hasValue) {
       daysBefore = std::atol(argv[++index]);
+    } else if (option == "--active" && hasValue && ParsePositiveNumber(argv[index + 1], activePercent) &&
+               activePercent <= 100) {
+      ++index;
     } else if (option == "--format" && hasValue && UserFileFormatNamed(argv[index + 1]) != nullptr) {
       format = UserFileFormatNamed(argv[++index]);
     } else if (option == "--file" && hasValue) {
@@ -361,9 +367,9 @@ int main(int argc, char** argv) {
   UseClock(benchClock);
   // The pass alone is one without any of the history's settings.
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
-  constexpr std::uint32_t Active = 50000;  // 5 % a day
-  if (year) Year(directory, yearUsers, days, Active);
-  if (board) Board(directory, path, *format, users, rounds, daysBefore, Active, keep);
+  const auto active = static_cast<std::uint32_t>(activePercent * 10000);
+  if (year) Year(directory, yearUsers, days, active);
+  if (board) Board(directory, path, *format, users, rounds, daysBefore, active, keep);
   std::error_code ignored;
   if (!made.empty() && !keep) std::filesystem::remove_all(made, ignored);
   return 0;
