@@ -203,6 +203,21 @@ TEST_F(History, ASlotThatPassesToAnotherPersonStartsAfresh) {
   EXPECT_LT(Query("SELECT max(person) FROM counts WHERE user = 2"), 0) << "ALPHA's name, in the file without dates";
 }
 
+TEST_F(History, ARunThatWaitsTooLongForTheWriterReadsWhatIsThere) {
+  RunUntil({2026, 12, 22});
+  // Another run holds the write lock past the bounded wait, as one taking a big board's snapshot would.
+  sqlite3* other = nullptr;
+  sqlite3_open(path_.c_str(), &other);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  bool snapshot = true;
+  const std::map<std::int32_t, Increases> seen = Run({2026, 12, 23}, BoardOn({2026, 12, 23}), &snapshot);
+  EXPECT_FALSE(snapshot);
+  EXPECT_EQ(CallsOf(seen.at(2)), (Calls{22, 2, 7, 28})) << "the periods, from the snapshots there are";
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(Query("SELECT max(day) FROM snapshots"), Day({2026, 12, 22}));
+}
+
 TEST_F(History, UsersOutOfOrderAreLeftOut) {
   clock_.Set({2026, 12, 1}, {1, 0, 0, 0});
   HistoryPass history;
