@@ -1,20 +1,26 @@
 #include "app/bulletin_menu.h"
 
+#include <optional>
 #include <string_view>
 
 #include "app/bulletins.h"
+#include "app/program_driver.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
 #include "session/session.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/status_line.h"
 
 namespace {
 
 constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
+// T for time: only with a history, which gives lists over periods.
+constexpr std::uint8_t PeriodsKey = 'T';
 constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
@@ -32,7 +38,7 @@ Text255 MenuTitle(const RankList& list) {
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
 void SendMenuEntry(char letter) {
-  const RankList& list = Rankings.Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+  const RankList& list = ShownRankings().Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -41,6 +47,24 @@ void SendMenuEntry(char letter) {
   Send(list.Kept ? LightCyan : DarkGrey, title);
   const int blanks = TitleWidth - static_cast<int>(title.Length());
   if (blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
+}
+
+// All time, this month, this week, and round again.
+std::optional<Period> NextShownPeriod() {
+  if (!ShownPeriod()) return Period::Month;
+  if (*ShownPeriod() == Period::Month) return Period::Week;
+  return std::nullopt;
+}
+
+// Row 18, in the style of the entries above it: the lists the key turns to.
+void SendPeriodEntry() {
+  const std::optional<Period> next = NextShownPeriod();
+  Send(Cyan, "     (");
+  Send(LightCyan, "T");
+  Send(Cyan, ") ");
+  Send(LightBlue, "-");
+  // A blank first, as every list's title has.
+  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
 }
 
 void SendPrompt() {
@@ -75,6 +99,10 @@ void RunBulletinMenu() {
     ShowBulletinMenu();
     const std::uint8_t letter = ReadBulletinLetter();
     if (letter == QuitKey) QuitToBbs();
+    if (letter == PeriodsKey) {
+      TurnToNextPeriod();
+      continue;
+    }
     ShowBulletin(BulletinOfLetter(letter));
   }
 }
@@ -86,6 +114,7 @@ void ShowBulletinMenu() {
     for (const char letter : pair) SendMenuEntry(letter);
     NewLine();
   }
+  if (PeriodListsRanked()) SendPeriodEntry();
   NewLine();
   SendPrompt();
   SendArrows();
@@ -93,7 +122,7 @@ void ShowBulletinMenu() {
 
 std::uint8_t ReadBulletinLetter() {
   std::uint8_t key = CapitalKey();
-  while (key < 'A' || key > 'S') {
+  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodListsRanked())) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }
@@ -108,6 +137,12 @@ int BulletinOfLetter(std::uint8_t letter) {
 
 char LetterOfBulletin(int listNumber) {
   return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
+}
+
+void TurnToNextPeriod() {
+  ShowLists(NextShownPeriod());
+  StoreStatusTemplates();
+  if (Session.StatusLineOn) DrawStatusLine();
 }
 
 void QuitToBbs() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The door's one interactive screen: the eighteen lists as bulletins, two to
-// a row under the letters A-S, until the caller quits with Q.
+// a row under the letters A-S, until the caller quits with Q. With a history,
+// T turns the lists to this month's, this week's and back to all time's.
 
 #include <cstdint>
 
@@ -10,11 +11,13 @@
 [[noreturn]] void RunBulletinMenu();
 
 // The title box, the letter rows 9-17, the prompt in row 19 and the arrow in
-// row 20; in ANSI sessions the cursor then waits at row 20, column 39.
+// row 20; in ANSI sessions the cursor then waits at row 20, column 39. With
+// lists over periods, row 18 holds the entry of T.
 void ShowBulletinMenu();
 
-// The next key that names a bulletin or Q, a-z taken as capitals. Every
-// other key moves the cursor to row 19, column 39 and writes nothing else.
+// The next key that names a bulletin or Q (or T, with lists over periods),
+// a-z taken as capitals. Every other key moves the cursor to row 19, column
+// 39 and writes nothing else.
 std::uint8_t ReadBulletinLetter();
 
 // The list a letter A-S other than Q shows: A-N 1-14, O P 15 16, R S 17 18.
@@ -22,6 +25,10 @@ int BulletinOfLetter(std::uint8_t letter);
 
 // The letter that shows list 1-18.
 char LetterOfBulletin(int listNumber);
+
+// T's turn: all time, this month, this week and round again, on the status
+// bar too; the menu shown next shows the lists turned to.
+void TurnToNextPeriod();
 
 // Clears the screen and ends the door with exit code 0.
 [[noreturn]] void QuitToBbs();

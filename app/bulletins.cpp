@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "screen/video.h"
@@ -74,9 +75,11 @@ void SendEntry(const RankList& list, int entry) {
 }  // namespace
 
 void ShowTitleScreen() {
+  // The lists of a period say which in the title row.
+  const Text255 title = ShownPeriod() ? " Valdrek: " + Text255(PeriodHeading(*ShownPeriod())) + " " : TitleText;
   ClearScreen();
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
-  SendBoxRow(TitleText, LightCyan, LongerRun(TitleText));
+  SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
   SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
   // The package whose users are ranked: a Telegard board sees the row it always has.
   const std::string rankedCredit =
@@ -94,12 +97,18 @@ void ShowBulletin(int listNumber) {
 }
 
 void SendBulletin(int listNumber) {
-  const RankList& list = Rankings.Lists[listNumber];
+  const RankList& list = ShownRankings().Lists[listNumber];
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
   SendCentredHeader(Config.BbsName + list.Title);
-  NewLine();
+  // A period's name goes in the row under the header, which is empty for all
+  // time, so that no board's name pushes it out of the row.
+  if (ShownPeriod()) {
+    SendCentredHeader(Text255(PeriodHeading(*ShownPeriod())));
+  } else {
+    NewLine();
+  }
   SendEnd(LightBlue, RuleLine());
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");

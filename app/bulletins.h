@@ -6,12 +6,13 @@
 // output layer; the frames are code page 437 box characters.
 
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
-// the start of row 8.
+// the start of row 8. The lists of a period name it in the title row.
 void ShowTitleScreen();
 
-// List 1-18 under the BBS name from Valdrek.cfg: ten rows of rank, name, dot
-// leader, value (column 53 for names of up to 34 characters) and unit, then
-// the key bar and its wait.
+// List 1-18 of the lists shown (all time's or a period's, whose name then
+// fills row 4) under the BBS name from Valdrek.cfg: ten rows of rank, name,
+// dot leader, value (column 53 for names of up to 34 characters) and unit,
+// then the key bar and its wait.
 void ShowBulletin(int listNumber);
 
 // The same bulletin without its key bar: ends after the unit of entry 10 and

@@ -10,6 +10,10 @@ namespace {
 constexpr int LineOption = 256;          // long only
 constexpr int ExportOption = 257;        // long only
 constexpr int UserBaseOptionCode = 258;  // long only
+constexpr int HistoryOption = 259;       // long only
+constexpr int ExcludeOption = 260;       // long only
+constexpr int RankSysopOption = 261;     // long only
+constexpr int SnapshotOption = 262;      // long only
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
@@ -18,8 +22,14 @@ constexpr option LongOptions[] = {
     {"line", required_argument, nullptr, LineOption},
     {"export", required_argument, nullptr, ExportOption},
     {"userbase", required_argument, nullptr, UserBaseOptionCode},
+    {"history", required_argument, nullptr, HistoryOption},
+    {"exclude", required_argument, nullptr, ExcludeOption},
+    {"rank-sysop", no_argument, nullptr, RankSysopOption},
+    {"snapshot", no_argument, nullptr, SnapshotOption},
     {nullptr, 0, nullptr, 0},
 };
+
+bool IsLongOnly(int option) { return option >= LineOption && option <= SnapshotOption; }
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -35,7 +45,7 @@ std::string Unrecognised(char** argv, int index) {
 }
 
 std::string MissingArgument(char** argv, int index) {
-  if (optopt != 0 && optopt != LineOption && optopt != ExportOption && optopt != UserBaseOptionCode) {
+  if (optopt != 0 && !IsLongOnly(optopt)) {
     return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
   }
   return std::string("option '") + argv[index - 1] + "' requires an argument";
@@ -55,6 +65,8 @@ std::optional<std::string> TakeDropFile(CommandLine& line, const std::string& pa
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
+  bool exporting = false;
+  bool snapshotting = false;
   // 0, not 1: glibc then starts afresh, its permutation state too.
   optind = 0;
   opterr = 0;
@@ -80,7 +92,21 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case ExportOption:
         line.ExportDirectory = optarg;
         if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Export;
+        exporting = true;
         break;
+      case SnapshotOption:
+        if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Snapshot;
+        snapshotting = true;
+        break;
+      case HistoryOption:
+        if (*optarg == '\0') return UsageError("--history: no file named (ON, OFF or a path)");
+        line.History.History = optarg;
+        break;
+      case ExcludeOption:
+        if (*optarg == '\0') return UsageError("--exclude: no file named");
+        line.History.Exclude = optarg;
+        break;
+      case RankSysopOption: line.History.RankSysop = true; break;
       case ':': return UsageError(MissingArgument(argv, optind));
       default: return UsageError(Unrecognised(argv, optind));
     }
@@ -91,17 +117,34 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.Chosen == CommandLine::Action::Export && (line.DropFile || line.Line)) {
     return UsageError("--export runs with no caller: it takes no drop file and no --line");
   }
+  if (line.Chosen == CommandLine::Action::Snapshot && (line.DropFile || line.Line)) {
+    return UsageError("--snapshot runs with no caller: it takes no drop file and no --line");
+  }
+  if (exporting && snapshotting && line.Chosen != CommandLine::Action::ShowHelp &&
+      line.Chosen != CommandLine::Action::ShowVersion) {
+    return UsageError("--export and --snapshot are runs of their own (--export takes the day's snapshot too)");
+  }
+  if (line.Chosen == CommandLine::Action::Snapshot) {
+    if (!HistoryPathWith(line.History))
+      return UsageError("--snapshot needs a history: --history FILE or VALDREK_HISTORY");
+  }
   // Unknown here, the kind would be found out only once the caller is on the line.
   const UserBaseSetting setting = UserBaseSettingFromEnvironment();
   if (!line.UserBase && !setting.Error.empty() &&
-      (line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export)) {
+      (line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export ||
+       line.Chosen == CommandLine::Action::Snapshot)) {
     return UsageError(setting.Error);
   }
   return line;
 }
 
-void UseCommandLine(const CommandLine& line) {
+void UseSettingsOfCommandLine(const CommandLine& line) {
   UseUserBaseOption(line.UserBase);
+  UseHistoryOptions(line.History);
+}
+
+void UseCommandLine(const CommandLine& line) {
+  UseSettingsOfCommandLine(line);
   if (line.DropFile) {
     UseDropFile(*line.DropFile, line.Kind);
   } else {
@@ -135,7 +178,17 @@ std::string HelpText() {
          "      --export DIR     with no caller and no drop file: rank the user base\n"
          "                       once and write the lists into DIR, as bulletin\n"
          "                       files (rank01.ans, rank01.asc ... rank18.asc),\n"
-         "                       index.html and lists.json\n"
+         "                       index.html and lists.json; with a history, the\n"
+         "                       periods' files too (rank01-month.ans ...)\n"
+         "      --history FILE   keep a history of the users' counts in FILE (ON:\n"
+         "                       Valdrek.db in the working directory, OFF: none), for\n"
+         "                       lists of this month, this week and the last 7 and\n"
+         "                       30 days; it comes before VALDREK_HISTORY\n"
+         "      --snapshot       with no caller and no drop file: take the day's\n"
+         "                       snapshot into the history, for a nightly event\n"
+         "      --exclude FILE   rank no user named in FILE, one name a line; it\n"
+         "                       comes before VALDREK_EXCLUDE\n"
+         "      --rank-sysop     rank the sysop (user 1) too, as VALDREK_RANK_SYSOP=ON\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n";
 }

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "door/dropfile.h"
+#include "history/history_settings.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
-  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export };
+  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export, Snapshot };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
 
@@ -20,6 +21,7 @@ struct CommandLine {
   DropFileKind Kind = DropFileKind::Dorinfo;
   std::optional<std::string> Line;         // --line SETTING
   std::optional<UserBaseOption> UserBase;  // --userbase KIND[:PATH]
+  HistoryOptions History;                  // --history, --exclude, --rank-sysop
 
   std::string ExportDirectory;  // for --export
 };
@@ -28,8 +30,12 @@ struct CommandLine {
 // come in any order, "--" ends the options.
 CommandLine ParseCommandLine(int argc, char** argv);
 
-// Hands the drop file, the line and the user base of this call to the door.
+// Hands the drop file, the line, the user base and the history's settings of
+// this call to the door.
 void UseCommandLine(const CommandLine& line);
+
+// For the runs with no caller: the user base and the history's settings.
+void UseSettingsOfCommandLine(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.
 std::string HelpText();

@@ -14,11 +14,13 @@
 #include "app/ranking_time.h"
 #include "door/startup.h"
 #include "door/termination.h"
+#include "history/exclusion_list.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/file_batch.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
@@ -35,6 +37,7 @@ namespace {
 enum class Stage { Starting, ReadingConfig, RankingUsers, Writing };
 
 Stage stage = Stage::Starting;
+std::string_view run = "export";  // or "snapshot", for the lines that tell an end
 UserBaseChoice userBase;
 FileBatch* batch = nullptr;
 
@@ -70,13 +73,15 @@ int UserFileFault(std::int16_t code) {
 
 // Faults and signals: one line for each, and the export's code.
 int StoppedCode(std::int16_t code, bool fault) {
-  if (!fault || code == DosError::Break) return Fail(ExportExit::Stopped, "the export was stopped by a signal");
+  if (!fault || code == DosError::Break) {
+    return Fail(ExportExit::Stopped, "the " + std::string(run) + " was stopped by a signal");
+  }
   switch (stage) {
     case Stage::ReadingConfig:
       if (code == DosError::BadNumber) return Fail(ExportExit::BadConfig, "Valdrek.cfg: line 3 is not a whole number");
       return Fail(ExportExit::BadConfig, "Valdrek.cfg could not be read: " + FaultText(code));
     case Stage::RankingUsers: return UserFileFault(code);
-    default: return Fail(ExportExit::Stopped, "the export failed: " + FaultText(code));
+    default: return Fail(ExportExit::Stopped, "the " + std::string(run) + " failed: " + FaultText(code));
   }
 }
 
@@ -121,6 +126,10 @@ int RankUsers() {
   if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
   userBase = ChosenUserBase(Config.UserFilePath.View());
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  // Lists for all to see must not show a name the sysop left out.
+  if (std::string problem; !LoadExclusionList(problem)) {
+    return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
+  }
   stage = Stage::RankingUsers;
   if (!RankUserBase(userBase)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
@@ -130,10 +139,11 @@ int RankUsers() {
   return ExportExit::Done;
 }
 
-// rank01 ... rank18: a list's files.
-std::string ListFileName(int listNumber, const char* extension) {
-  char name[16];
-  std::snprintf(name, sizeof name, "rank%02d%s", listNumber, extension);
+// rank01 ... rank18: a list's files; rank01-month ... for a period's.
+std::string ListFileName(int listNumber, std::string_view period, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "rank%02d%s%.*s%s", listNumber, period.empty() ? "" : "-",
+                static_cast<int>(period.size()), period.data(), extension);
   return name;
 }
 
@@ -144,11 +154,24 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
   return files.Add(name, bytes);
 }
 
+// The bulletins of the lists shown.
+bool AddBulletins(FileBatch& files, std::string_view period) {
+  for (int number = 1; number <= RankListCount; ++number) {
+    if (!Add(files, ListFileName(number, period, ".ans"), CallerBytesOfBulletin(number, true))) return false;
+    if (!Add(files, ListFileName(number, period, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+  }
+  return true;
+}
+
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
-  for (int number = 1; number <= RankListCount; ++number) {
-    if (!Add(files, ListFileName(number, ".ans"), CallerBytesOfBulletin(number, true))) return false;
-    if (!Add(files, ListFileName(number, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+  if (!AddBulletins(files, "")) return false;
+  for (const Period period : AllPeriods) {
+    if (!PeriodListsRanked()) break;
+    ShowLists(period);
+    const bool added = AddBulletins(files, PeriodKey(period));
+    ShowLists(std::nullopt);
+    if (!added) return false;
   }
   return Add(files, "index.html", ListsHtml(ranked)) && Add(files, "lists.json", ListsJson(ranked));
 }
@@ -178,11 +201,27 @@ int WriteFiles(const std::string& directory) {
               error.Path + " could not be written: " + reason + "; the files from before are kept");
 }
 
+// A history that cannot be kept leaves out the periods' files, and says so;
+// the all-time files are written all the same.
+void TellHistoryProblem() {
+  if (!HistoryProblem().empty()) ConsoleLineUnchecked("valdrek: the history is not kept: " + HistoryProblem());
+}
+
 }  // namespace
 
 int RunExport(const std::string& directory) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers()) return code;
+  TellHistoryProblem();
   return WriteFiles(directory);
+}
+
+int RunSnapshot() {
+  run = "snapshot";
+  StartWithoutCaller();
+  if (const int code = RankUsers()) return code;
+  if (HistoryProblem().empty()) return SnapshotExit::Done;
+  return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
+              "the history is not kept: " + HistoryProblem());
 }

@@ -12,7 +12,7 @@
 namespace ExportExit {
 constexpr int Done = 0;
 constexpr int Stopped = 1;       // a signal, or a fault of the program itself
-constexpr int BadConfig = 3;     // Valdrek.cfg missing, unreadable, or broken
+constexpr int BadConfig = 3;     // Valdrek.cfg missing, unreadable, or broken; the exclusion list unreadable
 constexpr int BadUserFile = 4;   // the user file missing, unreadable, or cut short
 constexpr int BadDirectory = 5;  // DIR missing, not a directory, or not writable
 constexpr int WriteFailed = 6;   // a file could not be written whole: a full disk
@@ -21,5 +21,21 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 
 // Ranks and writes; one line on standard error and the exit code when it
 // fails. Reads Valdrek.cfg in the working directory, and VALDREK_USERFILE as
-// a call does.
+// a call does. With a history, the periods' files too (rank01-month.ans,
+// rank01-week.ans, rank01-7days.ans, rank01-30days.ans ...), and the day's
+// snapshot when none was taken; a history that cannot be kept is one line on
+// standard error, and the all-time files are written as without it.
 int RunExport(const std::string& directory);
+
+// valdrek --snapshot: the day's snapshot into the history, for the BBS's
+// nightly event, with no caller: the user base ranked as by the export.
+namespace SnapshotExit {
+constexpr int Done = 0;               // taken, or one was taken already that day
+constexpr int Stopped = 1;            // a signal, or a fault of the program itself
+constexpr int BadConfig = 3;          // Valdrek.cfg or the exclusion list
+constexpr int BadUserFile = 4;        // the user file missing, unreadable, or cut short
+constexpr int HistoryNotWritten = 5;  // no history could be opened, made or written there
+constexpr int HistoryDamaged = 6;     // the file is no history the door can use
+}  // namespace SnapshotExit
+
+int RunSnapshot();

@@ -4,6 +4,7 @@
 
 #include "app/bulletin_menu.h"
 #include "platform/cp437.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "session/text_ops.h"
@@ -42,6 +43,15 @@ li { display: flex; align-items: baseline; gap: .5ch; }
 </style>
 )";
 
+// With periods: a heading of the grid's whole width before each period's lists.
+constexpr std::string_view PeriodStyle = R"(<style>
+nav { margin: .5rem 0; }
+nav a { color: #5ff; margin: 0 .75ch; }
+h2.period { grid-column: 1 / -1; margin: 1rem 0 0; font-size: 1.15rem; color: #5ff; border-bottom: 2px solid #55f; }
+.from { color: #0aa; font-size: .9rem; font-weight: normal; }
+</style>
+)";
+
 // UTF-8 text as HTML text.
 std::string EscapedUtf8(std::string_view utf8) {
   std::string html;
@@ -70,11 +80,13 @@ std::string Entry(const RankList& list, int entry) {
          "</li>\n";
 }
 
-std::string Section(int number) {
-  const RankList& list = Rankings.Lists[number];
+// Ids start with the period's key: "list-5", "month-list-5".
+std::string Section(const RankTables& tables, int number, const std::string& prefix) {
+  const RankList& list = tables.Lists[number];
   const std::string id = std::to_string(number);
-  std::string html = "<section id=\"list-" + id + "\" aria-labelledby=\"title-" + id + "\">\n<h2 id=\"title-" + id +
-                     "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
+  std::string html = "<section id=\"" + prefix + "list-" + id + "\" aria-labelledby=\"" + prefix + "title-" + id +
+                     "\">\n<h2 id=\"" + prefix + "title-" + id + "\">" +
+                     Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
                      Escaped(TrimLeft(list.Title).View()) + "</h2>\n<ol>\n";
   if (!list.Kept)
     return html + "</ol>\n<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
@@ -88,13 +100,44 @@ std::string BoardName() {
   return name.empty() ? "Valdrek" : name;
 }
 
+std::string Sections(const RankTables& tables, const std::string& prefix) {
+  std::string html;
+  for (int number = 1; number <= RankListCount; ++number) html += Section(tables, number, prefix);
+  return html;
+}
+
+// A link to each period's lists, all time's first.
+std::string PeriodLinks() {
+  std::string html = "<nav><a href=\"#all-time\">All Time</a>";
+  for (const Period period : AllPeriods) {
+    html += "<a href=\"#" + std::string(PeriodKey(period)) + "\">" + std::string(PeriodHeading(period)) + "</a>";
+  }
+  return html + "</nav>\n";
+}
+
+std::string PeriodHeadingOf(Period period) {
+  const std::int32_t start = PeriodStart(period, PeriodsRankedOn());
+  return "<h2 class=\"period\" id=\"" + std::string(PeriodKey(period)) + "\">" + std::string(PeriodHeading(period)) +
+         " <span class=\"from\">from <time datetime=\"" + DayText(start) + "\">" + DayShown(DateOfDay(start)) +
+         "</time></span></h2>\n";
+}
+
 }  // namespace
 
 std::string ListsHtml(const RankingTime& ranked) {
+  const bool periods = PeriodListsRanked();
   const std::string board = BoardName();
   std::string html(Head);
+  if (periods) html += PeriodStyle;
   html += "<title>" + board + " \u2013 top lists</title>\n</head>\n<body>\n<header>\n<h1>" + board + "</h1>\n";
-  html += "<p>Ranked <time datetime=\"" + ranked.Iso + "\">" + ranked.Shown + "</time></p>\n</header>\n<main>\n";
-  for (int number = 1; number <= RankListCount; ++number) html += Section(number);
+  html += "<p>Ranked <time datetime=\"" + ranked.Iso + "\">" + ranked.Shown + "</time></p>\n";
+  if (periods) html += PeriodLinks();
+  html += "</header>\n<main>\n";
+  if (periods) html += "<h2 class=\"period\" id=\"all-time\">All Time</h2>\n";
+  html += Sections(Rankings, "");
+  for (const Period period : AllPeriods) {
+    if (periods)
+      html += PeriodHeadingOf(period) + Sections(PeriodRankings(period), std::string(PeriodKey(period)) + "-");
+  }
   return html + "</main>\n</body>\n</html>\n";
 }

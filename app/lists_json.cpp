@@ -4,6 +4,7 @@
 
 #include "app/bulletin_menu.h"
 #include "platform/cp437.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "session/text_ops.h"
@@ -12,8 +13,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json ListJson(int number) {
-  const RankList& list = Rankings.Lists[number];
+Json ListJson(const RankTables& tables, int number) {
+  const RankList& list = tables.Lists[number];
   Json entries = Json::array();
   for (int entry = 1; list.Kept && entry <= RankedEntries; ++entry) {
     entries.push_back({{"rank", entry}, {"name", Utf8NameOf(list, entry)}, {"value", list.Values[entry]}});
@@ -29,11 +30,25 @@ Json ListJson(int number) {
   return json;
 }
 
+Json ListsOf(const RankTables& tables) {
+  Json lists = Json::array();
+  for (int number = 1; number <= RankListCount; ++number) lists.push_back(ListJson(tables, number));
+  return lists;
+}
+
 }  // namespace
 
 std::string ListsJson(const RankingTime& ranked) {
-  Json lists = Json::array();
-  for (int number = 1; number <= RankListCount; ++number) lists.push_back(ListJson(number));
-  const Json document = {{"bbs", Cp437ToUtf8(Config.BbsName.View())}, {"ranked", ranked.Iso}, {"lists", lists}};
+  Json document = {{"bbs", Cp437ToUtf8(Config.BbsName.View())}, {"ranked", ranked.Iso}, {"lists", ListsOf(Rankings)}};
+  if (PeriodListsRanked()) {
+    Json periods = Json::array();
+    for (const Period period : AllPeriods) {
+      periods.push_back({{"period", PeriodKey(period)},
+                         {"title", PeriodHeading(period)},
+                         {"from", DayText(PeriodStart(period, PeriodsRankedOn()))},
+                         {"lists", ListsOf(PeriodRankings(period))}});
+    }
+    document["periods"] = periods;
+  }
   return document.dump(2) + "\n";
 }

@@ -7,7 +7,10 @@
 //               "unit": " Messages", "entries": [{"rank": 1, "name": "...", "value": 412}, ...]}, ...]}
 //
 // The title without the blank that joins it to the BBS name in a bulletin's
-// header; the unit as the bulletin writes it right after the value.
+// header; the unit as the bulletin writes it right after the value. With a
+// history, "periods" follows: for each period its key ("month", "week",
+// "7days", "30days"), its "title" ("This Month"), the day it counts "from"
+// ("2026-12-01") and its "lists", as above.
 
 #include <string>
 

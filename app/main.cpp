@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: UseUserBaseOption(line.UserBase); return RunExport(line.ExportDirectory);
+    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory);
+    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot();
     case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
   }
 }

@@ -1,12 +1,16 @@
 #include "app/program_driver.h"
 
+#include <string>
 #include <string_view>
 
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
+#include "door/termination.h"
+#include "history/exclusion_list.h"
 #include "platform/console.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
@@ -29,7 +33,8 @@ constexpr const char* BottomTemplate = "Valdrek Door Project                    
 }  // namespace
 
 void StoreStatusTemplates() {
-  Session.StatusTop[1] = PadRight(TopTitle, TimeLeftAt) + "Time Left : ~R";
+  const Text255 title = ShownPeriod() ? TopTitle + Text255(" - ") + PeriodHeading(*ShownPeriod()) : Text255(TopTitle);
+  Session.StatusTop[1] = PadRight(title, TimeLeftAt) + "Time Left : ~R";
   Session.StatusBottom[1] = BottomTemplate;
 }
 
@@ -51,7 +56,11 @@ void RunDoor() {
   StoreStatusTemplates();
   ShowTitleScreen();
   ReadStatsConfig();
+  // Neither a list of names that cannot be read nor a history that cannot
+  // be kept stops the call: it goes on with the all-time lists.
+  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
   InitRankTables();
   RunRankingPass();
+  if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
   RunBulletinMenu();
 }

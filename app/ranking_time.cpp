@@ -11,6 +11,15 @@ std::string Formatted(const char* format, const std::tm& local) {
 
 }  // namespace
 
+std::string DayShown(CalendarDate date) {
+  std::tm day{};
+  day.tm_year = date.Year - 1900;
+  day.tm_mon = date.Month - 1;
+  day.tm_mday = date.Day;
+  // %e would pad the day with a blank.
+  return std::to_string(date.Day) + Formatted(" %B %Y", day);
+}
+
 RankingTime RankingTimeOf(std::time_t moment) {
   std::tm local{};
   localtime_r(&moment, &local);

@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The engine and the export as without a history.
+  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
   if (access(door.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "bench-ranking: no door at %s (build it, or give --door)\n", door.c_str());
     return 1;

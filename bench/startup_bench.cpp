@@ -167,7 +167,10 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
     dup2(ends[0], STDOUT_FILENO);
     dup2(quiet, STDERR_FILENO);
     if (chdir(node.c_str()) != 0) _exit(126);
-    for (const char* name : {"FOSSIL_COM1", "OUTBUFF", "RASEM", "KQ_DEBUG", "VALDREK_USERFILE"}) unsetenv(name);
+    for (const char* name : {"FOSSIL_COM1", "OUTBUFF", "RASEM", "KQ_DEBUG", "VALDREK_USERFILE", "VALDREK_HISTORY",
+                             "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) {
+      unsetenv(name);
+    }
     if (line.Outbuff) setenv("OUTBUFF", "ON", 1);
     execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
     _exit(127);

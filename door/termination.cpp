@@ -108,18 +108,28 @@ class LogEntry {
   }
 
   void Append() const {
-    std::array<char, MaxLines * 257> text{};
+    Text text;
+    AppendLogEntry(ErrorLogName, Written(text));
+  }
+  bool AppendIfPossible() const {
+    Text text;
+    return AppendLogEntryIfPossible(ErrorLogName, Written(text));
+  }
+
+ private:
+  static constexpr std::size_t MaxLines = 9;
+  // On the stack: an end for want of memory is logged too.
+  using Text = std::array<char, MaxLines * 257>;
+  std::string_view Written(Text& text) const {
     std::size_t length = 0;
     for (std::size_t index = 0; index < count_; ++index) {
       for (const char character : lines_[index].View()) text[length++] = character;
       text[length++] = '\r';
       text[length++] = '\n';
     }
-    AppendLogEntry(ErrorLogName, {text.data(), length});
+    return {text.data(), length};
   }
 
- private:
-  static constexpr std::size_t MaxLines = 9;
   std::array<Text255, MaxLines> lines_{};
   std::size_t count_ = 0;
 };
@@ -215,4 +225,13 @@ void WriteTerminationReport() {
   FaultEntry(code, address, DateLine()).Append();
   // The report has told it; the run-time's own message would say it twice.
   RunTime.ErrorAddress.reset();
+}
+
+void LogNotice(std::string_view heading, std::string_view words) {
+  LogEntry entry;
+  entry.Add(DateLine());
+  entry.Add(Text255(heading));
+  entry.Add("Node : " + Session.LineNumber);
+  entry.Add(Text255(words));
+  entry.AppendIfPossible();
 }

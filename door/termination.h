@@ -21,3 +21,10 @@ PString<4> HexWord(std::uint16_t value);
 
 // The program's report; StartToolkit installs it as Session.UserExitHook.
 void WriteTerminationReport();
+
+// An entry for a problem the call goes on after, in the form of the others:
+// the date line, the heading ("History Not Kept"), the node and the words
+// (cut to a line of 255 characters). Not shown on the console, which is the
+// sysop's screen during a call; a log that cannot take it does not end the
+// call, which ends as it would have.
+void LogNotice(std::string_view heading, std::string_view words);

@@ -114,6 +114,24 @@ int ShortWriteError(int descriptor) {
   RunError(DosCodeFromErrno(error, action));
 }
 
+struct AppendFailure {
+  int Error = 0;  // none
+  FileAction Action = FileAction::Open;
+};
+
+AppendFailure AppendWhole(std::string_view dosName, std::string_view text) {
+  const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
+  if (descriptor < 0) return {errno, FileAction::Open};
+  const ssize_t written = Retried([&] { return write(descriptor, text.data(), text.size()); });
+  const int writeError = errno;
+  const bool whole = written >= 0 && static_cast<std::size_t>(written) == text.size();
+  const int shortWriteError = written >= 0 && !whole ? ShortWriteError(descriptor) : 0;
+  if (close(descriptor) != 0 && whole) return {errno, FileAction::Close};
+  if (written < 0) return {writeError, FileAction::Write};
+  if (!whole) return {shortWriteError, FileAction::Write};
+  return {};
+}
+
 }  // namespace
 
 std::string ResolveDosPath(std::string_view dosPath) {
@@ -177,13 +195,10 @@ int OpenDosFileToRead(std::string_view dosPath) {
 }
 
 void AppendLogEntry(std::string_view dosName, std::string_view text) {
-  const int descriptor = OpenDosFile(dosName, O_WRONLY | O_APPEND | O_CREAT);
-  if (descriptor < 0) FailLogWrite(dosName, errno, FileAction::Open);
-  const ssize_t written = Retried([&] { return write(descriptor, text.data(), text.size()); });
-  const int writeError = errno;
-  const bool whole = written >= 0 && static_cast<std::size_t>(written) == text.size();
-  const int shortWriteError = written >= 0 && !whole ? ShortWriteError(descriptor) : 0;
-  if (close(descriptor) != 0 && whole) FailLogWrite(dosName, errno, FileAction::Close);
-  if (written < 0) FailLogWrite(dosName, writeError, FileAction::Write);
-  if (!whole) FailLogWrite(dosName, shortWriteError, FileAction::Write);
+  const AppendFailure failure = AppendWhole(dosName, text);
+  if (failure.Error != 0) FailLogWrite(dosName, failure.Error, failure.Action);
+}
+
+bool AppendLogEntryIfPossible(std::string_view dosName, std::string_view text) {
+  return AppendWhole(dosName, text).Error == 0;
 }

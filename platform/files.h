@@ -30,3 +30,6 @@ int OpenDosFileToRead(std::string_view dosPath);
 // Appends the text to the log file (created when missing) with one write, so
 // that entries of nodes logging at once never interleave. A failure is a fault.
 void AppendLogEntry(std::string_view dosName, std::string_view text);
+
+// The same for an entry the run goes on after: a failure is only false.
+bool AppendLogEntryIfPossible(std::string_view dosName, std::string_view text);

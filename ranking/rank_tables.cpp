@@ -55,10 +55,10 @@ Text255 NotKeptText(int listNumber) {
   return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
 }
 
-void InitRankTables() {
+void InitRankTables(RankTables& tables) {
   for (int number = 1; number <= RankListCount; ++number) {
     const ListDefinition& definition = Definitions[number - 1];
-    RankList& list = Rankings.Lists[number];
+    RankList& list = tables.Lists[number];
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
@@ -70,13 +70,14 @@ void InitRankTables() {
   }
 }
 
-void MarkListsKept(const MeasuresKept& kept) {
-  for (int number = 1; number <= RankListCount; ++number) Rankings.Lists[number].Kept = kept.KeepsList(number);
+void MarkListsKept(const MeasuresKept& kept, RankTables& tables) {
+  for (int number = 1; number <= RankListCount; ++number) tables.Lists[number].Kept = kept.KeepsList(number);
 }
 
-void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name) {
+void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
+                 RankTables& tables) {
   const RankRule rule = RuleOf(listNumber);
-  RankList& list = Rankings.Lists[listNumber];
+  RankList& list = tables.Lists[listNumber];
   int place = 1;
   while (!GoesBefore(rule, value, list.Values[place])) ++place;
   for (int slot = RankedEntries; slot >= place; --slot) {

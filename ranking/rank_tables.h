@@ -34,15 +34,17 @@ struct RankTables {
   OneBased<RankList, RankListCount> Lists;
 };
 
-// Read by list number: Rankings.Lists[n].Title, .Names[k], .Values[k].
+// The all-time lists, read by list number: Rankings.Lists[n].Title,
+// .Names[k], .Values[k]. The lists over periods are tables of their own
+// (ranking/period_lists.h); each function below works on the tables given.
 extern RankTables Rankings;
 
 // Every list to its start state: ten "None" entries at the list's start
 // value, every measure kept.
-void InitRankTables();
+void InitRankTables(RankTables& tables = Rankings);
 
 // Marks the lists of a measure the user base does not keep.
-void MarkListsKept(const MeasuresKept& kept);
+void MarkListsKept(const MeasuresKept& kept, RankTables& tables = Rankings);
 
 // Entry k's name in UTF-8: as the user base keeps it, or its code page 437
 // text converted.
@@ -80,7 +82,8 @@ constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entr
 inline const PString<144> NoUtf8Name;
 
 // Puts a value that beats entry 10 before the first entry it beats.
-void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name);
+void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
+                 RankTables& tables = Rankings);
 
 // Offers one user's name (cut to 36 characters) and value to one list. The
 // start values (0, 1000, 10000000) are entries like any other, so they act as
@@ -88,8 +91,8 @@ void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, co
 // value that does not beat entry 10 beats none: most offers end with this one
 // comparison, inline.
 inline void InsertRanked(int listNumber, const PString<36>& name, std::int64_t value,
-                         const PString<144>& utf8Name = NoUtf8Name) {
-  if (GoesBefore(RuleOf(listNumber), value, Rankings.Lists[listNumber].Values[RankedEntries])) {
-    PlaceRanked(listNumber, name, value, utf8Name);
+                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings) {
+  if (GoesBefore(RuleOf(listNumber), value, tables.Lists[listNumber].Values[RankedEntries])) {
+    PlaceRanked(listNumber, name, value, utf8Name, tables);
   }
 }

@@ -1,9 +1,13 @@
 #include "ranking/ranking_pass.h"
 
 #include <cstdint>
+#include <optional>
 
+#include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
+#include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_offers.h"
@@ -68,19 +72,30 @@ class UserCounter {
   long lookedAt_ = -1;
 };
 
-// The next user to the eighteen lists, unless the BBS counts them as gone.
-// A stop signal ends the walk at once, however long the user base.
-void RankNextUser(UserSource& users) {
+// The next user to the eighteen lists and those of the periods, unless the
+// BBS counts them as gone or the exclusion list names them. A stop signal
+// ends the walk at once, however long the user base.
+void RankNextUser(UserSource& users, PeriodPass& periods) {
   ActOnStopSignal();
   const UserEntry& user = users.Next();
-  if (user.Ranked) OfferUser(user.Record);
+  if (!user.Ranked || IsExcluded(user.Record)) return;
+  OfferUser(user.Record);
+  periods.Offer(user);
 }
 
-// A source that begins again makes the lists begin again with it.
-bool BeganAgain(UserSource& users) {
+std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
+  choice.OfferSysop = SysopRanked();
+  return OpenUserBase(choice);
+}
+
+// A source that begins again makes the lists, and the periods' pass with its
+// snapshot, begin again with it.
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind) {
   if (!users.BeganAgain()) return false;
   InitRankTables();
   MarkListsKept(users.Kept());
+  periods.reset();
+  periods.emplace(kind, users.Kept());
   return true;
 }
 
@@ -95,34 +110,39 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(Config.UserFilePath.View()));
+  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
     return;
   }
   MarkListsKept(users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
       // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
       // The last record is numbered before it is read, so that a cut one shows its number.
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
-      RankNextUser(*users);
+      RankNextUser(*users, *periods);
     }
-  } while (BeganAgain(*users));
+  } while (BeganAgain(*users, periods, choice.Kind));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
+  periods->Finish();
 }
 
 std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   InitRankTables();
-  const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
   do {
-    while (!users->AtEnd()) RankNextUser(*users);
-  } while (BeganAgain(*users));
+    while (!users->AtEnd()) RankNextUser(*users, *periods);
+  } while (BeganAgain(*users, periods, choice.Kind));
   const std::int32_t walked = users->UsersRead();
   users->Close();
+  periods->Finish();
   return walked;
 }

@@ -13,7 +13,10 @@
 
 // Expects InitRankTables to have run. A user file that cannot be opened is
 // told on the local screen only, and the lists keep their start contents; a
-// record cut short is fault 100.
+// record cut short is fault 100. Both passes leave out the users the
+// exclusion list names (loaded before: LoadExclusionList), offer the sysop
+// when the settings rank the sysop, and, with a history set, rank the
+// periods too (ranking/period_lists.h tells whether they could).
 void RunRankingPass();
 
 // The pass without a screen, for runs with no caller: the lists set up and

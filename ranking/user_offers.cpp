@@ -3,7 +3,46 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ranking/rank_tables.h"
+namespace {
+
+struct Values {
+  std::int64_t MessagesPosted;
+  std::int64_t PrivateMailPosted;
+  std::int64_t Uploads;
+  std::int64_t Downloads;
+  std::int64_t UploadK;
+  std::int64_t DownloadK;
+  std::int64_t MinutesOnline;
+  std::int64_t Calls;
+};
+
+void Offer(const UserRecord& user, const Values& values, RankTables& tables) {
+  const auto insert = [&](int list, std::int64_t value) {
+    InsertRanked(list, user.Name, value, user.Utf8Name, tables);
+  };
+  insert(1, values.MessagesPosted);
+  insert(2, values.MessagesPosted);
+  if (const auto ratio = PostCallRatio(values.MessagesPosted, values.Calls)) {
+    insert(3, *ratio);
+    insert(4, *ratio);
+  }
+  insert(5, values.Calls);
+  insert(6, values.Calls);
+  insert(7, values.MinutesOnline);
+  insert(8, values.MinutesOnline);
+  insert(9, values.Uploads);
+  insert(10, values.Uploads);
+  insert(11, values.Downloads);
+  insert(12, values.Downloads);
+  insert(13, values.PrivateMailPosted);
+  insert(14, values.PrivateMailPosted);
+  insert(15, values.UploadK);
+  insert(16, values.UploadK);
+  insert(17, values.DownloadK);
+  insert(18, values.DownloadK);
+}
+
+}  // namespace
 
 std::optional<std::int64_t> PostCallRatio(std::int64_t messagesPosted, std::int64_t calls) {
   if (calls < 1) return std::nullopt;
@@ -12,25 +51,14 @@ std::optional<std::int64_t> PostCallRatio(std::int64_t messagesPosted, std::int6
   return std::clamp(messagesPosted, -Limit, Limit) * 100 / calls;
 }
 
-void OfferUser(const UserRecord& user) {
-  InsertRanked(1, user.Name, user.MessagesPosted, user.Utf8Name);
-  InsertRanked(2, user.Name, user.MessagesPosted, user.Utf8Name);
-  if (const auto ratio = PostCallRatio(user.MessagesPosted, user.Calls)) {
-    InsertRanked(3, user.Name, *ratio, user.Utf8Name);
-    InsertRanked(4, user.Name, *ratio, user.Utf8Name);
-  }
-  InsertRanked(5, user.Name, user.Calls, user.Utf8Name);
-  InsertRanked(6, user.Name, user.Calls, user.Utf8Name);
-  InsertRanked(7, user.Name, user.MinutesOnline, user.Utf8Name);
-  InsertRanked(8, user.Name, user.MinutesOnline, user.Utf8Name);
-  InsertRanked(9, user.Name, user.Uploads, user.Utf8Name);
-  InsertRanked(10, user.Name, user.Uploads, user.Utf8Name);
-  InsertRanked(11, user.Name, user.Downloads, user.Utf8Name);
-  InsertRanked(12, user.Name, user.Downloads, user.Utf8Name);
-  InsertRanked(13, user.Name, user.PrivateMailPosted, user.Utf8Name);
-  InsertRanked(14, user.Name, user.PrivateMailPosted, user.Utf8Name);
-  InsertRanked(15, user.Name, user.UploadK, user.Utf8Name);
-  InsertRanked(16, user.Name, user.UploadK, user.Utf8Name);
-  InsertRanked(17, user.Name, user.DownloadK, user.Utf8Name);
-  InsertRanked(18, user.Name, user.DownloadK, user.Utf8Name);
+void OfferUser(const UserRecord& user, RankTables& tables) {
+  Offer(user,
+        {user.MessagesPosted, user.PrivateMailPosted, user.Uploads, user.Downloads, user.UploadK, user.DownloadK,
+         user.MinutesOnline, user.Calls},
+        tables);
+}
+
+void OfferIncrease(const UserRecord& user, const Counters& increase, RankTables& tables) {
+  Offer(user, {increase[0], increase[1], increase[2], increase[3], increase[4], increase[5], increase[6], increase[7]},
+        tables);
 }

@@ -53,6 +53,9 @@ void UseUserBaseOption(const std::optional<UserBaseOption>& option);
 struct UserBaseChoice {
   UserBaseKind Kind = UserBaseKind::Telegard;
   std::string Path;
+  // The sysop's own account (user 1) is handed out too, first. Sources leave
+  // it out unless asked, as the lists always have.
+  bool OfferSysop = false;
   // A path from Valdrek.cfg is a DOS path: "\" separates directories, every
   // component is found whatever its case. A path from the command line is
   // found the same way.

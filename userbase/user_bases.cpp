@@ -10,9 +10,9 @@
 
 namespace {
 
-std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const std::string& path) {
+std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const UserBaseChoice& choice) {
   auto users = std::make_unique<UserFileReader>(format);
-  if (!users->Open(path)) return nullptr;
+  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
   return users;
 }
 
@@ -36,11 +36,11 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
     return nullptr;
   }
   switch (choice.Kind) {
-    case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice.Path);
-    case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice.Path);
+    case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice);
+    case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice);
     case UserBaseKind::Synchronet: return OpenSynchronet(choice.Path);
     case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path);
-    case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice.Path);
+    case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice);
     case UserBaseKind::Enigma: return OpenEnigma(choice.Path);
   }
   errno = ENOSYS;

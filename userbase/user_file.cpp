@@ -84,7 +84,7 @@ void UserFileReader::RefuseUnlessWhole() {
   }
 }
 
-void UserFileReader::Start(const UserFileFormat& format) {
+void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   format_ = &format;
   decode_ = DecoderFor(format);
   blockSize_ = BlockSize(format);
@@ -100,9 +100,10 @@ void UserFileReader::Start(const UserFileFormat& format) {
     limit_ = FileSize();
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  for (std::size_t record = 0; record < format.LeadingRecords; ++record) NextRecord();
+  const std::size_t passed = format.LeadingRecords - (offerSysop ? 1 : 0);
+  for (std::size_t record = 0; record < passed; ++record) NextRecord();
   // The BBS numbers its users by record: the leading ones are numbered too.
-  entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(format.LeadingRecords) - 1;
+  entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(passed) - 1;
 }
 
 void UserFileReader::Fill() {

@@ -32,9 +32,12 @@ class UserFileReader final : public UserSource {
   ~UserFileReader() override;
 
   // Opens the case-blind path ("\" separates directories too) and starts the
-  // walk. False, with errno, for an empty path or a file that cannot be
-  // opened; a file too short for the leading records is fault 100.
-  bool Open(std::string_view dosPath) { return OpenFile(dosPath) && (Start(*format_), true); }
+  // walk, offering the sysop (the last leading record, user 1) when asked.
+  // False, with errno, for an empty path or a file that cannot be opened; a
+  // file too short for the leading records is fault 100.
+  bool Open(std::string_view dosPath, bool offerSysop = false) {
+    return OpenFile(dosPath) && (Start(*format_, offerSysop), true);
+  }
 
   // Only opens: false, with errno, as for Open.
   bool OpenFile(std::string_view dosPath);
@@ -43,8 +46,9 @@ class UserFileReader final : public UserSource {
   // database of another kind. Start does so for a format checked whole.
   void RefuseUnlessWhole();
   // Walks the open file in this format: checks it as above where the format
-  // asks for it, then passes the leading records.
-  void Start(const UserFileFormat& format);
+  // asks for it, then passes the leading records (but for the sysop's when
+  // the sysop is offered).
+  void Start(const UserFileFormat& format, bool offerSysop = false);
 
   int Descriptor() const { return descriptor_; }  // for reads (pread) that leave the walk's place alone
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/caller_screen.h"
+#include "tests/support/ranked_periods.h"
 
 namespace {
 
@@ -120,6 +121,66 @@ TEST_F(BulletinMenu, LettersNameTheirLists) {
   const std::pair<char, int> cases[] = {{'A', 1}, {'E', 5}, {'N', 14}, {'O', 15}, {'P', 16}, {'R', 17}, {'S', 18}};
   for (const auto& [letter, list] : cases)
     EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
+}
+
+TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {
+  ShowBulletinMenu();
+  const std::string sent = TakeSent();
+  {
+    RankedPeriods periods(clock_);
+    ShowLists(std::nullopt);
+  }
+  ShowBulletinMenu();
+  EXPECT_EQ(TakeSent(), sent);
+  EXPECT_EQ(TrimmedScreenRow(18), "");
+}
+
+TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
+  RankedPeriods periods(clock_);
+  struct Case {
+    std::optional<Period> Shown;
+    const char* TitleRow;  // columns 2-77 of row 2, the lines around it left out
+    const char* Entry;     // row 18
+    const char* StatusBar;
+  } cases[] = {
+      {std::nullopt, " Valdrek ", "     (T) - This Month's Lists", "Valdrek v3.7"},
+      {Period::Month, " Valdrek: This Month ", "     (T) - This Week's Lists", "Valdrek v3.7 - This Month"},
+      {Period::Week, " Valdrek: This Week ", "     (T) - All-Time Lists", "Valdrek v3.7 - This Week"},
+      {std::nullopt, " Valdrek ", "     (T) - This Month's Lists", "Valdrek v3.7"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      PressKeys("t");
+      EXPECT_EQ(ReadBulletinLetter(), 'T');
+      TurnToNextPeriod();
+    }
+    first = false;
+    EXPECT_EQ(ShownPeriod(), c.Shown) << c.TitleRow;
+    ShowBulletinMenu();
+    std::string title = ScreenRow(2, 2, 77);
+    title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
+    EXPECT_EQ(title, c.TitleRow);
+    EXPECT_EQ(TrimmedScreenRow(18), c.Entry);
+    EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B") << c.Entry;
+    EXPECT_EQ(ScreenRow(24, 2, 59), std::string(c.StatusBar) + std::string(58 - std::string(c.StatusBar).size(), ' '));
+    EXPECT_EQ(ScreenRow(24, 60, 71), "Time Left : ");
+    // The rest of the menu stands as it always has.
+    EXPECT_EQ(TrimmedScreenRow(9), Entry('A', 1) + std::string(38 - Entry('A', 1).size(), ' ') + Entry('B', 2));
+    EXPECT_EQ(TrimmedScreenRow(19), "             Enter bulletin letter or Q to Quit back to the BBS");
+    EXPECT_EQ(LocalCursor().Row, 20);
+    EXPECT_EQ(LocalCursor().Column, 39);
+  }
+}
+
+TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
+  RankedPeriods periods(clock_);
+  Plain();
+  TakeSent();
+  ShowBulletinMenu();
+  const std::string sent = TakeSent();
+  EXPECT_EQ(sent.find(''), std::string::npos);
+  EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "ranking/stats_config.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/ranked_periods.h"
 #include "userbase/user_base_kind.h"
 
 namespace {
@@ -123,6 +124,40 @@ TEST_F(Bulletins, EveryValueStartsInColumnFiftyThreeUnlessTheNameIsTooLong) {
               "9.99999999")
         << entry;
   }
+}
+
+TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
+  RankedPeriods periods(clock_);
+  struct Case {
+    std::optional<Period> Shown;
+    const char* Row4;
+    const char* First;  // entry 1 of Top Callers
+  } cases[] = {
+      {std::nullopt, "", "               1. BETA..............................21 Calls"},
+      {Period::Week, "                                   This Week",
+       "               1. ALPHA.............................3 Calls"},
+      {Period::Last30Days, "                               The Last 30 Days",
+       "               1. ALPHA.............................3 Calls"},
+  };
+  for (const Case& c : cases) {
+    ShowLists(c.Shown);
+    PressKeys("x");
+    ShowBulletin(5);
+    EXPECT_EQ(TrimmedScreenRow(3), "                         Valdrek Test BBS Top Callers") << c.Row4;
+    EXPECT_EQ(TrimmedScreenRow(4), c.Row4);
+    EXPECT_EQ(Colours(4, 1, 80).find_first_not_of("B."), std::string::npos) << c.Row4;
+    EXPECT_EQ(ScreenRow(5), ' ' + Repeat(Line, 77) + "  ") << c.Row4;
+    EXPECT_EQ(TrimmedScreenRow(8), c.First);
+  }
+}
+
+TEST_F(Bulletins, TheTitleBoxOfAPeriod) {
+  RankedPeriods periods(clock_);
+  ShowLists(Period::Month);
+  ShowTitleScreen();
+  EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 28) + " Valdrek: This Month " + Repeat(Line, 27) + "\xB4");
+  EXPECT_EQ(Colours(2, 1, 78), std::string(29, '9') + ".BBBBBBBB.BBBB.BBBBB." + std::string(28, '9'));
+  EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
 }
 
 TEST_F(Bulletins, TheHeaderIsCentredOverTheRules) {

@@ -211,4 +211,63 @@ TEST(CommandLine, UserBaseCases) {
   unsetenv("VALDREK_USERFILE");
 }
 
+// The history's settings and the nightly snapshot; --snapshot needs a history
+// named on the command line or in the environment.
+TEST(CommandLine, HistoryCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    const char* Environment;  // VALDREK_HISTORY, unset when null
+    Action Chosen;
+    std::string Error;
+    HistoryOptions Options;
+  };
+  const std::string noCaller = "--snapshot runs with no caller: it takes no drop file and no --line";
+  const std::vector<Case> cases = {
+      {{"--history", "/bbs/valdrek.db"}, nullptr, Action::RunDoor, "", {"/bbs/valdrek.db", std::nullopt, false}},
+      {{"--history=ON", "--exclude", "EXCLUDE.TXT", "--rank-sysop"},
+       nullptr,
+       Action::RunDoor,
+       "",
+       {"ON", "EXCLUDE.TXT", true}},
+      {{"--snapshot"}, "ON", Action::Snapshot, "", {}},
+      {{"--snapshot", "--history", "Valdrek.db"}, nullptr, Action::Snapshot, "", {"Valdrek.db", std::nullopt, false}},
+      {{"--export", "lists", "--history", "ON"}, nullptr, Action::Export, "", {"ON", std::nullopt, false}},
+      {{"--snapshot"},
+       nullptr,
+       Action::UsageError,
+       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       {}},
+      {{"--snapshot", "--history", "off"},
+       "ON",
+       Action::UsageError,
+       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       {}},
+      {{"--snapshot", "DOOR32.SYS"}, "ON", Action::UsageError, noCaller, {}},
+      {{"--line", "stdio", "--snapshot"}, "ON", Action::UsageError, noCaller, {}},
+      {{"--snapshot", "--export", "lists"},
+       "ON",
+       Action::UsageError,
+       "--export and --snapshot are runs of their own (--export takes the day's snapshot too)",
+       {}},
+      {{"--history", ""}, nullptr, Action::UsageError, "--history: no file named (ON, OFF or a path)", {}},
+      {{"--exclude="}, nullptr, Action::UsageError, "--exclude: no file named", {}},
+      {{"--history"}, nullptr, Action::UsageError, "option '--history' requires an argument", {}},
+      {{"--snapshot", "--help"}, nullptr, Action::ShowHelp, "", {}},
+  };
+  for (const Case& c : cases) {
+    if (c.Environment == nullptr) {
+      unsetenv("VALDREK_HISTORY");
+    } else {
+      setenv("VALDREK_HISTORY", c.Environment, 1);
+    }
+    const std::string label = Label(c.Words) + "VALDREK_HISTORY=" + (c.Environment ? c.Environment : "unset");
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.History.History, c.Options.History) << label;
+    EXPECT_EQ(line.History.Exclude, c.Options.Exclude) << label;
+    EXPECT_EQ(line.History.RankSysop, c.Options.RankSysop) << label;
+  }
+  unsetenv("VALDREK_HISTORY");
+}
+
 }  // namespace

@@ -23,6 +23,8 @@ FORMATS = {
 class User:
     name: str
     values: dict
+    number: int = 0     # the record's number, the BBS's user number
+    raw_name: bytes = b""
 
 
 def read_users(path, layout="2089"):
@@ -42,7 +44,7 @@ def read_users(path, layout="2089"):
             continue
         values = {field: struct.unpack_from(code, record, offset)[0]
                   for field, (offset, code) in form["fields"].items()}
-        users.append(User(raw_name[:36].decode("cp437"), values))
+        users.append(User(raw_name[:36].decode("cp437"), values, start // size, raw_name[:36]))
     return users
 
 

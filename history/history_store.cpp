@@ -1,0 +1,433 @@
+#include "history/history_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/ascii_case.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+
+// "VALD" in the file's header: a file without it is not written to, so that
+// a setting that names a file of the BBS or of another program spoils nothing.
+constexpr int ApplicationId = 0x56414C44;
+constexpr int SchemaVersion = 1;
+constexpr int BusyWaitMilliseconds = 5000;
+constexpr std::string_view SqliteMagic{"SQLite format 3\0", 16};
+
+constexpr const char* Schema =
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE counts(user INTEGER NOT NULL, day INTEGER NOT NULL, person INTEGER NOT NULL,"
+    " counters BLOB NOT NULL, PRIMARY KEY(user, day)) WITHOUT ROWID;"
+    "CREATE TABLE snapshots(day INTEGER PRIMARY KEY, taken TEXT NOT NULL, users INTEGER NOT NULL,"
+    " rows INTEGER NOT NULL);";
+
+// Who holds a slot: the user base's first-on date or permanent id, or where
+// it keeps none, a number made from the name in capitals, kept below zero so
+// that it never equals an id. Two names of one slot give the same number
+// about once in four thousand million.
+std::int64_t PersonOf(const UserEntry& user) {
+  if (user.Since != 0) return user.Since;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char character : user.Record.Name.View()) {
+    hash = (hash ^ static_cast<unsigned char>(AsciiCapital(character))) * 16777619u;
+  }
+  return -1 - static_cast<std::int64_t>(hash);
+}
+
+// The counters of a row as eight zigzag varints: most counts take a byte or
+// two, and one column is read faster than eight.
+constexpr std::size_t MostCounterBytes = 8 * 10;
+
+std::size_t EncodeCounters(const Counters& values, unsigned char* out) {
+  std::size_t length = 0;
+  for (const std::int64_t value : values) {
+    std::uint64_t bits = (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+    while (bits >= 0x80) {
+      out[length++] = static_cast<unsigned char>(bits | 0x80);
+      bits >>= 7;
+    }
+    out[length++] = static_cast<unsigned char>(bits);
+  }
+  return length;
+}
+
+bool DecodeCounters(const unsigned char* bytes, std::size_t size, Counters& values) {
+  std::size_t at = 0;
+  for (std::int64_t& value : values) {
+    std::uint64_t bits = 0;
+    for (int shift = 0;; shift += 7) {
+      if (at == size || shift > 63) return false;
+      const unsigned char byte = bytes[at++];
+      bits |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    value = static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
+  }
+  return at == size;
+}
+
+bool IsDamage(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT: return true;
+    default: return false;
+  }
+}
+
+bool Exec(sqlite3* connection, const char* sql) {
+  return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The one number a query gives; none for no row or a NULL.
+bool QueryNumber(sqlite3* connection, const char* sql, std::int64_t& number, bool& found) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+  const int step = sqlite3_step(statement);
+  found = step == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL;
+  if (found) number = sqlite3_column_int64(statement, 0);
+  return sqlite3_finalize(statement) == SQLITE_OK && (step == SQLITE_ROW || step == SQLITE_DONE);
+}
+
+bool Prepare(sqlite3* connection, const char* sql, sqlite3_stmt*& statement) {
+  return sqlite3_prepare_v3(connection, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) == SQLITE_OK;
+}
+
+// Runs a bound statement once and makes it ready for the next binding.
+bool Run(sqlite3_stmt* statement) {
+  const int step = sqlite3_step(statement);
+  return sqlite3_reset(statement) == SQLITE_OK && step == SQLITE_DONE;
+}
+
+void Finalize(sqlite3_stmt*& statement) {
+  sqlite3_finalize(statement);
+  statement = nullptr;
+}
+
+std::string TakenText() {
+  const CalendarDate date = CurrentClock().Date();
+  const TimeOfDay time = CurrentClock().Time();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", date.Year, date.Month, date.Day, time.Hour,
+                time.Minute, time.Second);
+  return text;
+}
+
+}  // namespace
+
+HistoryPass::~HistoryPass() { Close(); }
+
+bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int32_t today) {
+  shown_ = dosPath;
+  path_ = ResolveDosPath(dosPath);
+  today_ = today;
+  earliest_ = EarliestPeriodStart(today);
+  for (const Period period : AllPeriods) starts_[IndexOf(period)] = PeriodStart(period, today);
+  if (!CheckFile()) return false;
+  if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return Fail(reader_);
+  }
+  sqlite3_extended_result_codes(reader_, 1);
+  sqlite3_busy_timeout(reader_, BusyWaitMilliseconds);
+  if (!MakeSchema(kind) || !CheckSchema(kind)) return false;
+  std::int64_t last = 0;
+  bool found = false;
+  if (!QueryNumber(reader_, "SELECT max(day) FROM snapshots", last, found)) return Fail(reader_);
+  if (found && last > today) {
+    return Fail(shown_ + ": the date " + DayText(today) + " is before the last snapshot's, " +
+                    DayText(static_cast<std::int32_t>(last)) + "; the clock must have gone back",
+                false);
+  }
+  if ((!found || last < today) && !StartSnapshot()) return false;
+  return StartReading();
+}
+
+// Looked at before SQLite opens it: only an empty file or a history of the
+// door's is opened at all.
+bool HistoryPass::CheckFile() {
+  const int descriptor = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return true;  // missing: made; unreadable: SQLite tells why
+  struct stat status {};
+  char header[100];
+  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const ssize_t length = regular && status.st_size > 0 ? pread(descriptor, header, sizeof header, 0) : 0;
+  close(descriptor);
+  if (!regular) return Fail(shown_ + " is not a file", true);
+  if (status.st_size == 0) return true;
+  if (length < static_cast<ssize_t>(sizeof header)) return Fail(shown_ + " is cut short: it is no history", true);
+  if (std::string_view(header, SqliteMagic.size()) != SqliteMagic)
+    return Fail(shown_ + " is not a history of the door", true);
+  const auto byte = [&](int at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(header[at])); };
+  const std::uint32_t id = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+  if (id != static_cast<std::uint32_t>(ApplicationId)) {
+    return Fail(shown_ + " is a database of another program, not a history of the door", true);
+  }
+  return true;
+}
+
+// The tables are made in the file's first transaction, in the rollback
+// journal's mode, so that the header that marks the file as the door's is
+// in the file itself before anything else is; WAL follows. The first run's
+// user base is the history's.
+bool HistoryPass::MakeSchema(UserBaseKind kind) {
+  std::int64_t tables = 0;
+  bool found = false;
+  if (!QueryNumber(reader_, "SELECT count(*) FROM sqlite_schema", tables, found)) return Fail(reader_);
+  if (tables == 0) {
+    if (!Exec(reader_, "BEGIN IMMEDIATE") ||
+        !QueryNumber(reader_, "SELECT count(*) FROM sqlite_schema", tables, found)) {
+      return Fail(reader_);
+    }
+    if (tables == 0) {
+      const std::string settings = "PRAGMA application_id = " + std::to_string(ApplicationId) +
+                                   "; PRAGMA user_version = " + std::to_string(SchemaVersion) + ";";
+      const std::string kindRow =
+          "INSERT INTO meta(key, value) VALUES('kind', '" + std::string(SettingNameOf(kind)) + "');";
+      if (!Exec(reader_, settings.c_str()) || !Exec(reader_, Schema) || !Exec(reader_, kindRow.c_str())) {
+        return Fail(reader_);
+      }
+    }
+    if (!Exec(reader_, "COMMIT")) return Fail(reader_);
+  }
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(reader_, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) != SQLITE_OK) return Fail(reader_);
+  const bool wal = sqlite3_step(mode) == SQLITE_ROW &&
+                   SameIgnoringAsciiCase(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
+  if (!wal) return Fail(reader_);
+  return true;
+}
+
+bool HistoryPass::CheckSchema(UserBaseKind kind) {
+  std::int64_t version = 0;
+  bool found = false;
+  if (!QueryNumber(reader_, "PRAGMA user_version", version, found)) return Fail(reader_);
+  if (version != SchemaVersion) return Fail(shown_ + " is a history of another version of the door", true);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(reader_, "SELECT value FROM meta WHERE key = 'kind'", -1, &statement, nullptr) != SQLITE_OK) {
+    return Fail(reader_);
+  }
+  const int step = sqlite3_step(statement);
+  const std::string kept = step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) : "";
+  sqlite3_finalize(statement);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) return Fail(reader_);
+  if (kept != SettingNameOf(kind)) {
+    return Fail(shown_ + " is the history of a user base of another kind (" + (kept.empty() ? "none" : kept) +
+                    "), not of this one (" + std::string(SettingNameOf(kind)) + ")",
+                true);
+  }
+  for (const char* tables :
+       {"SELECT user, day, person, counters FROM counts", "SELECT day, taken, users, rows FROM snapshots"}) {
+    sqlite3_stmt* probe = nullptr;
+    const int prepared = sqlite3_prepare_v2(reader_, tables, -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (prepared != SQLITE_OK) return Fail(shown_ + " is damaged: its tables are not a history's", true);
+  }
+  return true;
+}
+
+bool HistoryPass::StartSnapshot() {
+  if (sqlite3_open_v2(path_.c_str(), &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return Fail(writer_);
+  }
+  sqlite3_extended_result_codes(writer_, 1);
+  sqlite3_busy_timeout(writer_, BusyWaitMilliseconds);
+  if (!Exec(writer_, "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576")) return Fail(writer_);
+  if (sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if ((sqlite3_errcode(writer_) & 0xFF) != SQLITE_BUSY) return Fail(writer_);
+    // Another run has held the lock for the whole wait: it takes the snapshot.
+    sqlite3_close(writer_);
+    writer_ = nullptr;
+    return true;
+  }
+  std::int64_t last = 0;
+  bool found = false;
+  if (!QueryNumber(writer_, "SELECT max(day) FROM snapshots", last, found)) return Fail(writer_);
+  if (found && last >= today_) {
+    // Another run took it while this one waited.
+    Exec(writer_, "ROLLBACK");
+    sqlite3_close(writer_);
+    writer_ = nullptr;
+    return true;
+  }
+  if (!Prepare(writer_, "INSERT INTO counts(user, day, person, counters) VALUES(?1, ?2, ?3, ?4)", insertRow_) ||
+      !Prepare(writer_, "DELETE FROM counts WHERE user = ?1 AND day < ?2", deleteRows_)) {
+    return Fail(writer_);
+  }
+  return true;
+}
+
+// Begun once the writer holds its lock, the reading sees every snapshot
+// committed before this one.
+bool HistoryPass::StartReading() {
+  if (!Exec(reader_, "BEGIN") ||
+      !Prepare(reader_, "SELECT user, day, person, counters FROM counts ORDER BY user, day", counts_)) {
+    return Fail(reader_);
+  }
+  return StepCounts();
+}
+
+bool HistoryPass::StepCounts() {
+  const int step = sqlite3_step(counts_);
+  if (step == SQLITE_ROW) {
+    countsAt_ = sqlite3_column_int64(counts_, 0);
+    return true;
+  }
+  countsAt_ = INT64_MAX;
+  return step == SQLITE_DONE || Fail(reader_);
+}
+
+// The user's rows, and whose they are: the person of the latest row, since
+// a slot passed on keeps only the new person's.
+bool HistoryPass::CollectRows(std::int64_t user) {
+  rows_.clear();
+  person_ = 0;  // no one's
+  while (countsAt_ == user) {
+    DayCounters row;
+    const std::int64_t day = sqlite3_column_int64(counts_, 1);
+    person_ = sqlite3_column_int64(counts_, 2);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(counts_, 3));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(counts_, 3));
+    if (day < INT32_MIN || day > today_ || !DecodeCounters(bytes, size, row.Values)) {
+      return Fail(shown_ + " is damaged: a row of user " + std::to_string(user) + " makes no sense", true);
+    }
+    row.Day = static_cast<std::int32_t>(day);
+    rows_.push_back(row);
+    if (!StepCounts()) return false;
+  }
+  return true;
+}
+
+bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
+  if (Failed()) return false;
+  const std::int64_t number = user.UserNumber;
+  if (number <= lastNumber_) {
+    increases.fill({});
+    return true;
+  }
+  lastNumber_ = number;
+  if (!PassUsersBefore(number) || !CollectRows(number)) return false;
+  const std::int64_t person = PersonOf(user);
+  const bool earlier = !rows_.empty();
+  if (person_ != person) rows_.clear();
+  const Counters now = CountersOf(user.Record);
+  if (Snapshotting()) {
+    if (earlier && rows_.empty() && !DeleteRowsBefore(number, INT64_MAX)) return false;
+    if (rows_.empty() || rows_.back().Values != now) {
+      unsigned char bytes[MostCounterBytes];
+      sqlite3_bind_int64(insertRow_, 1, number);
+      sqlite3_bind_int64(insertRow_, 2, today_);
+      sqlite3_bind_int64(insertRow_, 3, person);
+      sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(now, bytes)), SQLITE_STATIC);
+      if (!Run(insertRow_)) return Fail(writer_);
+      ++written_;
+    }
+    if (!Prune(number)) return false;
+    // The snapshot being taken is the day's: a period that starts today counts from it.
+    rows_.push_back({today_, now});
+  }
+  ++followed_;
+  increases = IncreasesSince(starts_, rows_, now);
+  return true;
+}
+
+// Users of the history that the user base no longer ranks: deleted, gone, or
+// put on the exclusion list.
+bool HistoryPass::PassUsersBefore(std::int64_t user) {
+  while (countsAt_ < user) {
+    const std::int64_t gone = countsAt_;
+    if (!CollectRows(gone)) return false;
+    if (Snapshotting() && !LetGo(gone)) return false;
+  }
+  return true;
+}
+
+// Kept while a period may still need the rows, so that a user base replaced
+// for a day or a user restored keeps the history; pruned like any user's.
+bool HistoryPass::LetGo(std::int64_t user) {
+  if (rows_.back().Day > earliest_) return Prune(user);
+  return DeleteRowsBefore(user, INT64_MAX);
+}
+
+// Of the rows on or before the earliest period start only the latest counts.
+bool HistoryPass::Prune(std::int64_t user) {
+  std::size_t latest = 0;
+  while (latest + 1 < rows_.size() && rows_[latest + 1].Day <= earliest_) ++latest;
+  if (latest == 0 || rows_[latest].Day > earliest_) return true;
+  if (!DeleteRowsBefore(user, rows_[latest].Day)) return false;
+  rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(latest));
+  return true;
+}
+
+bool HistoryPass::DeleteRowsBefore(std::int64_t user, std::int64_t day) {
+  sqlite3_bind_int64(deleteRows_, 1, user);
+  sqlite3_bind_int64(deleteRows_, 2, day);
+  return Run(deleteRows_) || Fail(writer_);
+}
+
+bool HistoryPass::Finish() {
+  if (Failed()) return false;
+  if (!PassUsersBefore(INT64_MAX)) return false;
+  Finalize(counts_);
+  if (!Exec(reader_, "COMMIT")) return Fail(reader_);
+  if (Snapshotting()) {
+    sqlite3_stmt* snapshot = nullptr;
+    if (!Prepare(writer_, "INSERT INTO snapshots(day, taken, users, rows) VALUES(?1, ?2, ?3, ?4)", snapshot)) {
+      return Fail(writer_);
+    }
+    const std::string taken = TakenText();
+    sqlite3_bind_int64(snapshot, 1, today_);
+    sqlite3_bind_text(snapshot, 2, taken.c_str(), static_cast<int>(taken.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(snapshot, 3, followed_);
+    sqlite3_bind_int64(snapshot, 4, written_);
+    const bool inserted = Run(snapshot);
+    sqlite3_finalize(snapshot);
+    const std::string prune = "DELETE FROM snapshots WHERE day < " + std::to_string(earliest_);
+    if (!inserted || !Exec(writer_, prune.c_str()) || !Exec(writer_, "COMMIT")) return Fail(writer_);
+  }
+  Close();
+  return true;
+}
+
+bool HistoryPass::Fail(sqlite3* connection) {
+  if (connection == nullptr) return Fail(shown_ + ": out of memory", false);
+  std::string words = shown_ + ": " + sqlite3_errmsg(connection);
+  const int code = sqlite3_extended_errcode(connection);
+  // SQLite's words for a file it could not open or write say nothing of why.
+  const bool withReason = (code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_IOERR;
+  if (withReason && sqlite3_system_errno(connection) != 0) {
+    words += std::string(" (") + std::strerror(sqlite3_system_errno(connection)) + ")";
+  }
+  return Fail(words, IsDamage(code));
+}
+
+bool HistoryPass::Fail(std::string problem, bool damaged) {
+  if (!Failed()) {
+    problem_ = std::move(problem);
+    damaged_ = damaged;
+  }
+  Close();
+  return false;
+}
+
+void HistoryPass::Close() {
+  for (sqlite3_stmt** statement : {&counts_, &insertRow_, &deleteRows_}) {
+    Finalize(*statement);
+  }
+  // Closing with a transaction open rolls it back.
+  sqlite3_close(writer_);
+  sqlite3_close(reader_);
+  writer_ = reader_ = nullptr;
+}
