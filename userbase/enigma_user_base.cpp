@@ -37,8 +37,9 @@ EnigmaUserBase::EnigmaUserBase()
 
 EnigmaUserBase::~EnigmaUserBase() { Finalize(); }
 
-bool EnigmaUserBase::Open(std::string_view dosPath) {
+bool EnigmaUserBase::Open(std::string_view dosPath, bool offerSysop) {
   dosPath_ = std::string(dosPath);
+  offerSysop_ = offerSysop;
   if (!database_.Open(dosPath_)) return false;
   readings_ = 1;
   Begin();
@@ -73,7 +74,7 @@ bool EnigmaUserBase::Step(sqlite3_stmt* statement) {
 
 bool EnigmaUserBase::StepUsers() {
   bool row = Step(users_);
-  if (row && sqlite3_column_int64(users_, 0) == RootUserId) row = Step(users_);
+  if (row && !offerSysop_ && sqlite3_column_int64(users_, 0) == RootUserId) row = Step(users_);
   return row;
 }
 

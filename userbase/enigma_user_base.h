@@ -4,7 +4,7 @@
 // opened read-only (userbase/sqlite_read_only.h), the users and the
 // properties the door ranks read in one pass, in one read transaction, so
 // that they are one snapshot however ENiGMA writes meanwhile. The users come
-// in the order of their ids; id 1, the sysop, is left out.
+// in the order of their ids; id 1, the sysop, is left out unless offered.
 //
 //   EnigmaUserBase users;
 //   if (!users.Open(path)) { missing or unreadable: errno says why }
@@ -31,7 +31,7 @@ class EnigmaUserBase final : public UserSource {
 
   // False, with errno, for a file that is missing or cannot be opened; a
   // file that is not an ENiGMA user database ends through FailUserBase.
-  bool Open(std::string_view dosPath);
+  bool Open(std::string_view dosPath, bool offerSysop = false);
 
   // Reads the next user ahead, so a database error ends the run here.
   bool AtEnd() override;
@@ -51,6 +51,7 @@ class EnigmaUserBase final : public UserSource {
 
   ReadOnlyDatabase database_;
   std::string dosPath_;
+  bool offerSysop_ = false;
   sqlite3_stmt* users_ = nullptr;
   sqlite3_stmt* properties_ = nullptr;
   bool userRow_ = false;      // users_ is on a row not yet read

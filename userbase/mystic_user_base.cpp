@@ -165,12 +165,12 @@ const UserFileFormat& MysticLayoutOf(std::string_view usersPath, int descriptor)
                "; put Mystic's mystic.dat beside the data folder, or set mysticbbs to its folder");
 }
 
-std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath) {
+std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath, bool offerSysop) {
   // Both layouts frame the file alike: one that is no users.dat at all is
   // told so before its version is asked.
   auto users = std::make_unique<UserFileReader>(Mystic110UserFile);
   if (!users->OpenFile(usersPath)) return nullptr;
   users->RefuseUnlessWhole();
-  users->Start(MysticLayoutOf(usersPath, users->Descriptor()));
+  users->Start(MysticLayoutOf(usersPath, users->Descriptor()), offerSysop);
   return users;
 }

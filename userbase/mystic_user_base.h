@@ -36,4 +36,5 @@ const UserFileFormat& MysticLayoutOf(std::string_view usersPath, int descriptor)
 
 // None, with errno, for a file that cannot be opened; a file that is no
 // Mystic users.dat, or whose layout cannot be told, ends through FailUserBase.
-std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath);
+// The sysop, record 0, comes first when offered.
+std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath, bool offerSysop = false);

@@ -43,7 +43,7 @@ SynchronetUserBase::~SynchronetUserBase() {
 
 std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
 
-bool SynchronetUserBase::Open(std::string_view path) {
+bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   if (descriptor_ >= 0) Close();
   shape_ = {};
   position_ = filled_ = 0;
@@ -68,8 +68,8 @@ bool SynchronetUserBase::Open(std::string_view path) {
   shape_ = *shape;
   // A block and the first byte after it, which tells whether the file goes on.
   buffer_.resize(std::max(buffer_.size(), RecordsPerBlock * shape_.RecordSize + 1));
-  nextRecord_ = 1;
-  entry_.UserNumber = 1;
+  nextRecord_ = offerSysop ? 0 : 1;
+  entry_.UserNumber = static_cast<std::int32_t>(nextRecord_);
   return true;
 }
 

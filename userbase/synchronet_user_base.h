@@ -6,8 +6,8 @@
 // block of records to a pread(2), each under a shared lock of the bytes
 // read, as Synchronet's own readers take it: the BBS writes a record under
 // an exclusive lock of its bytes, so no record is read half written, and no
-// lock is held past one read. Record 0 is the sysop, user 1, and is never
-// handed out.
+// lock is held past one read. Record 0 is the sysop, user 1, handed out
+// only when asked.
 //
 //   SynchronetUserBase users;
 //   if (!users.Open(path)) { report it; return; }
@@ -33,8 +33,9 @@ class SynchronetUserBase final : public UserSource {
   // Opens the case-blind path and reads the first record to tell the layout.
   // False, with errno, for an empty path or a file that cannot be opened. A
   // file of neither layout, and a user.dat with the user.tab of an upgraded
-  // board beside it, end through FailUserBase.
-  bool Open(std::string_view path);
+  // board beside it, end through FailUserBase. The sysop comes first when
+  // offered.
+  bool Open(std::string_view path, bool offerSysop = false);
 
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) ReadBlock();

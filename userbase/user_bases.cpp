@@ -16,15 +16,15 @@ std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const U
   return users;
 }
 
-std::unique_ptr<UserSource> OpenSynchronet(const std::string& path) {
+std::unique_ptr<UserSource> OpenSynchronet(const UserBaseChoice& choice) {
   auto users = std::make_unique<SynchronetUserBase>();
-  if (!users->Open(path)) return nullptr;
+  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
   return users;
 }
 
-std::unique_ptr<UserSource> OpenEnigma(const std::string& path) {
+std::unique_ptr<UserSource> OpenEnigma(const UserBaseChoice& choice) {
   auto users = std::make_unique<EnigmaUserBase>();
-  if (!users->Open(path)) return nullptr;
+  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
   return users;
 }
 
@@ -38,10 +38,10 @@ std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
   switch (choice.Kind) {
     case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice);
     case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice);
-    case UserBaseKind::Synchronet: return OpenSynchronet(choice.Path);
-    case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path);
+    case UserBaseKind::Synchronet: return OpenSynchronet(choice);
+    case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path, choice.OfferSysop);
     case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice);
-    case UserBaseKind::Enigma: return OpenEnigma(choice.Path);
+    case UserBaseKind::Enigma: return OpenEnigma(choice);
   }
   errno = ENOSYS;
   return nullptr;

@@ -67,6 +67,15 @@ class EnigmaBoard(unittest.TestCase):
         lists = self.export_lists({}, ("--userbase", "enigma:db/user.sqlite3"))
         self.assertEqual(lists, ranked_lists(read_users(os.path.join(self.node.path, "db", "user.sqlite3"))))
 
+    def test_the_sysop_is_in_the_lists_only_when_asked(self):
+        for asked in (False, True):
+            with self.subTest(asked=asked):
+                environment = {"VALDREK_USERFILE": "enigma"}
+                if asked:
+                    environment["VALDREK_RANK_SYSOP"] = "on"
+                names = {name for ranked in self.export_lists(environment).values() for name, _ in ranked}
+                self.assertEqual("THE SYSOP" in names, asked)
+
     def test_an_ansi_caller_sees_the_same_lists(self):
         lists = ranked_lists(read_users(self.node.user_file, bulletin_names=True))
         door = DoorSession(self.node, environment={"VALDREK_USERFILE": "enigma"})

@@ -3,10 +3,12 @@ the base as the oracle reads it, told by mystic.dat or by the records; the
 minutes lists say Mystic keeps no such count; a file that is no users.dat,
 or whose version nothing tells, is refused with one clear line."""
 
+import json
 import os
 import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 from door import MAKE_USERLST, DoorSession, Node
@@ -81,6 +83,22 @@ class MysticBase(unittest.TestCase, BaseChecks):
         os.makedirs(elsewhere)
         shutil.move(os.path.join(node.path, "mystic.dat"), os.path.join(elsewhere, "MYSTIC.DAT"))
         self.assert_export_gives(node, {**ENVIRONMENT, "mysticbbs": elsewhere}, lists, NOT_KEPT)
+
+    def test_the_sysop_is_in_the_lists_only_when_asked(self):
+        for layout, seed in (("1.10", 45), ("1.12", 46)):
+            node = mystic_node(layout, seed)
+            self.addCleanup(node.cleanup)
+            for asked in (False, True):
+                with self.subTest(layout=layout, asked=asked):
+                    out = tempfile.mkdtemp(prefix="valdrek-export-")
+                    self.addCleanup(shutil.rmtree, out, True)
+                    environment = {**ENVIRONMENT, "VALDREK_RANK_SYSOP": "on"} if asked else ENVIRONMENT
+                    result = run_export(node, out, environment)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    with open(os.path.join(out, "lists.json"), encoding="utf-8") as source:
+                        document = json.load(source)
+                    names = {item["name"] for entry in document["lists"] for item in entry["entries"]}
+                    self.assertEqual("THE SYSOP" in names, asked)
 
     def test_a_base_that_is_no_users_dat_ends_the_export_with_code_4(self):
         node = Node(users=None, bbs_name=BBS_NAME, user_file=USERS_DAT)

@@ -108,6 +108,17 @@ class SynchronetBoard(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(exported_lists(files), ranked_lists(read_users(path)))
 
+    def test_the_sysop_is_in_the_lists_only_when_asked(self):
+        for generator_format, name in LAYOUTS:
+            with self.subTest(name):
+                node = base_node(self, generator_format, name, users=40, seed=6)
+                for asked in (False, True):
+                    environment = {**SYNCHRONET, "VALDREK_RANK_SYSOP": "on"} if asked else SYNCHRONET
+                    result, files = export(node, environment)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    names = {entry for ranked in exported_lists(files).values() for entry, _ in ranked}
+                    self.assertEqual("THE SYSOP" in names, asked)
+
     def test_a_socket_door_names_the_base_on_its_command_line(self):
         """The set-up of the guide: SCFG's socket door on DOOR32.SYS, the base
         named by --userbase, the drop file in Synchronet's node directory."""

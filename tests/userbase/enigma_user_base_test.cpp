@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/userbase/enigma_fixture.h"
 #include "tools/enigma_user_base_writer.h"
+#include "userbase/user_bases.h"
 
 namespace {
 
@@ -97,6 +98,45 @@ TEST_F(EnigmaWalk, HandsOutTheUsersByIdWithoutTheSysop) {
       EXPECT_EQ((*users)[index].Posts, expected[index].first);
       EXPECT_EQ((*users)[index].Calls, 0);
     }
+  }
+}
+
+// Offered, the sysop comes first as user 1, counted among the users read,
+// and still out of the lists when disabled.
+TEST_F(EnigmaWalk, HandsOutTheSysopFirstWhenOffered) {
+  struct Case {
+    bool Offered;
+    const char* SysopStatus;
+    std::vector<std::int32_t> Numbers;
+  } cases[] = {
+      {false, "2", {2, 3}},
+      {true, "2", {1, 2, 3}},
+      {true, "1", {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Offered ? "offered" : "not offered") + ", status " + c.SysopStatus);
+    EnigmaRow root = EnigmaRoot();
+    root.Values.front().second = c.SysopStatus;
+    const TempDir dir;
+    WriteEnigmaBase(dir.File("user.sqlite3"), {{3, "three", {}}, root, {2, "two", {}}});
+    UserBaseChoice choice{UserBaseKind::Enigma, dir.File("user.sqlite3")};
+    choice.OfferSysop = c.Offered;
+    const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+    ASSERT_NE(users, nullptr);
+    std::vector<std::int32_t> numbers;
+    bool sysopRanked = false;
+    while (!users->AtEnd()) {
+      const UserEntry& user = users->Next();
+      numbers.push_back(user.UserNumber);
+      if (user.UserNumber != 1) continue;
+      EXPECT_EQ(user.Record.Name.Str(), "sysop");
+      EXPECT_EQ(user.Record.MessagesPosted, 999999);
+      sysopRanked = user.Ranked;
+    }
+    EXPECT_EQ(users->UsersRead(), static_cast<std::int32_t>(c.Numbers.size()));
+    users->Close();
+    EXPECT_EQ(numbers, c.Numbers);
+    EXPECT_EQ(sysopRanked, c.Offered && std::string_view(c.SysopStatus) == "2");
   }
 }
 

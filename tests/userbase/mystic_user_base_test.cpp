@@ -223,6 +223,45 @@ TEST_F(MysticBase, NeverHandsOutTheSysop) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "None");
 }
 
+// Offered, the sysop comes first as user 1, still left out of the lists
+// when deleted.
+TEST_F(MysticBase, HandsOutTheSysopFirstWhenOffered) {
+  struct Case {
+    bool Offered;
+    std::uint32_t SysopFlags;
+    std::vector<std::int32_t> Numbers;
+    bool SysopRanked;
+  } cases[] = {
+      {false, 0x00, {2}, false},
+      {true, 0x00, {1, 2}, true},
+      {true, 0x04, {1, 2}, false},
+  };
+  for (const Layout* layout : {&Mystic110, &Mystic112}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(layout->Version) + (c.Offered ? " offered" : "") + " flags " +
+                   std::to_string(c.SysopFlags));
+      Write(User(*layout, "SYSOP", 1).Number(Flags, 4, c.SysopFlags).Number(layout->Posts, 4, 99).Bytes() +
+                User(*layout, "USER").Number(layout->Posts, 4, 5).Bytes(),
+            layout->Version);
+      UserBaseChoice choice{UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")};
+      choice.OfferSysop = c.Offered;
+      const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+      ASSERT_NE(users, nullptr);
+      const std::vector<Walked> walked = WalkSource(*users);
+      ASSERT_EQ(walked.size(), c.Numbers.size());
+      for (std::size_t index = 0; index < walked.size(); ++index) {
+        EXPECT_EQ(walked[index].Number, c.Numbers[index]);
+      }
+      if (c.Offered) {
+        EXPECT_EQ(walked.front().Name, "SYSOP");
+        EXPECT_EQ(walked.front().Ranked, c.SysopRanked);
+        EXPECT_EQ(walked.front().Record.MessagesPosted, 99);
+      }
+      EXPECT_EQ(walked.back().Name, "USER");
+    }
+  }
+}
+
 TEST_F(MysticBase, TiesBreakByUserNumberAsForTelegard) {
   std::string file = Sysop(Mystic110);
   for (const char* name : {"FIRST", "SECOND"}) {

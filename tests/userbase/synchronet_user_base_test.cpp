@@ -121,6 +121,52 @@ TEST_F(SynchronetWalk, ABaseOfTheSysopAloneHoldsNoUsers) {
   EXPECT_TRUE(WalkBytes(DatUser("THE SYSOP"), "user.dat").empty());
 }
 
+// Offered, the sysop comes first as user 1, counted among the users read,
+// and still out of the lists when deleted.
+TEST_F(SynchronetWalk, HandsOutTheSysopFirstWhenOffered) {
+  struct Case {
+    bool Offered;
+    bool SysopDeleted;
+    std::vector<std::int32_t> Numbers;
+  } cases[] = {
+      {false, false, {2, 3}},
+      {true, false, {1, 2, 3}},
+      {true, true, {1, 2, 3}},
+  };
+  for (const bool tab : {true, false}) {
+    for (const Case& c : cases) {
+      const char* name = tab ? "user.tab" : "user.dat";
+      SCOPED_TRACE(std::string(name) + (c.Offered ? " offered" : "") + (c.SysopDeleted ? " deleted" : ""));
+      const TempDir dir;
+      std::string bytes = tab ? TabUser(1, "THE SYSOP", {{37, "99"}}) : DatUser("THE SYSOP", {{418, "99"}});
+      if (c.SysopDeleted) {
+        bytes = tab ? TabUser(1, "THE SYSOP", {{37, "99"}, {16, "20117"}})
+                    : DatUser("THE SYSOP", {{418, "99"}, {538, "20117"}});
+      }
+      bytes += tab ? TabUser(2, "FIRST") + TabUser(3, "LAST") : DatUser("FIRST") + DatUser("LAST");
+      dir.Write(name, bytes);
+      UserBaseChoice choice{UserBaseKind::Synchronet, dir.File(name)};
+      choice.OfferSysop = c.Offered;
+      const std::unique_ptr<UserSource> users = OpenUserBase(choice);
+      ASSERT_NE(users, nullptr);
+      std::vector<Walked> walked;
+      while (!users->AtEnd()) walked.push_back(Take(users->Next()));
+      EXPECT_EQ(users->UsersRead(), static_cast<std::int32_t>(c.Numbers.size()));
+      users->Close();
+      ASSERT_EQ(walked.size(), c.Numbers.size());
+      for (std::size_t index = 0; index < walked.size(); ++index) {
+        EXPECT_EQ(walked[index].Number, c.Numbers[index]);
+      }
+      if (c.Offered) {
+        EXPECT_EQ(walked.front().Name, "THE SYSOP");
+        EXPECT_EQ(walked.front().Ranked, !c.SysopDeleted);
+        EXPECT_EQ(walked.front().Record.MessagesPosted, 99);
+      }
+      EXPECT_EQ(walked.back().Name, "LAST");
+    }
+  }
+}
+
 // Blocks of 64 records: the walk across their edges, and NextIsLast.
 TEST_F(SynchronetWalk, WalksAcrossBlocksAndTellsTheLastUser) {
   for (const int users : {63, 64, 65, 127, 128, 200}) {
