@@ -183,14 +183,31 @@ LeadingNumber LeadingDecimal(std::span<const unsigned char> record, std::size_t 
 }
 
 // The same, for the counts of fewer than eight digits, nearly all, read
-// from one word without a loop.
+// from one word without a loop; with SSE2, in its registers, where the
+// constants stay put.
 __attribute__((always_inline)) inline LeadingNumber Decimal(std::span<const unsigned char> record, std::size_t begin,
                                                             std::size_t end) {
   if (begin + 8 <= record.size()) {
+#if defined(__SSE2__)
+    const __m128i values = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(record.data() + begin)),
+                                        _mm_set1_epi8('0'));  // a digit's byte is 0-9 now, and only a digit's
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(values, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const auto digitBytes = static_cast<unsigned>(_mm_movemask_epi8(isDigit));  // the high eight are none
+    const std::size_t digits = std::min<std::size_t>(LowestBit(~digitBytes), end - begin);
+    if (digits < 8) {
+      // Shifted up so that zeros stand before the digits, then added pairwise.
+      __m128i value = _mm_sll_epi64(values, _mm_cvtsi32_si128(static_cast<int>(8 * (8 - digits))));
+      value = _mm_srli_epi16(_mm_mullo_epi16(value, _mm_set1_epi16(2561)), 8);
+      value = _mm_madd_epi16(value, _mm_set1_epi32(1 << 16 | 100));
+      value = _mm_madd_epi16(_mm_packs_epi32(value, value), _mm_set1_epi32(1 << 16 | 10000));
+      return {static_cast<std::uint64_t>(_mm_cvtsi128_si32(value)), digits};
+    }
+#else
     const std::uint64_t bytes = EightBytes(record.data() + begin);
     const std::uint64_t stops = NonDigitBytes(bytes);
     const std::size_t digits = std::min<std::size_t>(stops == 0 ? 8 : LowestBit(stops) / 8, end - begin);
     if (digits < 8) return {DigitsValue(bytes, digits), digits};
+#endif
   }
   return LeadingDecimal(record, begin, end);
 }
