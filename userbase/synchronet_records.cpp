@@ -95,15 +95,6 @@ constexpr std::uint64_t HexValue(std::uint64_t word, std::size_t count) {
   return (value & 0x0000FFFF0000FFFFu) * 281474976710657u >> 32;
 }
 
-// The set bits of a mask, without the popcount instruction, which the
-// machines the package is built for need not have.
-constexpr int BitsSet(std::uint64_t mask) {
-  mask -= mask >> 1 & 0x5555555555555555u;
-  mask = (mask & 0x3333333333333333u) + (mask >> 2 & 0x3333333333333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
-}
-
 // A bit for each TAB of 64 bytes, the first byte's the lowest.
 __attribute__((always_inline)) inline std::uint64_t TabsIn64(const unsigned char* bytes) {
 #if defined(__SSE2__)
@@ -140,7 +131,13 @@ __attribute__((always_inline)) inline int TabsCountedIn64(const unsigned char* b
   const __m128i halves = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), found), _mm_setzero_si128());
   return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
 #else
-  return BitsSet(TabsIn64(bytes));
+  // The set bits of the mask, without the popcount instruction, which the
+  // machines the package is built for need not have.
+  std::uint64_t mask = TabsIn64(bytes);
+  mask -= mask >> 1 & 0x5555555555555555u;
+  mask = (mask & 0x3333333333333333u) + (mask >> 2 & 0x3333333333333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
 #endif
 }
 
