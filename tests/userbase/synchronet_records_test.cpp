@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -145,6 +146,64 @@ TEST(UserTabRecord, ReadsNumbersByTheirLeadingDigits) {
     EXPECT_EQ(user.Record.MessagesPosted, c.Count) << "[" << c.Text << "]";
     EXPECT_EQ(user.Record.UploadK, c.Kilobytes) << "[" << c.Text << "]";
   }
+}
+
+// Every length a count can have, in each layout as wide as its field
+// allows: a count is read one way up to seven digits and another past them.
+TEST(SynchronetRecords, ReadsCountsOfEveryLength) {
+  const std::string digits = "12345678909876543210";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    const std::string text = digits.substr(0, length);
+    const std::uint64_t exact = std::stoull(text);
+    const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(exact, Most));
+    const auto kilobytes = static_cast<std::int64_t>(exact / 1024);
+    const UserEntry tab = ReadTab(TabUser(2, "COUNTER", {{37, text}, {42, text}}));
+    EXPECT_EQ(tab.Record.MessagesPosted, count) << "user.tab [" << text << "]";
+    EXPECT_EQ(tab.Record.UploadK, kilobytes) << "user.tab [" << text << "]";
+    const auto etx = [&](std::size_t width) { return text + std::string(width - length, '\x03'); };
+    if (length <= 5) {
+      EXPECT_EQ(ReadDat(DatUser("COUNTER", {{418, etx(5)}})).Record.MessagesPosted, count)
+          << "user.dat [" << text << "]";
+    }
+    if (length <= 10) {
+      EXPECT_EQ(ReadDat(DatUser("COUNTER", {{445, etx(10)}})).Record.UploadK, kilobytes) << "user.dat [" << text << "]";
+    }
+  }
+}
+
+// The TABs are looked for 64 bytes at a time: the fields read are the same
+// wherever their TABs fall among those steps, with steps that hold no TAB
+// at all before MISC and among the counts.
+TEST(UserTabRecord, ReadsTheFieldsWhereverTheirTabsFall) {
+  std::map<int, std::string> fields{{1, "PLACED"}, {16, "41"}, {31, "20190101T000000Z"}};
+  for (int field = 32; field <= 45; ++field) fields[field] = std::to_string(field * 1013 + 7);
+  const auto expectRead = [](const std::map<int, std::string>& placed, const std::string& what) {
+    const UserEntry user = ReadTab(TabLine(2, placed));
+    EXPECT_EQ(user.Record.Name.View(), "PLACED") << what;
+    EXPECT_FALSE(user.Ranked) << what;
+    EXPECT_EQ(user.Since, 1546300800) << what;
+    EXPECT_EQ(user.Record.Calls, 32 * 1013 + 7) << what;
+    EXPECT_EQ(user.Record.MinutesOnline, 34 * 1013 + 7) << what;
+    EXPECT_EQ(user.Record.MessagesPosted, 37 * 1013 + 7) << what;
+    EXPECT_EQ(user.Record.PrivateMailPosted, 38 * 1013 + 7 + 39 * 1013 + 7) << what;
+    EXPECT_EQ(user.Record.UploadK, (42 * 1013 + 7) / 1024) << what;
+    EXPECT_EQ(user.Record.Uploads, 43 * 1013 + 7) << what;
+    EXPECT_EQ(user.Record.DownloadK, (44 * 1013 + 7) / 1024) << what;
+    EXPECT_EQ(user.Record.Downloads, 45 * 1013 + 7) << what;
+  };
+  // Unread fields of every length before the alias, MISC, the first-on
+  // time and DLS move each field read past every place in a step.
+  for (const int filler : {0, 2, 17, 30, 40}) {
+    for (std::size_t length = 0; length <= 130; ++length) {
+      std::map<int, std::string> placed = fields;
+      placed[filler] = std::string(length, filler == 0 ? '7' : 'f');
+      expectRead(placed, "field " + std::to_string(filler) + " of " + std::to_string(length) + " bytes");
+    }
+  }
+  std::map<int, std::string> longFields = fields;
+  longFields[5] = std::string(200, 'a');
+  longFields[35] = std::string(150, '5');
+  expectRead(longFields, "steps without a TAB");
 }
 
 TEST(UserTabRecord, AddsFeedbackToEMailWithoutWrapping) {
