@@ -21,15 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/bulletins.h"
-#include "localscreen/local_console.h"
-#include "localscreen/video_memory.h"
-#include "localscreen/wait.h"
 #include "ranking/rank_tables.h"
-#include "ranking/ranking_pass.h"
-#include "ranking/stats_config.h"
-#include "session/session.h"
 #include "tests/fuzz/harness.h"
+#include "tests/fuzz/ranking_run.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/wwiv_user_file.h"
@@ -40,42 +34,7 @@ constexpr UserBaseKind Kind = UserBaseKind::USER_BASE_KIND;
 constexpr bool IsMystic = Kind == UserBaseKind::Mystic;
 // Both Mystic layouts frame the file alike.
 constexpr const UserFileFormat& Format = IsMystic ? Mystic110UserFile : WwivUserFile;
-constexpr int CounterRow = 10;
-constexpr int CounterColumn = 19;
 constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
-
-// The last user number the pass showed: the counter is rewritten in place
-// and never gets shorter, so its digits are the last number's.
-std::int32_t ShownUserNumber() {
-  std::int32_t number = 0;
-  for (int column = CounterColumn; column <= ScreenColumns; ++column) {
-    const std::uint8_t character =
-        ColourTextScreen[static_cast<std::size_t>((CounterRow - 1) * ScreenColumns + column - 1)].Character;
-    if (character < '0' || character > '9') break;
-    number = number * 10 + (character - '0');
-  }
-  return number;
-}
-
-// The sysop answers the bulletin's key bar at once.
-class EnterKeyWaiter final : public Waiter {
- public:
-  bool KeyPressed() override { return true; }
-  std::uint8_t ReadKey() override { return '\r'; }
-  bool KeysEnded() override { return false; }
-  void WaitForInput(const FossilWaitSet&, int) override {}
-  void Pause(int) override {}
-};
-
-EnterKeyWaiter enterKey;
-int bulletinShown = 1;
-std::int32_t usersShown = -1;
-
-void RankAndShowBulletin() {
-  RunRankingPass();
-  usersShown = ShownUserNumber();
-  ShowBulletin(bulletinShown);
-}
 
 // What holds after any pass that ends: the lists in order, those of a
 // measure the base does not keep marked so.
@@ -118,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::filesystem::create_directories("bbs/data");
   std::filesystem::create_directories("elsewhere");
   setenv("mysticbbs", (std::filesystem::current_path() / "elsewhere").c_str(), 1);
-  UseWaiter(enterKey);
+  AnswerEveryKeyAtOnce();
   return 0;
 }
 
@@ -126,16 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view users(reinterpret_cast<const char*>(data), size);
   if (IsMystic) users = PlaceMysticFiles(users);
   WriteInputFile("bbs/data/base", reinterpret_cast<const std::uint8_t*>(users.data()), users.size());
-  SetToolkitDefaults();
-  Session.GraphicsMode = 1;
-  Config.UserFilePath = "BBS/DATA/BASE";
-  InitRankTables();
-  ClearLocalRows(Row{1}, Row{ScreenRows});
-  bulletinShown = 1 + static_cast<int>(size % RankListCount);
-  usersShown = -1;
-  const int descriptors = NextFreeDescriptor();
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(RankAndShowBulletin);
-  Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
+  const RankingRun run = RankAndShowBulletin("BBS/DATA/BASE", 1 + static_cast<int>(size % RankListCount));
+  const std::optional<ProgramEnd>& outcome = run.Outcome;
 
   const std::size_t records = users.size() / Format.RecordSize;
   const bool notWhole =
@@ -146,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectOutcome(outcome, EndedWithFault(100));
     return 0;
   }
-  Expect(usersShown == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
+  Expect(run.UsersShown == static_cast<std::int32_t>(records - Format.LeadingRecords), "users lost or added");
   ExpectSoundLists();
   return 0;
 }
