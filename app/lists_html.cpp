@@ -74,7 +74,9 @@ std::string Span(std::string_view kind, const std::string& text) {
   return "<span class=\"" + std::string(kind) + "\">" + text + "</span>";
 }
 
+// A place no user took is empty: its start entry is the bulletin's, not a user.
 std::string Entry(const RankList& list, int entry) {
+  if (entry > list.Taken) return "<li class=\"empty\">" + Span("rank", std::to_string(entry) + ".") + "</li>\n";
   return "<li>" + Span("rank", std::to_string(entry) + ".") + Span("name", EscapedUtf8(Utf8NameOf(list, entry))) +
          Span("amount", Span("value", std::to_string(list.Values[entry])) + Span("unit", Escaped(list.Unit.View()))) +
          "</li>\n";

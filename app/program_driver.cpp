@@ -59,7 +59,6 @@ void RunDoor() {
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
   if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
-  InitRankTables();
   RunRankingPass();
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
   RunBulletinMenu();

@@ -39,7 +39,7 @@ PeriodPass::PeriodPass(UserBaseKind kind, const MeasuresKept& kept) {
   if (!path) return;
   rankedOn = DayNumber(CurrentClock().Date());
   for (RankTables& tables : periodRankings) {
-    InitRankTables(tables);
+    InitRankTables(tables, RankFamilyOf(kind));
     MarkListsKept(kept, tables);
   }
   following_ = history_.Begin(*path, kind, rankedOn);

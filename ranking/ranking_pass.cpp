@@ -92,7 +92,7 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 // snapshot, begin again with it.
 bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind) {
   if (!users.BeganAgain()) return false;
-  InitRankTables();
+  InitRankTables(Rankings, RankFamilyOf(kind));
   MarkListsKept(users.Kept());
   periods.reset();
   periods.emplace(kind, users.Kept());
@@ -111,6 +111,7 @@ void RunRankingPass() {
   }
 
   const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
@@ -133,7 +134,7 @@ void RunRankingPass() {
 }
 
 std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
-  InitRankTables();
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());

@@ -21,7 +21,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 from door import DOOR, Node, door_environment
-from user_list import FORMATS, ranked_lists, read_users
+from user_list import FORMATS, exported_lists, ranked_lists, read_users
 
 FAULTS_LIBRARY = os.environ.get("VALDREK_FAULTS_LIBRARY", "build/tests/faults/libvaldrek-faults.so")
 USERS = 400
@@ -150,7 +150,7 @@ class ChangingUserFile(unittest.TestCase):
                 path = os.path.join(directory, "USER.LST")
                 with open(path, "wb") as file:
                     file.write(data)
-                if lists == ranked_lists(read_users(path, layout)):
+                if lists == exported_lists(ranked_lists(read_users(path, layout))):
                     return name
             finally:
                 shutil.rmtree(directory)

@@ -13,7 +13,7 @@ import unittest
 from door import DOOR, DoorSession, Node, door_environment
 from screens import KEY_BAR, bulletin_header, bulletin_rows
 from test_export import files_in, run_export
-from user_list import LETTERS, ranked_lists
+from user_list import LETTERS, exported_lists, ranked_lists
 from userbase_enigma import read_users, secrets
 
 USERS = 250
@@ -55,7 +55,7 @@ class EnigmaBoard(unittest.TestCase):
         users = read_users(self.node.user_file)
         self.assertLess(len(users), USERS * 0.95, "the base has users that are not ranked")
         self.assertTrue(any(ord(c) > 0x7F for user in users for c in user.name), "names past ASCII")
-        self.assertEqual(self.export_lists({"VALDREK_USERFILE": "enigma"}), ranked_lists(users))
+        self.assertEqual(self.export_lists({"VALDREK_USERFILE": "enigma"}), exported_lists(ranked_lists(users, True)))
         self.assertEqual(files_in(self.node.path), before, "no file of the BBS made or changed")
         exported = b"".join(files_in(self.out).values())
         for secret in secrets(self.node.user_file):
@@ -65,7 +65,8 @@ class EnigmaBoard(unittest.TestCase):
         os.makedirs(os.path.join(self.node.path, "db"))
         os.rename(self.node.user_file, os.path.join(self.node.path, "db", "user.sqlite3"))
         lists = self.export_lists({}, ("--userbase", "enigma:db/user.sqlite3"))
-        self.assertEqual(lists, ranked_lists(read_users(os.path.join(self.node.path, "db", "user.sqlite3"))))
+        self.assertEqual(lists, exported_lists(ranked_lists(read_users(os.path.join(self.node.path, "db", "user.sqlite3")),
+                                                             True)))
 
     def test_the_sysop_is_in_the_lists_only_when_asked(self):
         for asked in (False, True):
@@ -77,7 +78,7 @@ class EnigmaBoard(unittest.TestCase):
                 self.assertEqual("THE SYSOP" in names, asked)
 
     def test_an_ansi_caller_sees_the_same_lists(self):
-        lists = ranked_lists(read_users(self.node.user_file, bulletin_names=True))
+        lists = ranked_lists(read_users(self.node.user_file, bulletin_names=True), True)
         door = DoorSession(self.node, environment={"VALDREK_USERFILE": "enigma"})
         self.addCleanup(door.close)
         door.wait_for(at_menu, what="the menu")

@@ -18,7 +18,7 @@ import time
 import unittest
 
 from door import DOOR, DoorSession, Node, door_environment, drop_file, fill_up, tiny_file_system, unprivileged
-from user_list import LETTERS, TITLES, ranked_lists, read_users
+from user_list import LETTERS, TITLES, StartEntry, exported, ranked_lists, read_users
 
 BBS_NAME = "Export Test BBS"
 ANSI_KEY_BAR = b"\x1b[21;1H"
@@ -206,14 +206,15 @@ class ExportedFiles(unittest.TestCase):
                 self.assertEqual(entry["unit"], TITLES[number - 1][1])
                 self.assertEqual([(item["rank"], item["name"], item["value"]) for item in entry["entries"]],
                                  [(rank, shown(name), value)
-                                  for rank, (name, value) in enumerate(self.lists[number], 1)])
+                                  for rank, (name, value) in enumerate(exported(self.lists[number]), 1)])
         names = [item["name"] for item in document["lists"][0]["entries"][:3]]
         self.assertEqual(names, ["JÖRG MÜLLER", '<B&B> "Q"', " \u263aBELL\u2022\u2190[2J\u2302\u00a0"])
 
     def expected_sections(self):
         return {f"list-{number}": (f"{LETTERS[number - 1]} {TITLES[number - 1][0].strip()}",
-                                   [f"{rank}.{shown(name)}{value}{TITLES[number - 1][1]}"
-                                    for rank, (name, value) in enumerate(self.lists[number], 1)])
+                                   [f"{rank}." if isinstance(entry, StartEntry)
+                                    else f"{rank}.{shown(entry[0])}{entry[1]}{TITLES[number - 1][1]}"
+                                    for rank, entry in enumerate(self.lists[number], 1)])
                 for number in range(1, 19)}
 
     def test_index_html_is_valid_html5_with_nothing_from_elsewhere(self):
@@ -279,7 +280,8 @@ class OtherLayout(unittest.TestCase):
         document = json.loads(read_file(os.path.join(out, "lists.json")))
         lists = ranked_lists(read_users(node.user_file, "tg2"))
         for entry in document["lists"]:
-            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]], lists[entry["number"]])
+            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
+                             exported(lists[entry["number"]]))
 
 
 class FailedExports(unittest.TestCase):

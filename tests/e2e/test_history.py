@@ -21,7 +21,7 @@ import unittest
 from door import DOOR, DoorSession, Node, NodeTestCase, door_environment, fill_up, tiny_file_system, unprivileged
 from history import COUNTERS, HEADINGS, PERIODS, counts_of, day_number, period_start, period_users, write_history
 from screens import KEY_BAR, LINE, bulletin_header, bulletin_rows
-from user_list import LETTERS, TITLES, ranked_lists, read_users
+from user_list import LETTERS, TITLES, exported, ranked_lists, read_users
 
 BBS_NAME = "History Test BBS"
 PATIENCE = 60.0
@@ -199,10 +199,11 @@ class ExportWithAHistory(unittest.TestCase):
                 lists = self.board.lists(key)
                 for entry in period["lists"]:
                     self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
-                                     lists[entry["number"]], f"list {entry['number']}")
+                                     exported(lists[entry["number"]]), f"list {entry['number']}")
         all_time = ranked_lists(self.board.users)
         for entry in document["lists"]:
-            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]], all_time[entry["number"]])
+            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
+                             exported(all_time[entry["number"]]))
 
     def test_index_html_shows_every_period(self):
         import html5lib

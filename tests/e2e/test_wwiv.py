@@ -82,7 +82,7 @@ class WwivBase(unittest.TestCase, BaseChecks):
         self.addCleanup(node.cleanup)
         users = read_users(node.user_file)
         self.assertLess(len(users), USERS * 0.95, "the base has users to leave out")
-        lists = ranked_lists(users)
+        lists = ranked_lists(users, True)
         self.assertEqual(lists[1][:2], [("JÖRG MÜLLER", 65535), ("NO TIME KEPT", 65535)])
         self.assertEqual(lists[7][0], ("NETWORKER", 16666666598))  # the float nearest to 1e12 s
         self.assertEqual(lists[13][0], ("NETWORKER", 3 * 65535))
@@ -95,7 +95,7 @@ class WwivBase(unittest.TestCase, BaseChecks):
     def test_the_export_waits_for_the_bbss_lock(self):
         node = wwiv_node(52)
         self.addCleanup(node.cleanup)
-        lists = ranked_lists(read_users(node.user_file))
+        lists = ranked_lists(read_users(node.user_file), True)
         lock = HeldLock(node.user_file, 0.5)
         self.addCleanup(lock.cancel)
         started = time.monotonic()

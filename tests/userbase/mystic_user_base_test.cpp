@@ -262,7 +262,7 @@ TEST_F(MysticBase, HandsOutTheSysopFirstWhenOffered) {
   }
 }
 
-TEST_F(MysticBase, TiesBreakByUserNumberAsForTelegard) {
+TEST_F(MysticBase, TiesBreakByUserNumberInEveryList) {
   std::string file = Sysop(Mystic110);
   for (const char* name : {"FIRST", "SECOND"}) {
     file += User(Mystic110, name).Number(Mystic110.Posts, 4, 5).Number(Mystic110.ULk, 4, 100).Bytes();
@@ -272,7 +272,8 @@ TEST_F(MysticBase, TiesBreakByUserNumberAsForTelegard) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");
-  EXPECT_EQ(Rankings.Lists[15].Names[1], "SECOND");
+  EXPECT_EQ(Rankings.Lists[15].Names[1], "FIRST");
+  EXPECT_EQ(Rankings.Lists[16].Names[1], "FIRST");
 }
 
 TEST(MysticDataVersion, NamesTheLayoutOfEachVersionOfMysticsData) {

@@ -280,7 +280,7 @@ TEST_F(WwivBase, ANewInstallRanksNoOne) {
 
 // As in a Telegard file: of equal values, the earlier user stays ahead in
 // the lists of counts, the later goes ahead in those of kilobytes.
-TEST_F(WwivBase, TiesBreakByUserNumberAsForTelegard) {
+TEST_F(WwivBase, TiesBreakByUserNumberInEveryList) {
   std::string file = Leading();
   for (const char* name : {"FIRST", "SECOND"}) {
     file += User(name).Number(MsgPost, 2, 5).Number(Logons, 2, 1).Number(UploadK, 4, 100).Bytes();
@@ -290,7 +290,8 @@ TEST_F(WwivBase, TiesBreakByUserNumberAsForTelegard) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");
-  EXPECT_EQ(Rankings.Lists[15].Names[1], "SECOND");
+  EXPECT_EQ(Rankings.Lists[15].Names[1], "FIRST");
+  EXPECT_EQ(Rankings.Lists[16].Names[1], "FIRST");
 }
 
 // WWIV opens user.lst for every access under flock(LOCK_EX): the walk waits
