@@ -6,6 +6,7 @@ file of another kind ends the export with code 4 and one line."""
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import tempfile
 import unittest
@@ -13,7 +14,8 @@ import unittest
 from door import DOOR, DoorSession, Node, door_environment
 from screens import KEY_BAR, bulletin_header, bulletin_rows
 from test_export import files_in, run_export
-from user_list import LETTERS, exported_lists, ranked_lists
+from fixed_record_bases import BaseChecks
+from user_list import LETTERS, StartEntry, exported_lists, ranked_lists
 from userbase_enigma import read_users, secrets
 
 USERS = 250
@@ -94,6 +96,29 @@ class EnigmaBoard(unittest.TestCase):
                 door.wait_for(at_menu, what="the menu again")
         door.send(b"q")
         self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+
+
+class PastTheStartValues(unittest.TestCase, BaseChecks):
+    def test_every_user_past_1000_minutes_and_10000000_k_fills_the_lowest_lists(self):
+        node = Node(users=60, seed=37, bbs_name=BBS_NAME, user_file="user.sqlite3", generator_args=("--format", "enigma"))
+        self.addCleanup(node.cleanup)
+        values = {"minutes_online_total_count": lambda user: 1001 + user % 7,
+                  "ul_total_bytes": lambda user: (10000001 + user % 5) * 1024,
+                  "dl_total_bytes": lambda user: (20000000 + user) * 1024 + 1023}
+        with sqlite3.connect(node.user_file) as database:
+            users = [row[0] for row in database.execute("SELECT id FROM user")]
+            database.executemany("DELETE FROM user_property WHERE prop_name = ?", [(name,) for name in values])
+            database.executemany("INSERT INTO user_property (user_id, prop_name, prop_value) VALUES (?, ?, ?)",
+                                 [(user, name, str(value(user))) for user in users for name, value in values.items()])
+        database.close()
+        ranked = read_users(node.user_file)
+        self.assertTrue(all(user.values["MinutesOnline"] > 1000 and user.values["UploadK"] > 10000000
+                            and user.values["DownloadK"] > 10000000 for user in ranked))
+        lists = ranked_lists(ranked, True)
+        for number in (8, 16, 18):
+            self.assertFalse(any(isinstance(entry, StartEntry) for entry in lists[number]), f"list {number}")
+        self.assert_export_gives(node, {"VALDREK_USERFILE": "enigma"}, lists)
+        self.assert_call_shows(node, {"VALDREK_USERFILE": "enigma"}, lists, BBS_NAME)
 
 
 class NotAnEnigmaBase(unittest.TestCase):

@@ -27,7 +27,7 @@ def patch(path, record, **fields):
     """Writes fields of one record: name (bytes, NUL-terminated), inact,
     the 16-bit counters, uk and timeon (a float of seconds)."""
     offsets = {"inact": (576, "<B"), "msgpost": (694, "<H"), "emailsent": (696, "<H"), "feedbacksent": (698, "<H"),
-               "emailnet": (722, "<H"), "uk": (788, "<I"), "timeon": (876, "<f")}
+               "emailnet": (722, "<H"), "uk": (788, "<I"), "dk": (792, "<I"), "timeon": (876, "<f")}
     with open(path, "r+b") as records:
         for field, value in fields.items():
             if field == "name":
@@ -91,6 +91,20 @@ class WwivBase(unittest.TestCase, BaseChecks):
         self.assert_call_shows(node, {}, lists, BBS_NAME, arguments=("--userbase", "wwiv:" + USER_LST))
         self.assertEqual(node.read(USER_LST), before, "the base is only read")
         self.assertEqual(sorted(os.listdir(os.path.join(node.path, "data"))), ["user.lst"])
+
+    def test_equal_kb_values_keep_the_lower_user_number_ahead(self):
+        node = wwiv_node(54)
+        self.addCleanup(node.cleanup)
+        for record in range(2, os.path.getsize(node.user_file) // RECORD):
+            patch(node.user_file, record, uk=700 + record % 3, dk=0 if record % 4 else 9)
+        lists = ranked_lists(read_users(node.user_file), True)
+        # A third of the users tie in each KB list; the oracle keeps them in file order.
+        self.assertEqual(len({value for _, value in lists[15]}), 1)
+        self.assertEqual(len({value for _, value in lists[16]}), 1)
+        self.assertEqual([value for _, value in lists[18]], [0] * 10, "a lowest list takes 0")
+        self.assertEqual([value for _, value in lists[17]], [9] * 10, "a top list takes only users above 0")
+        self.assert_export_gives(node, ENVIRONMENT, lists)
+        self.assert_call_shows(node, ENVIRONMENT, lists, BBS_NAME)
 
     def test_the_export_waits_for_the_bbss_lock(self):
         node = wwiv_node(52)
