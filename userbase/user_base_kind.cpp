@@ -11,15 +11,16 @@ struct KindName {
   UserBaseKind Kind;
   std::string_view Setting;
   std::string_view Package;
+  std::string_view Screen;  // in code page 437, where ½ is one character
 };
 
 constexpr std::array<KindName, 6> Kinds{{
-    {UserBaseKind::Telegard, "2089", "Telegard"},
-    {UserBaseKind::Telegard2, "tg2", "Telegard"},
-    {UserBaseKind::Synchronet, "synchronet", "Synchronet"},
-    {UserBaseKind::Mystic, "mystic", "Mystic"},
-    {UserBaseKind::Wwiv, "wwiv", "WWIV"},
-    {UserBaseKind::Enigma, "enigma", "ENiGMA"},
+    {UserBaseKind::Telegard, "2089", "Telegard", "Telegard"},
+    {UserBaseKind::Telegard2, "tg2", "Telegard", "Telegard"},
+    {UserBaseKind::Synchronet, "synchronet", "Synchronet", "Synchronet"},
+    {UserBaseKind::Mystic, "mystic", "Mystic", "Mystic"},
+    {UserBaseKind::Wwiv, "wwiv", "WWIV", "WWIV"},
+    {UserBaseKind::Enigma, "enigma", "ENiGMA", "ENiGMA\xAB"},
 }};
 
 const KindName& NamesOf(UserBaseKind kind) {
@@ -43,6 +44,8 @@ std::optional<UserBaseKind> UserBaseKindNamed(std::string_view name) {
 std::string_view SettingNameOf(UserBaseKind kind) { return NamesOf(kind).Setting; }
 
 std::string_view PackageNameOf(UserBaseKind kind) { return NamesOf(kind).Package; }
+
+std::string_view ScreenNameOf(UserBaseKind kind) { return NamesOf(kind).Screen; }
 
 std::string KnownUserBaseKinds() {
   std::string known;

@@ -29,6 +29,9 @@ std::string_view SettingNameOf(UserBaseKind kind);
 // The BBS package, for messages: "Telegard", "Synchronet", "Mystic", ...
 std::string_view PackageNameOf(UserBaseKind kind);
 
+// The same as the caller's screen shows it, in code page 437: "ENiGMA½".
+std::string_view ScreenNameOf(UserBaseKind kind);
+
 // Every setting name, for messages: "2089, tg2, synchronet, ...".
 std::string KnownUserBaseKinds();
 

@@ -324,7 +324,8 @@ TEST_F(BrokenHistory, AClockGoneBackTakesNoSnapshot) {
 }
 
 TEST_F(BrokenHistory, AFolderThatCannotBeWrittenOrIsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "run as root, which may write into a read-only folder: the refusal cannot be seen";
   directory_.MakeDirectory("locked");
   path_ = directory_.File("locked/Valdrek.db");
   ASSERT_EQ(chmod(directory_.File("locked").c_str(), 0555), 0);
