@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/export.h"
 #include "app/program_driver.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ int Print(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Up before the node's settings are read, so that a stop signal then ends
+  // the run as it would a moment later.
+  InstallRunTimeSignals();
   const CommandLine line = ParseCommandLine(argc, argv, ReadNodeSettings());
   switch (line.Chosen) {
     case CommandLine::Action::ShowHelp: return Print(stdout, HelpText());
