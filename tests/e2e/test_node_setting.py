@@ -131,6 +131,20 @@ class NodeSetting(NodeTestCase):
         self.assertEqual(self.left_behind(node), [])
         self.assertIn("Run-time error occurred", node.read("PROG_ERR.LOG").decode("cp437"))
 
+    def test_a_call_on_a_history_of_another_kind_goes_on_and_logs_it(self):
+        node, environment, _, _ = self.history_of_another_kind()
+        door = self.session(node, environment=environment)
+        door.wait_for(at_menu, timeout=PATIENCE, what="the menu")
+        door.send(b"q")
+        self.assertEqual(door.wait_exit(timeout=PATIENCE), (0, "Fossil detected\nNormal termination\n"))
+        entry = node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
+        self.assertEqual(entry[1:3], ["History Not Kept", "Node : 01"])
+        self.assertRegex(entry[3], r"^Valdrek\.db is the history of the wwiv user base, not of this 2089 user base "
+                                   r"/.*/USER\.LST: move it away, or name another history, to start a new one$")
+        with sqlite3.connect(os.path.join(node.path, "Valdrek.db")) as connection:
+            self.assertEqual(connection.execute("SELECT count(*) FROM snapshots").fetchone(), (0,))
+        self.assertEqual(history_kind(os.path.join(node.path, "Valdrek.db")), "wwiv")
+
     def history_of_another_kind(self):
         node = self.node()
         self.assertEqual(run(node, "--snapshot", environment={"VALDREK_HISTORY": "on"}).returncode, 0)
