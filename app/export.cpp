@@ -121,9 +121,9 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers() {
+int RankUsers(const NodeSettings& settings) {
   stage = Stage::ReadingConfig;
-  if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
   userBase = ChosenUserBase(Config.UserFilePath.View());
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
   // Lists for all to see must not show a name the sysop left out.
@@ -209,18 +209,18 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory) {
+int RunExport(const std::string& directory, const NodeSettings& settings) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
   return WriteFiles(directory);
 }
 
-int RunSnapshot() {
+int RunSnapshot(const NodeSettings& settings) {
   run = "snapshot";
   StartWithoutCaller();
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   if (HistoryProblem().empty()) return SnapshotExit::Done;
   return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
               "the history is not kept: " + HistoryProblem());

@@ -38,7 +38,7 @@ void StoreStatusTemplates() {
   Session.StatusBottom[1] = BottomTemplate;
 }
 
-void RunDoor() {
+void RunDoor(const NodeSettings& settings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -55,7 +55,7 @@ void RunDoor() {
   Session.StatusLineOn = true;
   StoreStatusTemplates();
   ShowTitleScreen();
-  ReadStatsConfig();
+  ReadStatsConfig(settings);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
   if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);

@@ -90,12 +90,12 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 
 // A source that begins again makes the lists, and the periods' pass with its
 // snapshot, begin again with it.
-bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind) {
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice) {
   if (!users.BeganAgain()) return false;
   InitRankTables(Rankings, RankFamilyOf(kind));
   MarkListsKept(users.Kept());
   periods.reset();
-  periods.emplace(kind, users.Kept());
+  periods.emplace(choice, users.Kept());
   return true;
 }
 
@@ -118,7 +118,7 @@ void RunRankingPass() {
     return;
   }
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -127,7 +127,7 @@ void RunRankingPass() {
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
       RankNextUser(*users, *periods);
     }
-  } while (BeganAgain(*users, periods, choice.Kind));
+  } while (BeganAgain(*users, periods, choice));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
   periods->Finish();
@@ -138,10 +138,10 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods);
-  } while (BeganAgain(*users, periods, choice.Kind));
+  } while (BeganAgain(*users, periods, choice));
   const std::int32_t walked = users->UsersRead();
   users->Close();
   periods->Finish();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/node_settings.h"
 #include "platform/pstring.h"
 
 struct StatsConfig {
@@ -17,13 +18,16 @@ struct StatsConfig {
 
 extern StatsConfig Config;
 
-// Fills Config. A missing file ends the program with its reason (exit code
-// 0); a third line that is no 16-bit whole number is fault 106.
-void ReadStatsConfig();
+// Fills Config; valdrek.ini's bbs-name comes before line 1. A missing file
+// ends the program with its reason (exit code 0), unless valdrek.ini gives
+// the board's name and the user base's path (or the command line the path),
+// which is all the door reads it for; a third line that is no 16-bit whole
+// number is fault 106.
+void ReadStatsConfig(const NodeSettings& settings = {});
 
 // The same reading for runs with no caller: false, with errno, when the file
 // cannot be opened, and nothing ends; the bad third line is fault 106 as above.
-bool LoadStatsConfig();
+bool LoadStatsConfig(const NodeSettings& settings = {});
 
 // A signed 16-bit whole number: an optional sign, then decimal digits only.
 std::optional<std::int16_t> ParseWholeNumber(std::string_view token);

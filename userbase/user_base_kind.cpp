@@ -31,6 +31,7 @@ const KindName& NamesOf(UserBaseKind kind) {
 }
 
 std::optional<UserBaseOption> commandLineChoice;
+std::optional<UserBaseOption> nodeChoice;
 
 }  // namespace
 
@@ -84,10 +85,25 @@ std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::st
   return option;
 }
 
-void UseUserBaseOption(const std::optional<UserBaseOption>& option) { commandLineChoice = option; }
+NodeUserBase NodeUserBaseOf(const NodeSettings& settings) {
+  if (!settings.UserBase) return {};
+  std::string error;
+  NodeUserBase node{ParseUserBaseOption(settings.UserBase->Text, error), {}};
+  if (!node.Option) node.Error = WhereSet(settings, *settings.UserBase) + ": userbase: " + error;
+  return node;
+}
+
+void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings) {
+  commandLineChoice = option;
+  nodeChoice = NodeUserBaseOf(settings).Option;
+}
 
 UserBaseChoice ChosenUserBase(std::string_view configuredPath) {
   UserBaseChoice choice{UserBaseKind::Telegard, std::string(configuredPath)};
+  if (nodeChoice) {
+    choice.Kind = nodeChoice->Kind;
+    if (nodeChoice->Path) choice.Path = *nodeChoice->Path;
+  }
   if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) choice.Kind = *kind;
   if (commandLineChoice) {
     choice.Kind = commandLineChoice->Kind;

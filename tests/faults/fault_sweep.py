@@ -434,6 +434,12 @@ def expected_outcome(scenario, reference, point, call):
     error = point.what
     if error in RETRIED or (call.kind == "lock" and not call.on(scenario.user_base.name)):
         return same
+    if call.on("valdrek.ini"):
+        # A node setting that is there but cannot be read is never passed over: a usage error.
+        if isinstance(scenario, ExportScenario):
+            return Expected("exit 64, yesterday's files kept", message=f"valdrek.ini: {re.escape(ERROR_TEXTS[error])}\n"
+                                                                      r"Try 'valdrek --help' for more information\.")
+        return Expected("exit 64 with 0 log entries")
     if isinstance(scenario, ExportScenario):
         return expected_export_outcome(scenario, reference, call, error)
     if call.on("PROG_ERR.LOG"):

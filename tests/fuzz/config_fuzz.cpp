@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteInputFile("VALDREK.CFG", data, size);
   Config = StatsConfig{};
   const int descriptors = NextFreeDescriptor();
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(ReadStatsConfig);
+  const std::optional<ProgramEnd> outcome = RunUntilEnd([] { ReadStatsConfig(); });
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
   // A bad number on the third line is the only end a readable file can have.
   if (outcome) {
