@@ -52,7 +52,7 @@ PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept)
   if (!path) return;
   rankedOn = DayNumber(CurrentClock().Date());
   for (RankTables& tables : periodRankings) {
-    InitRankTables(tables, RankFamilyOf(kind));
+    InitRankTables(tables, RankFamilyOf(userBase.Kind));
     MarkListsKept(kept, tables);
   }
   following_ = history_.Begin(*path, userBase.Kind, rankedOn, WholePathOf(userBase.Path));

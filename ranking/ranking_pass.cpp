@@ -92,7 +92,7 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 // snapshot, begin again with it.
 bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice) {
   if (!users.BeganAgain()) return false;
-  InitRankTables(Rankings, RankFamilyOf(kind));
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   MarkListsKept(users.Kept());
   periods.reset();
   periods.emplace(choice, users.Kept());
