@@ -86,6 +86,7 @@ void UserFileReader::RefuseUnlessWhole() {
 
 void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   format_ = &format;
+  offerSysop_ = offerSysop;
   decode_ = DecoderFor(format);
   blockSize_ = BlockSize(format);
   position_ = filled_ = 0;
@@ -202,7 +203,7 @@ bool UserFileReader::BeganAgain() {
   // Gone since the walk: what was read stands.
   if (!OpenFile(std::string(path_))) return false;
   walks_ = walks + 1;
-  Start(*format_);
+  Start(*format_, offerSysop_);
   return true;
 }
 

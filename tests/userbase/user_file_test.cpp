@@ -253,6 +253,28 @@ TEST_F(UserFileWalk, ReportsAFileItCannotOpen) {
   }
 }
 
+// The BBS rewrites the file under the walk: the walk made again still
+// offers the sysop when asked, in both Telegard layouts.
+TEST_F(UserFileWalk, KeepsOfferingTheSysopWhenTheWalkBeginsAgain) {
+  for (const UserFileFormat* format : {&TelegardUserFile, &Telegard2UserFile}) {
+    SCOPED_TRACE(format->SettingName);
+    dir_.Write("USER.LST", LeadingOf(*format) + RecordOf(*format, "FIRST"));
+    UserFileReader users(*format);
+    ASSERT_TRUE(users.Open(dir_.File("USER.LST"), true));
+    std::vector<std::string> walks[2];
+    for (std::vector<std::string>& names : walks) {
+      while (!users.AtEnd()) names.push_back(users.Next().Record.Name.Str());
+      if (&names == &walks[0]) {
+        dir_.Write("USER.LST", LeadingOf(*format) + RecordOf(*format, "FIRST") + RecordOf(*format, "SECOND"));
+        ASSERT_TRUE(users.BeganAgain());
+      }
+    }
+    users.Close();
+    EXPECT_EQ(walks[0], (std::vector<std::string>{"THE SYSOP", "FIRST"}));
+    EXPECT_EQ(walks[1], (std::vector<std::string>{"THE SYSOP", "FIRST", "SECOND"}));
+  }
+}
+
 void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserListOptions& options,
                                  const UserFileFormat& format) {
   ASSERT_EQ(walked.size(), 1000u);
