@@ -124,7 +124,7 @@ int CheckExportDirectory(const std::string& directory) {
 int RankUsers() {
   stage = Stage::ReadingConfig;
   if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath.View());
+  userBase = ChosenUserBase(Config.UserFilePath);
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
   // Lists for all to see must not show a name the sysop left out.
   if (std::string problem; !LoadExclusionList(problem)) {

@@ -110,7 +110,7 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
     LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/pstring.h"
 
 struct StatsConfig {
   PString<255> BbsName;
-  PString<50> UserFilePath;
+  std::string UserFilePath;  // whole: a Linux path cut at DOS's 50 names no file
 };
 
 extern StatsConfig Config;
