@@ -58,9 +58,9 @@ void RunDoor() {
   ReadStatsConfig();
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
-  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
+  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
   InitRankTables();
   RunRankingPass();
-  if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
+  if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   RunBulletinMenu();
 }

@@ -18,6 +18,9 @@ struct StatsConfig {
 
 extern StatsConfig Config;
 
+// The words for a line 4 that is empty or missing.
+constexpr std::string_view NoUserFilePath = "Valdrek.cfg names no user file in line 4";
+
 // Fills Config. A missing file ends the program with its reason (exit code
 // 0); a third line that is no 16-bit whole number is fault 106.
 void ReadStatsConfig();

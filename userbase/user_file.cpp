@@ -178,8 +178,6 @@ void UserFileReader::RefillForRecord() {
   if (filled_ - position_ < format_->RecordSize) FailCutShort();
 }
 
-// A call shows a Telegard file's fault by its number, as it always has; the
-// export tells the line. Other packages' bases tell it to the console too.
 void UserFileReader::FailCutShort() {
   const UserFileFormat& format = *format_;
   if (format.CheckedWhole) {
@@ -188,10 +186,9 @@ void UserFileReader::FailCutShort() {
   }
   struct stat status {};
   const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
-  NoteUserBaseProblem(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
-                      std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
-                      " bytes");
-  RunError(DosError::ReadPastEnd);
+  FailUserBase(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
+               std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
+               " bytes");
 }
 
 bool UserFileReader::BeganAgain() {

@@ -342,10 +342,14 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
                         "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
               std::string::npos)
         << c.What;
+    const std::string told = "the user file " + dir.File("USER.LST") + " is cut short: ";
+    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("  Offset:  "), std::string::npos);
+    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("\r\n" + told), std::string::npos) << c.What << ": the log names the file";
     if (c.LastUserShown != nullptr) {
       EXPECT_NE(result.Out.find(c.LastUserShown), std::string::npos) << c.What << "\n" << result.Out;
     } else {
-      EXPECT_EQ(result.Out.rfind("Date : ", 0), 0u) << "no user before the report: " << c.What << "\n" << result.Out;
+      EXPECT_EQ(result.Out.rfind("valdrek: " + told, 0), 0u) << "no user before the line: " << c.What << "\n"
+                                                              << result.Out;
     }
   }
 }
