@@ -349,7 +349,7 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
       EXPECT_NE(result.Out.find(c.LastUserShown), std::string::npos) << c.What << "\n" << result.Out;
     } else {
       EXPECT_EQ(result.Out.rfind("valdrek: " + told, 0), 0u) << "no user before the line: " << c.What << "\n"
-                                                              << result.Out;
+                                                             << result.Out;
     }
   }
 }
