@@ -110,6 +110,7 @@ class UserFileReader final : public UserSource {
   // their walk tells a change that matters by its own end checks.
   bool ChangedSinceOpen() const;
   void CheckTheEnd();
+  void RefuseAnotherKind();
   std::uint64_t FileSize() const;  // a failed fstat is a fault
   std::string Called() const;      // "the WWIV user base PATH"
 

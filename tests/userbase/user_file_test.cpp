@@ -321,6 +321,7 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
     const char* Setting;  // of VALDREK_USERFILE
     std::string Bytes;
     const char* LastUserShown;
+    const char* Told = " is cut short: ";  // after the file's path
   } cases[] = {
       {"a cut-off last record", "", Leading() + Record("ONE") + Record("TWO") + Record("CUT").substr(0, 1000),
        "2 TWO\n"},
@@ -329,7 +330,9 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
       {"an empty file", "", "", nullptr},
       {"a cut-off last 2.x record", "tg2",
        LeadingOf(tg2) + RecordOf(tg2, "ONE") + RecordOf(tg2, "TWO") + RecordOf(tg2, "CUT").substr(0, 800), "2 TWO\n"},
-      {"a 2.x file without the setting", "", LeadingOf(tg2) + RecordOf(tg2, "ONE"), nullptr},
+      {"a 2.x file without the setting", "", LeadingOf(tg2) + RecordOf(tg2, "ONE"), nullptr,
+       " is not a Telegard USER.LST of 2089-byte records: it looks like a Telegard user base: name its kind, "
+       "--userbase tg2:"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -342,7 +345,7 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
                         "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
               std::string::npos)
         << c.What;
-    const std::string told = "the user file " + dir.File("USER.LST") + " is cut short: ";
+    const std::string told = "the user file " + dir.File("USER.LST") + c.Told;
     EXPECT_NE(dir.Read("PROG_ERR.LOG").find("  Offset:  "), std::string::npos);
     EXPECT_NE(dir.Read("PROG_ERR.LOG").find("\r\n" + told), std::string::npos) << c.What << ": the log names the file";
     if (c.LastUserShown != nullptr) {
