@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/retry.h"
 #include "userbase/mystic_user_base.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/synchronet_records.h"
@@ -108,9 +109,9 @@ std::optional<FileHead> ReadFileHead(int descriptor) {
   head.Bytes.resize(HeadSize);
   std::size_t filled = 0;
   while (filled < head.Bytes.size()) {
-    const ssize_t count =
-        pread(descriptor, head.Bytes.data() + filled, head.Bytes.size() - filled, static_cast<off_t>(filled));
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = Retried([&] {
+      return pread(descriptor, head.Bytes.data() + filled, head.Bytes.size() - filled, static_cast<off_t>(filled));
+    });
     if (count < 0) return std::nullopt;
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
