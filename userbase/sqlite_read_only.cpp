@@ -144,8 +144,9 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   std::array<unsigned char, HeaderSize> header{};
   const ssize_t count = Retried([&] { return pread(descriptor, header.data(), header.size(), 0); });
   const int readError = errno;
-  const bool database = static_cast<std::size_t>(count) >= HeaderSize &&
-                        std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
+  const bool database =
+      static_cast<std::size_t>(count) >= HeaderSize &&
+      std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
   // Only the ENiGMA base is an SQLite database: another file is another kind's.
   const std::string hint = count >= 0 && !database ? LikelyKindHint(descriptor, UserBaseKind::Enigma, resolved) : "";
   ::close(descriptor);

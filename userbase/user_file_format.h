@@ -89,9 +89,9 @@ struct DeletedMark {
 };
 
 struct UserFileFormat {
-  std::string_view SettingName;  // make-userlst's --format; the Telegard ones are VALDREK_USERFILE's too
-  std::string_view Package;      // the BBS package, for messages; empty for the door's own Telegard files
-  std::string_view FileName;     // what the package calls the file, for messages
+  std::string_view SettingName;                // make-userlst's --format; the Telegard ones are VALDREK_USERFILE's too
+  std::string_view Package;                    // the BBS package, for messages; empty for the door's own Telegard files
+  std::string_view FileName;                   // what the package calls the file, for messages
   UserBaseKind Kind = UserBaseKind::Telegard;  // the kind whose signature the file must fit
   std::size_t RecordSize = 0;
   std::size_t LeadingRecords = 0;      // records before the first user ranked

@@ -50,7 +50,8 @@ TEST(UserBaseSignature, EveryKindsBaseFitsItsOwnSignatureAlone) {
     return dir.File(name);
   };
   const auto synchronet = [&](const char* name, SynchronetLayout layout) {
-    EXPECT_TRUE(WriteSynchronetUserList(dir.File(name), {.Seed = 3, .Users = 20, .PurgedPerMillion = 0}, layout)) << name;
+    EXPECT_TRUE(WriteSynchronetUserList(dir.File(name), {.Seed = 3, .Users = 20, .PurgedPerMillion = 0}, layout))
+        << name;
     return dir.File(name);
   };
   WriteEnigmaUserBase(dir.File("user.sqlite3"), {.Users = {.Seed = 3, .Users = 20}});
@@ -73,11 +74,10 @@ TEST(UserBaseSignature, EveryKindsBaseFitsItsOwnSignatureAlone) {
       EXPECT_EQ(LooksLike(kind, head), kind == c.Kind) << SettingNameOf(kind);
       if (kind == c.Kind) continue;
       EXPECT_EQ(KindItLooksLike(head, kind), c.Kind) << "named as " << SettingNameOf(kind);
-      EXPECT_EQ(LikelyKindHint(head, kind, "PATH"), ": it looks like " +
-                                                        std::string(c.Kind == UserBaseKind::Enigma ? "an " : "a ") +
-                                                        std::string(PackageNameOf(c.Kind)) +
-                                                        " user base: name its kind, --userbase " +
-                                                        std::string(SettingNameOf(c.Kind)) + ":PATH");
+      EXPECT_EQ(LikelyKindHint(head, kind, "PATH"),
+                ": it looks like " + std::string(c.Kind == UserBaseKind::Enigma ? "an " : "a ") +
+                    std::string(PackageNameOf(c.Kind)) + " user base: name its kind, --userbase " +
+                    std::string(SettingNameOf(c.Kind)) + ":PATH");
     }
   }
 }
