@@ -48,13 +48,6 @@ int Fail(int code, const std::string& line) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-std::string UserBaseCalled() {
-  if (userBase.Kind == UserBaseKind::Telegard || userBase.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + userBase.Path;
-  }
-  return "the " + std::string(PackageNameOf(userBase.Kind)) + " user base " + userBase.Path;
-}
-
 // The run-time's text of a fault, without the padding of its category.
 std::string FaultText(std::int16_t code) {
   std::string text = RunErrorText(code).Str();
@@ -68,7 +61,7 @@ std::string FaultText(std::int16_t code) {
 // its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
   if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
-  return Fail(ExportExit::BadUserFile, UserBaseCalled() + " could not be read: " + FaultText(code));
+  return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -124,8 +117,8 @@ int CheckExportDirectory(const std::string& directory) {
 int RankUsers(const NodeSettings& settings) {
   stage = Stage::ReadingConfig;
   if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath.View());
-  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  userBase = ChosenUserBase(Config.UserFilePath);
+  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
   if (std::string problem; !LoadExclusionList(problem)) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
@@ -134,7 +127,7 @@ int RankUsers(const NodeSettings& settings) {
   if (!RankUserBase(userBase)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, UserBaseCalled() + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }

@@ -58,8 +58,8 @@ void RunDoor(const NodeSettings& settings) {
   ReadStatsConfig(settings);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
-  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
+  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
   RunRankingPass();
-  if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
+  if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   RunBulletinMenu();
 }

@@ -1,11 +1,15 @@
 #include "ranking/ranking_pass.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
+#include "door/termination.h"
 #include "history/exclusion_list.h"
 #include "history/history_settings.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -15,6 +19,7 @@
 #include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
+#include "userbase/user_base_problem.h"
 #include "userbase/user_bases.h"
 
 namespace {
@@ -83,6 +88,17 @@ void RankNextUser(UserSource& users, PeriodPass& periods) {
   periods.Offer(user);
 }
 
+// The call goes on with empty lists, as it always has; the sysop's own
+// notice is soon painted over, so the console and the log tell it too.
+void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
+  const std::string reason = choice.Path.empty() ? std::string(NoUserFilePath) : std::strerror(error);
+  LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
+  ConsoleLineOffScreen("valdrek: " +
+                       (choice.Path.empty() ? reason : UserBaseCalled(choice) + " cannot be opened: " + reason));
+  LogNotice("User Base Not Read",
+            {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
+}
+
 std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
   choice.OfferSysop = SysopRanked();
   return OpenUserBase(choice);
@@ -110,11 +126,11 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
-    LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
+    TellUserBaseNotOpened(choice, errno);
     return;
   }
   MarkListsKept(users->Kept());

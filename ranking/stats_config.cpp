@@ -47,7 +47,7 @@ bool LoadStatsConfig(const NodeSettings& settings) {
   file.ReadLine();
   const PString<32> number = file.ReadToken();
   if (!number.Empty() && !ParseWholeNumber(number.View())) RunError(DosError::BadNumber);
-  Config.UserFilePath = file.ReadLine();
+  Config.UserFilePath = file.ReadWholeLine();
   file.Close();
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/node_settings.h"
@@ -13,10 +14,13 @@
 
 struct StatsConfig {
   PString<255> BbsName;
-  PString<50> UserFilePath;
+  std::string UserFilePath;  // whole: a Linux path cut at DOS's 50 names no file
 };
 
 extern StatsConfig Config;
+
+// The words for a line 4 that is empty or missing.
+constexpr std::string_view NoUserFilePath = "Valdrek.cfg names no user file in line 4";
 
 // Fills Config; valdrek.ini's bbs-name comes before line 1. A missing file
 // ends the program with its reason (exit code 0), unless valdrek.ini gives

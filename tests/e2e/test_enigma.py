@@ -130,7 +130,8 @@ class NotAnEnigmaBase(unittest.TestCase):
         result = run_export(node, out, {"VALDREK_USERFILE": "enigma"})
         self.assertEqual(result.returncode, 4)
         self.assertEqual(result.stderr.decode(),
-                         "valdrek: the ENiGMA user base USER.LST: not an SQLite database\n")
+                         "valdrek: the ENiGMA user base USER.LST: not an SQLite database: it looks like a "
+                         "Telegard user base: name its kind, --userbase 2089:USER.LST\n")
         self.assertEqual(os.listdir(out), [])
 
 

@@ -370,8 +370,9 @@ class FailedExports(unittest.TestCase):
             (self.no_user_file, 4, "the user file USER.LST cannot be opened: No such file or directory"),
             (self.cut_user_file, 4, "the user file USER.LST is cut short: {size} bytes are not at least 2 "
                                     "whole records of 2089 bytes"),
-            (self.user_file_of_the_other_layout, 4, "the user file USER.LST is cut short: {size} bytes are not "
-                                                    "at least 2 whole records of 893 bytes"),
+            (self.user_file_of_the_other_layout, 4, "the user file USER.LST is not a Telegard USER.LST of 893-byte "
+                                                    "records: it looks like a Telegard user base: name its kind, "
+                                                    "--userbase 2089:USER.LST"),
             (self.missing_directory, 5, "the export directory {dir} does not exist"),
             (self.directory_that_is_a_file, 5, "the export directory {dir} is not a directory"),
             (self.unwritable_directory, 5, "cannot write into the export directory {dir}: Permission denied"),

@@ -109,11 +109,10 @@ class MysticBase(unittest.TestCase, BaseChecks):
         cases = [
             ("a Telegard USER.LST", node.read("USER.LST"), True,
              "the Mystic user base data/users.dat: 14623 bytes are not a whole number of 1536-byte records: not a "
-             "Mystic users.dat"),
+             "Mystic users.dat: it looks like a Telegard user base: name its kind, --userbase 2089:data/users.dat"),
             ("records of nothing, no mystic.dat", bytes(3 * RECORD), False,
-             f"the Mystic user base data/users.dat: its version cannot be told: no mystic.dat in {node.path}, "
-             "mysticbbs is not set, and its records fit neither the 1.10 nor the 1.12 layout; put Mystic's "
-             "mystic.dat beside the data folder, or set mysticbbs to its folder"),
+             "the Mystic user base data/users.dat is not a Mystic users.dat: the sysop's record holds no handle in "
+             "either of Mystic's layouts"),
         ]
         for what, data, with_mystic_dat, line in cases:
             with self.subTest(what):

@@ -162,7 +162,8 @@ class SynchronetBoard(unittest.TestCase):
         code, console = door.wait_exit()
         self.assertEqual(code, 100, console)
         self.assertRegex(console, r"(?m)^valdrek: the Synchronet user base USER\.LST: its first (record|line) .*"
-                                  r": not a user\.tab or user\.dat$")
+                                  r": not a user\.tab or user\.dat: it looks like a Telegard user base: name its "
+                                  r"kind, --userbase 2089:USER\.LST$")
         self.assertIn(b"Exitcode = 100\r\n", node.read("PROG_ERR.LOG"))
 
 
@@ -178,7 +179,8 @@ class FailedSynchronetExports(unittest.TestCase):
             node = Node(users=40, seed=6, user_file="user.tab")
             self.addCleanup(node.cleanup)
             return node, None, (r"the Synchronet user base user\.tab: its first (record|line) .*"
-                                r": not a user\.tab or user\.dat")
+                                r": not a user\.tab or user\.dat: it looks like a Telegard user base: name its "
+                                r"kind, --userbase 2089:user\.tab")
 
         def missing():
             node = self.node()

@@ -128,7 +128,8 @@ class WwivBase(unittest.TestCase, BaseChecks):
         generated = node.read(USER_LST)
         cases = [
             ("an SQLite database", node.read("user.sqlite3"), 0,
-             "the WWIV user base data/user.lst is an SQLite database, not a WWIV user.lst"),
+             "the WWIV user base data/user.lst is an SQLite database, not a WWIV user.lst: it looks like an ENiGMA "
+             "user base: name its kind, --userbase enigma:data/user.lst"),
             ("a cut record", generated[:-100], 0,
              f"the WWIV user base data/user.lst: {len(generated) - 100} bytes are not a whole number of 1024-byte "
              "records: not a WWIV user.lst"),

@@ -27,14 +27,15 @@ class User:
     raw_name: bytes = b""
 
 
-def read_users(path, layout="2089"):
-    """The users that take part in the lists, in file order."""
+def read_users(path, layout="2089", sysop=False):
+    """The users that take part in the lists, in file order; the sysop
+    (record 1) too when ranked."""
     form = FORMATS[layout]
     with open(path, "rb") as source:
         data = source.read()
     size = form["size"]
     users = []
-    for start in range(2 * size, len(data) - size + 1, size):
+    for start in range((1 if sysop else 2) * size, len(data) - size + 1, size):
         record = data[start:start + size]
         length = record[0]
         raw_name = record[1:1 + length]

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(!HoldsLineEnd(Config.BbsName.View()), "a line end or Ctrl-Z in the BBS name");
-  Expect(!HoldsLineEnd(Config.UserFilePath.View()), "a line end or Ctrl-Z in the user file path");
-  ResolveDosPath(Config.UserFilePath.View());
+  Expect(!HoldsLineEnd(Config.UserFilePath), "a line end or Ctrl-Z in the user file path");
+  ResolveDosPath(Config.UserFilePath);
   return 0;
 }

@@ -56,16 +56,16 @@ TEST_F(ConfigFile, TakesTheNameFromLineOneAndThePathFromLineFour) {
   for (const Case& c : cases) {
     const StatsConfig& config = Read(c.Bytes);
     EXPECT_EQ(config.BbsName.View(), c.BbsName) << c.What;
-    EXPECT_EQ(config.UserFilePath.View(), c.Path) << c.What;
+    EXPECT_EQ(config.UserFilePath, c.Path) << c.What;
   }
 }
 
-TEST_F(ConfigFile, CutsTheNameAt255AndThePathAt50Characters) {
+TEST_F(ConfigFile, CutsTheNameAt255ButTakesThePathWhole) {
   const std::string name(300, 'N');
-  const std::string path = "/" + std::string(49, 'p');
-  const StatsConfig& config = Read(name + "\r\n\r\n0\r\n" + path + "TAIL\r\n");
+  const std::string path = "/" + std::string(399, 'p');
+  const StatsConfig& config = Read(name + "\r\n\r\n0\r\n" + path + "\r\nnext\r\n");
   EXPECT_EQ(config.BbsName.View(), std::string(255, 'N'));
-  EXPECT_EQ(config.UserFilePath.View(), path);
+  EXPECT_EQ(config.UserFilePath, path);
 }
 
 TEST_F(ConfigFile, IsFoundWhateverTheCaseOfItsName) {
@@ -152,7 +152,7 @@ TEST_F(ConfigFile, TheNodeSettingGivesTheNameAndStandsInForAMissingFile) {
     Config = {};
     EXPECT_EQ(LoadStatsConfig(settings), c.Loaded) << c.What;
     EXPECT_EQ(Config.BbsName.View(), c.BbsName) << c.What;
-    EXPECT_EQ(Config.UserFilePath.View(), c.Path) << c.What;
+    EXPECT_EQ(Config.UserFilePath, c.Path) << c.What;
   }
   UseUserBaseOption(std::nullopt);
 }

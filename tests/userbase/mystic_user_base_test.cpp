@@ -386,7 +386,8 @@ TEST(MysticBaseFault, ABaseWhoseVersionCannotBeToldIsRefused) {
       {"an empty file", "", DataChanged("1.10 A11"),
        ": 0 bytes hold fewer than the 1 record every Mystic users.dat begins with\n"},
       {"a Telegard file named as Mystic's", std::string(3 * 2089, '\0'), "",
-       ": 6267 bytes are not a whole number of 1536-byte records: not a Mystic users.dat\n"},
+       ": 6267 bytes are not a whole number of 1536-byte records: not a Mystic users.dat: it looks like a Telegard "
+       "user base: name its kind, --userbase 2089:mystic/data/users.dat\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -260,8 +260,8 @@ TEST_F(WwivBase, ReadsNamesUpToTheirNulAsTheyStand) {
 
 // Record 0 is never a user, whatever it holds, and record 1 is the sysop.
 TEST_F(WwivBase, NeverHandsOutRecordZeroOrTheSysop) {
-  const std::string garbage(RecordSize, '\x7F');
-  const std::vector<Walked> walked = Walk(garbage + User("SYSOP").Bytes() + User("SECOND").Bytes());
+  const std::string placeholder(RecordSize, '\0');
+  const std::vector<Walked> walked = Walk(placeholder + User("SYSOP").Bytes() + User("SECOND").Bytes());
   ASSERT_EQ(walked.size(), 1u);
   EXPECT_EQ(walked[0].Name, "SECOND");
   EXPECT_EQ(walked[0].Number, 2);
@@ -339,7 +339,14 @@ TEST(WwivBaseFault, AFileThatIsNoUserListEndsWithAClearLine) {
        "valdrek: the WWIV user base user.lst: 0 bytes hold fewer than the 2 records every WWIV user.lst begins "
        "with\n"},
       {"an SQLite database of whole pages", sqliteFile, 100,
-       "valdrek: the WWIV user base user.lst is an SQLite database, not a WWIV user.lst\n"},
+       "valdrek: the WWIV user base user.lst is an SQLite database, not a WWIV user.lst: it looks like an ENiGMA "
+       "user base: name its kind, --userbase enigma:user.lst\n"},
+      {"record 0 not as WWIV leaves it", std::string(RecordSize, '\x7F') + Leading().substr(RecordSize), 100,
+       "valdrek: the WWIV user base user.lst is not a WWIV user.lst: record 0 is not the empty one WWIV leaves, or "
+       "the sysop's name is no NUL-ended text\n"},
+      {"a sysop's name without its NUL", Leading().substr(0, RecordSize) + std::string(RecordSize, 'S'), 100,
+       "valdrek: the WWIV user base user.lst is not a WWIV user.lst: record 0 is not the empty one WWIV leaves, or "
+       "the sysop's name is no NUL-ended text\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
