@@ -62,6 +62,7 @@ void InitRankTables(RankTables& tables) {
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
+      list.Holders[entry].reset();
       list.Values[entry] = definition.StartValue;
     }
     list.Title = definition.Title;
@@ -75,7 +76,7 @@ void MarkListsKept(const MeasuresKept& kept, RankTables& tables) {
 }
 
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables) {
+                 RankTables& tables, const EntryHolder& holder) {
   const RankRule rule = RuleOf(listNumber);
   RankList& list = tables.Lists[listNumber];
   int place = 1;
@@ -84,8 +85,10 @@ void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, co
     list.Names[slot + 1] = list.Names[slot];
     list.Utf8Names[slot + 1] = list.Utf8Names[slot];
     list.Values[slot + 1] = list.Values[slot];
+    list.Holders[slot + 1] = list.Holders[slot];
   }
   list.Names[place] = name;
   list.Utf8Names[place] = utf8Name;
   list.Values[place] = value;
+  list.Holders[place] = holder;
 }

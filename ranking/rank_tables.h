@@ -4,6 +4,7 @@
 // numbers) and a lowest list (the even number after it), ten entries shown.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/one_based.h"
@@ -12,6 +13,12 @@
 
 constexpr int RankListCount = 18;
 constexpr int RankedEntries = 10;
+
+// A user as the history follows them: the BBS's number and UserEntry::Since.
+struct EntryHolder {
+  std::int32_t Number = 0;
+  std::int64_t Since = 0;
+};
 
 struct RankList {
   Text255 Title;
@@ -25,6 +32,8 @@ struct RankList {
   // Signed 64-bit in every list, so that no value is ever wrapped or cut;
   // 16-bit measures keep their exact values.
   OneBased<std::int64_t, RankedEntries + 1> Values;
+  // Whose each entry is; none for a start entry, a place no user took.
+  OneBased<std::optional<EntryHolder>, RankedEntries + 1> Holders;
   // False when the user base keeps no such measure: the list has no values,
   // and shows that rather than its start entries.
   bool Kept = true;
@@ -83,7 +92,7 @@ inline const PString<144> NoUtf8Name;
 
 // Puts a value that beats entry 10 before the first entry it beats.
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables = Rankings);
+                 RankTables& tables = Rankings, const EntryHolder& holder = {});
 
 // Offers one user's name (cut to 36 characters) and value to one list. The
 // start values (0, 1000, 10000000) are entries like any other, so they act as
@@ -91,8 +100,9 @@ void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, co
 // value that does not beat entry 10 beats none: most offers end with this one
 // comparison, inline.
 inline void InsertRanked(int listNumber, const PString<36>& name, std::int64_t value,
-                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings) {
+                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings,
+                         const EntryHolder& holder = {}) {
   if (GoesBefore(RuleOf(listNumber), value, tables.Lists[listNumber].Values[RankedEntries])) {
-    PlaceRanked(listNumber, name, value, utf8Name, tables);
+    PlaceRanked(listNumber, name, value, utf8Name, tables, holder);
   }
 }

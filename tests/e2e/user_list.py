@@ -75,14 +75,15 @@ def _measure(user, measure):
     return quotient if product >= 0 else -quotient
 
 
-def ranked_lists(users):
-    """List number 1-18 -> ten (name, value) entries, best first."""
+def ranked_users(users):
+    """List number 1-18 -> ten (user, value) entries, best first; the user
+    is None for a place no user took, which holds the list's start value."""
     lists = {}
     for number in range(1, 19):
         top = number % 2 == 1
         wide = number >= 15
         start = 0 if top else (10000000 if wide else 1000)
-        entries = [("None", start)] * 10
+        entries = [(None, start)] * 10
         measure = MEASURES[(number - 1) // 2]
         for user in users:
             value = _measure(user, measure)
@@ -94,8 +95,14 @@ def ranked_lists(users):
                 else:
                     before = value > held if top else value < held
                 if before:
-                    entries.insert(index, (user.name, value))
+                    entries.insert(index, (user, value))
                     entries.pop()
                     break
         lists[number] = entries
     return lists
+
+
+def ranked_lists(users):
+    """List number 1-18 -> ten (name, value) entries, best first."""
+    return {number: [("None" if user is None else user.name, value) for user, value in entries]
+            for number, entries in ranked_users(users).items()}
