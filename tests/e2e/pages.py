@@ -4,6 +4,7 @@ never from the door's own code, and a headless Chromium to render it."""
 
 import html.parser
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -82,3 +83,58 @@ def chromium(test, page, *arguments):
     if os.geteuid() == 0:
         words.append("--no-sandbox")
     return subprocess.run([*words, *arguments, "file://" + page], capture_output=True, timeout=120, cwd=profile)
+
+
+def page_entries(text):
+    """Section id -> the entries of a list on the page: each a dict of its
+    text (rank, name, value), its bar's width in percent (None without a
+    bar) and its line's points (a list of runs of (x, y); None without a
+    line), with the line's viewBox."""
+    class Reader(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.sections = {}
+            self.entries = None
+            self.in_entry = False
+
+        def handle_starttag(self, tag, attributes):
+            attributes = dict(attributes)
+            classes = (attributes.get("class") or "").split()
+            if tag == "section" and "list" in classes:
+                self.entries = self.sections.setdefault(attributes["id"], [])
+            elif tag == "li":
+                self.entries.append({"text": "", "bar": None, "line": None, "box": None})
+                self.in_entry = True
+            elif tag == "div" and "bar" in classes:
+                match = re.fullmatch(r"width:(\d+)%", attributes["style"])
+                self.entries[-1]["bar"] = int(match.group(1))
+            elif tag == "svg":
+                self.entries[-1]["box"] = attributes["viewbox"]
+            elif tag == "path":
+                self.entries[-1]["line"] = [[tuple(int(n) for n in point.split(","))
+                                             for point in re.findall(r"-?\d+,-?\d+", run)]
+                                            for run in attributes["d"].split("M")[1:]]
+
+        def handle_endtag(self, tag):
+            if tag == "li":
+                self.in_entry = False
+
+        def handle_data(self, data):
+            if self.in_entry:
+                self.entries[-1]["text"] += data
+
+    reader = Reader()
+    reader.feed(text)
+    return reader.sections
+
+
+def drawn_heights(runs):
+    """Day -> the height a line's runs draw there, straight between points."""
+    heights = {}
+    for run in runs:
+        for (x0, y0), (x1, y1) in zip(run, run[1:]):
+            for x in range(x0, x1 + 1):
+                heights[x] = y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+        if len(run) == 1:
+            heights[run[0][0]] = run[0][1]
+    return heights
