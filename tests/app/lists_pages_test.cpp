@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -167,6 +168,39 @@ TEST_F(ListsPages, DailyLinesOnOneScalePerList) {
   const std::string oneDay = ListsHtml({"Lines", ranked_, {AllTime(Rankings, &series)}});
   EXPECT_EQ(oneDay.find("<svg"), std::string::npos);
   EXPECT_EQ(oneDay.find("lists charted"), std::string::npos);
+}
+
+// The page holds lists, not users: its size is bounded by the lists, and
+// even the longest of every part stays within a few hundred kilobytes. Every
+// tab full, every name 36 characters that take three bytes each, every value
+// of 20 characters, every line of 30 days zigzagging so that no point is
+// left out.
+TEST_F(ListsPages, TheLongestPageStaysWithinAFewHundredKilobytes) {
+  std::array<RankTables, 5> tabs;
+  TablesSeries series;
+  series.First = 20800;
+  series.Days = 30;
+  const PString<36> name(std::string(36, '\xDB').c_str());
+  for (RankTables& tables : tabs) {
+    InitRankTables(tables);
+    for (int number = 1; number <= RankListCount; ++number) {
+      for (int entry = 1; entry <= RankedEntries; ++entry) {
+        PlaceRanked(number, name, number % 2 == 1 ? INT64_MAX - 10 + entry : INT64_MIN + entry, NoUtf8Name, tables,
+                    {entry, 0});
+        DailyValues& days = series.Entries[number][entry];
+        days.clear();
+        for (int day = 0; day < series.Days; ++day) days.push_back(day % 2 == 0 ? 0 : 1'000'000 + day);
+      }
+    }
+  }
+  ListsPage page{std::string(40, '\xDB'), ranked_, {}};
+  for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
+    page.Tabs.push_back({tab == 0 ? "all-time" : "tab" + std::to_string(tab), "The Last 30 Days",
+                         std::optional<std::int32_t>(20800), &tabs[tab], &series});
+  }
+  const std::string html = ListsHtml(page);
+  EXPECT_EQ(html.find("None"), std::string::npos);
+  EXPECT_LT(html.size(), 512u * 1024) << html.size();
 }
 
 TEST_F(ListsPages, TheTimeOfTheRankingWithItsZone) {
