@@ -9,19 +9,17 @@
 #include <ctime>
 
 #include "app/bulletin_capture.h"
-#include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
-#include "history/history_settings.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/file_batch.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "ranking/list_series.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
@@ -165,42 +163,12 @@ bool AddBulletins(FileBatch& files, std::string_view period) {
   return true;
 }
 
-// All time's lines cover the last 30 days.
-std::vector<SeriesWanted> SeriesOfTheLists() {
-  const std::int32_t today = PeriodsRankedOn();
-  std::vector<SeriesWanted> wanted{{&Rankings, PeriodStart(Period::Last30Days, today)}};
-  for (const Period period : AllPeriods) wanted.push_back({&PeriodRankings(period), PeriodStart(period, today)});
-  return wanted;
-}
-
-// Without the history's daily counts the page has no lines, and says so on
-// standard error; every file is written all the same.
-std::vector<TablesSeries> ReadSeries() {
-  std::vector<TablesSeries> series;
-  if (!PeriodListsRanked()) return series;
-  std::string problem;
-  if (!ReadListSeries(*HistoryPath(), SeriesOfTheLists(), series, problem)) {
-    ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-    series.clear();
-  }
-  return series;
-}
-
-ListsPage PageOf(const RankingTime& ranked, const std::vector<TablesSeries>& series) {
-  ListsPage page{Config.BbsName.Str(), ranked, {{"all-time", "All Time", std::nullopt, &Rankings, nullptr}}};
-  if (!PeriodListsRanked()) return page;
-  const std::int32_t today = PeriodsRankedOn();
-  for (const Period period : AllPeriods) {
-    page.Tabs.push_back({std::string(PeriodKey(period)), std::string(PeriodHeading(period)), PeriodStart(period, today),
-                         &PeriodRankings(period), nullptr});
-  }
-  for (std::size_t tab = 0; tab < series.size(); ++tab) page.Tabs[tab].Series = &series[tab];
-  return page;
-}
-
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
-  const std::vector<TablesSeries> series = ReadSeries();
+  std::string problem;
+  const std::string page = RankedListsHtml(ranked, problem);
+  // Without the history's daily counts the page has no lines; every file is written all the same.
+  if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
   if (!AddBulletins(files, "")) return false;
   for (const Period period : AllPeriods) {
     if (!PeriodListsRanked()) break;
@@ -209,7 +177,7 @@ bool AddFiles(FileBatch& files) {
     ShowLists(std::nullopt);
     if (!added) return false;
   }
-  return Add(files, "index.html", ListsHtml(PageOf(ranked, series))) && Add(files, "lists.json", ListsJson(ranked));
+  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
 }
 
 bool SyncFiles(FileBatch& files) {
