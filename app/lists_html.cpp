@@ -48,6 +48,7 @@ li { display: grid; grid-template-columns: 3ch minmax(0, 1fr) auto; column-gap: 
 .spark path { fill: none; stroke: #ff5; stroke-width: 1.25px; stroke-linejoin: round;
   vector-effect: non-scaling-stroke; }
 .not-kept { margin: 0; color: #5ff; }
+.nobody { margin: 0; color: #0aa; }
 </style>
 )";
 
@@ -61,6 +62,8 @@ nav label { padding: .2rem .8rem; border: 1px solid #55f; color: #5ff; cursor: p
 .from { margin: 0 0 .75rem; color: #0aa; text-align: center; }
 .from + .from { margin-top: -.5rem; font-size: .8rem; }
 )";
+
+constexpr std::string_view NobodyYet = "No one in this list yet";
 
 // UTF-8 text as HTML text.
 std::string EscapedUtf8(std::string_view utf8) {
@@ -156,6 +159,11 @@ std::string Section(const PageTab& tab, int number, const std::string& prefix) {
       std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
       Escaped(TrimLeft(list.Title).View()) + "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
   if (!list.Kept) return html + "<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
+  // Ten empty places would say it ten times, in every list of a period just
+  // begun; the first place is the last to be empty.
+  if (!list.Holders[1]) {
+    return html + "<p class=\"nobody\">" + std::string(NobodyYet) + "</p>\n</section>\n";
+  }
   const OneBased<DailyValues, RankedEntries>* series = Charted(tab) ? &tab.Series->Entries[number] : nullptr;
   const std::int64_t highestDay = series ? HighestDay(*series) : 1;
   const std::int64_t longest = LongestBar(list);

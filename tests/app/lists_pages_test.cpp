@@ -105,6 +105,10 @@ TEST_F(ListsPages, BarsInProportionAndEmptyPlaces) {
             std::string::npos);
   EXPECT_NE(SectionOf(html, "list-4").find("<li class=\"empty\"><span class=\"rank\">10.</span></li>"),
             std::string::npos);
+  // A list no user entered says so once.
+  const std::string nobody = SectionOf(html, "list-5");
+  EXPECT_NE(nobody.find("<p class=\"nobody\">No one in this list yet</p>"), std::string::npos);
+  EXPECT_EQ(nobody.find("<li"), std::string::npos);
 }
 
 // The page draws the tables it is given, whichever they are (a league's

@@ -66,7 +66,9 @@ def page_rows(text_of_dom):
 
 def expected_entries(entries):
     """A list's entry texts: rank, name and value, or the rank alone for a
-    place no user took."""
+    place no user took; none at all when no user took any."""
+    if all(user is None for user, _ in entries):
+        return []
     return [f"{rank}." if user is None else f"{rank}.{shown(user.name)}{value}"
             for rank, (user, value) in enumerate(entries, 1)]
 

@@ -98,6 +98,10 @@ class PageWithAMonthOfHistory(unittest.TestCase):
                     self.assertEqual(sections[f"{prefix}list-{number}"],
                                      (f"{LETTERS[number - 1]} {TITLES[number - 1][0].strip()}",
                                       TITLES[number - 1][1].strip(), expected_entries(lists[number])))
+                    section = re.search(f'<section class="list" id="{prefix}list-{number}".*?</section>', self.text,
+                                        re.S).group(0)
+                    nobody = all(user is None for user, _ in lists[number])
+                    self.assertEqual('<p class="nobody">No one in this list yet</p>' in section, nobody)
 
     def test_each_bar_in_proportion_to_its_value(self):
         entries = page_entries(self.text)
@@ -106,7 +110,7 @@ class PageWithAMonthOfHistory(unittest.TestCase):
                 held = [(user, value) for user, value in lists[number] if user is not None]
                 longest = max([0] + [value for _, value in held])
                 bars = [None if user is None else int(share(value, longest) * 100 + 0.5) if longest > 0 else 0
-                        for user, value in lists[number]]
+                        for user, value in lists[number]] if held else []
                 with self.subTest(tab=key, list=number):
                     self.assertEqual([entry["bar"] for entry in entries[f"{prefix}list-{number}"]], bars)
 
@@ -119,7 +123,7 @@ class PageWithAMonthOfHistory(unittest.TestCase):
                 shown = entries[f"{prefix}list-{number}"]
                 if days < 2:
                     with self.subTest(tab=key, list=number, what="no whole days to draw"):
-                        self.assertEqual([entry["line"] for entry in shown], [None] * 10)
+                        self.assertEqual([entry["line"] for entry in shown], [None] * len(shown))
                     continue
                 values = [day_value(number, daily_counts(self.with_today, user.number, first, self.today - 1))
                           if user is not None else None for user, _ in lists[number]]
