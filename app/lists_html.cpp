@@ -63,8 +63,6 @@ nav label { padding: .2rem .8rem; border: 1px solid #55f; color: #5ff; cursor: p
 .from + .from { margin-top: -.5rem; font-size: .8rem; }
 )";
 
-constexpr std::string_view NobodyYet = "No one in this list yet";
-
 // UTF-8 text as HTML text.
 std::string EscapedUtf8(std::string_view utf8) {
   std::string html;
@@ -162,7 +160,7 @@ std::string Section(const PageTab& tab, int number, const std::string& prefix) {
   // Ten empty places would say it ten times, in every list of a period just
   // begun; the first place is the last to be empty.
   if (!list.Holders[1]) {
-    return html + "<p class=\"nobody\">" + std::string(NobodyYet) + "</p>\n</section>\n";
+    return html + "<p class=\"nobody\">No one in this list yet</p>\n</section>\n";
   }
   const OneBased<DailyValues, RankedEntries>* series = Charted(tab) ? &tab.Series->Entries[number] : nullptr;
   const std::int64_t highestDay = series ? HighestDay(*series) : 1;
@@ -248,9 +246,10 @@ std::string ListsHtml(const ListsPage& page) {
   html += "<p>Ranked <time datetime=\"" + page.Ranked.Iso + "\">" + page.Ranked.Shown + "</time></p>\n";
   if (tabs) html += TabLabels(page);
   html += "</header>\n<main>\n";
-  if (!tabs && !page.Tabs.empty()) html += Lists(page.Tabs.front(), "");
-  for (const PageTab& tab : page.Tabs) {
-    if (tabs) html += Panel(tab, &tab == &page.Tabs.front());
+  if (tabs) {
+    for (const PageTab& tab : page.Tabs) html += Panel(tab, &tab == &page.Tabs.front());
+  } else if (!page.Tabs.empty()) {
+    html += Lists(page.Tabs.front(), "");
   }
   return html + "</main>\n</body>\n</html>\n";
 }
