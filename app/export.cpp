@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "app/bulletin_capture.h"
-#include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "door/startup.h"
 #include "door/termination.h"
@@ -158,6 +158,10 @@ bool AddBulletins(FileBatch& files, std::string_view period) {
 
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
+  std::string problem;
+  const std::string page = RankedListsHtml(ranked, problem);
+  // Without the history's daily counts the page has no lines; every file is written all the same.
+  if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
   if (!AddBulletins(files, "")) return false;
   for (const Period period : AllPeriods) {
     if (!PeriodListsRanked()) break;
@@ -166,7 +170,7 @@ bool AddFiles(FileBatch& files) {
     ShowLists(std::nullopt);
     if (!added) return false;
   }
-  return Add(files, "index.html", ListsHtml(ranked)) && Add(files, "lists.json", ListsJson(ranked));
+  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
 }
 
 bool SyncFiles(FileBatch& files) {

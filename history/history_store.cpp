@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "history/history_rows.h"
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,51 +30,6 @@ constexpr const char* Schema =
     " counters BLOB NOT NULL, PRIMARY KEY(user, day)) WITHOUT ROWID;"
     "CREATE TABLE snapshots(day INTEGER PRIMARY KEY, taken TEXT NOT NULL, users INTEGER NOT NULL,"
     " rows INTEGER NOT NULL);";
-
-// Who holds a slot: the user base's first-on date or permanent id, or where
-// it keeps none, a number made from the name in capitals, kept below zero so
-// that it never equals an id. Two names of one slot give the same number
-// about once in four thousand million.
-std::int64_t PersonOf(const UserEntry& user) {
-  if (user.Since != 0) return user.Since;
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char character : user.Record.Name.View()) {
-    hash = (hash ^ static_cast<unsigned char>(AsciiCapital(character))) * 16777619u;
-  }
-  return -1 - static_cast<std::int64_t>(hash);
-}
-
-// The counters of a row as eight zigzag varints: most counts take a byte or
-// two, and one column is read faster than eight.
-constexpr std::size_t MostCounterBytes = 8 * 10;
-
-std::size_t EncodeCounters(const Counters& values, unsigned char* out) {
-  std::size_t length = 0;
-  for (const std::int64_t value : values) {
-    std::uint64_t bits = (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-    while (bits >= 0x80) {
-      out[length++] = static_cast<unsigned char>(bits | 0x80);
-      bits >>= 7;
-    }
-    out[length++] = static_cast<unsigned char>(bits);
-  }
-  return length;
-}
-
-bool DecodeCounters(const unsigned char* bytes, std::size_t size, Counters& values) {
-  std::size_t at = 0;
-  for (std::int64_t& value : values) {
-    std::uint64_t bits = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at == size || shift > 63) return false;
-      const unsigned char byte = bytes[at++];
-      bits |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    value = static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
-  }
-  return at == size;
-}
 
 bool IsDamage(int code) {
   switch (code & 0xFF) {
@@ -387,14 +343,14 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
   lastNumber_ = number;
   if (fresh_) {
     const Counters now = CountersOf(user.Record);
-    freshRows_.push_back({number, PersonOf(user), now});
+    freshRows_.push_back({number, PersonOf(user.Since, user.Record.Name), now});
     ++followed_;
     const std::vector<DayCounters> rows{{today_, now}};
     increases = IncreasesSince(starts_, rows, now);
     return true;
   }
   if (!PassUsersBefore(number) || !CollectRows(number)) return false;
-  const std::int64_t person = PersonOf(user);
+  const std::int64_t person = PersonOf(user.Since, user.Record.Name);
   const bool earlier = !rows_.empty();
   if (person_ != person) rows_.clear();
   const Counters now = CountersOf(user.Record);

@@ -67,7 +67,9 @@ void PeriodPass::Follow(const UserEntry& user) {
   for (const Period period : AllPeriods) {
     const Counters& increase = increases_[IndexOf(period)];
     // Only a user with something counted in the period takes a place in its lists.
-    if (increase != Counters{}) OfferIncrease(user.Record, increase, PeriodRankings(period));
+    if (increase != Counters{}) {
+      OfferIncrease(user.Record, increase, PeriodRankings(period), {user.UserNumber, user.Since});
+    }
   }
 }
 

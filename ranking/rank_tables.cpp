@@ -71,6 +71,7 @@ void InitRankTables(RankTables& tables, RankFamily family) {
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
+      list.Holders[entry].reset();
       list.Values[entry] = definition.StartValue;
     }
     list.Title = definition.Title;
@@ -85,7 +86,7 @@ void MarkListsKept(const MeasuresKept& kept, RankTables& tables) {
 }
 
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables) {
+                 RankTables& tables, const EntryHolder& holder) {
   const RankRule rule = RuleOf(tables.Family, listNumber);
   RankList& list = tables.Lists[listNumber];
   int place = 1;
@@ -94,9 +95,11 @@ void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, co
     list.Names[slot + 1] = list.Names[slot];
     list.Utf8Names[slot + 1] = list.Utf8Names[slot];
     list.Values[slot + 1] = list.Values[slot];
+    list.Holders[slot + 1] = list.Holders[slot];
   }
   list.Names[place] = name;
   list.Utf8Names[place] = utf8Name;
   list.Values[place] = value;
   list.Taken = std::min(list.Taken + 1, RankedEntries);
+  list.Holders[place] = holder;
 }

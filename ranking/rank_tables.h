@@ -4,6 +4,7 @@
 // numbers) and a lowest list (the even number after it), ten entries shown.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/one_based.h"
@@ -13,6 +14,12 @@
 
 constexpr int RankListCount = 18;
 constexpr int RankedEntries = 10;
+
+// A user as the history follows them: the BBS's number and UserEntry::Since.
+struct EntryHolder {
+  std::int32_t Number = 0;
+  std::int64_t Since = 0;
+};
 
 struct RankList {
   Text255 Title;
@@ -28,6 +35,8 @@ struct RankList {
   OneBased<std::int64_t, RankedEntries + 1> Values;
   // Entries 1 to Taken are users; the rest keep their start entries.
   int Taken = 0;
+  // Whose each entry is; none for a start entry, a place no user took.
+  OneBased<std::optional<EntryHolder>, RankedEntries + 1> Holders;
   // False when the user base keeps no such measure: the list has no values,
   // and shows that rather than its start entries.
   bool Kept = true;
@@ -110,17 +119,18 @@ inline const PString<144> NoUtf8Name;
 // Puts a value that may take a place before the first user it beats, or
 // after the users when it beats none.
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables = Rankings);
+                 RankTables& tables = Rankings, const EntryHolder& holder = {});
 
 // Offers one user's name (cut to 36 characters) and value to one list. Every
 // insertion keeps a list in its rule's order, so once ten users are in, a
 // value that does not beat entry 10 beats none: most offers end with this one
 // comparison, inline.
 inline void InsertRanked(int listNumber, const PString<36>& name, std::int64_t value,
-                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings) {
+                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings,
+                         const EntryHolder& holder = {}) {
   const RankList& list = tables.Lists[listNumber];
   if (list.Taken == RankedEntries ? GoesBefore(RuleOf(tables.Family, listNumber), value, list.Values[RankedEntries])
                                   : TakesAPlace(tables.Family, listNumber, value)) {
-    PlaceRanked(listNumber, name, value, utf8Name, tables);
+    PlaceRanked(listNumber, name, value, utf8Name, tables, holder);
   }
 }

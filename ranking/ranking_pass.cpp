@@ -84,7 +84,7 @@ void RankNextUser(UserSource& users, PeriodPass& periods) {
   ActOnStopSignal();
   const UserEntry& user = users.Next();
   if (!user.Ranked || IsExcluded(user.Record)) return;
-  OfferUser(user.Record);
+  OfferUser(user.Record, Rankings, {user.UserNumber, user.Since});
   periods.Offer(user);
 }
 

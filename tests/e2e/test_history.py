@@ -215,10 +215,10 @@ class ExportWithAHistory(unittest.TestCase):
         for forbidden in ("<script", "src=", "http:", "https:", "@import", "url("):
             self.assertNotIn(forbidden, text)
         for period in PERIODS:
-            self.assertIn(f'<a href="#{period}">{HEADINGS[period]}</a>', text)
-            self.assertIn(f'<h2 class="period" id="{period}">{HEADINGS[period]} ', text)
+            self.assertIn(f'<label for="pick-{period}">{HEADINGS[period]}</label>', text)
+            self.assertIn(f'<section class="period" id="{period}" aria-label="{HEADINGS[period]}">', text)
             for number in range(1, 19):
-                self.assertIn(f'<section id="{period}-list-{number}"', text)
+                self.assertTrue(f'<section class="list" id="{period}-list-{number}"' in text, (period, number))
 
 
 class ExclusionAndSysop(unittest.TestCase):

@@ -91,8 +91,9 @@ def exported_lists(lists):
     return {number: exported(entries) for number, entries in lists.items()}
 
 
-def ranked_lists(users, wide_counters=False):
-    """List number 1-18 -> ten (name, value) entries, best first.
+def ranked_users(users, wide_counters=False):
+    """List number 1-18 -> ten (user, value) entries, best first; the user
+    is None for a place no user took, which holds the list's start value.
 
     A Telegard file (wide_counters False) keeps the start values as entries
     that a value must beat, and its KB lists (15-18) put the later of equal
@@ -104,24 +105,31 @@ def ranked_lists(users, wide_counters=False):
         wide = number >= 15
         start = 0 if top else (10000000 if wide else 1000)
         measure = MEASURES[(number - 1) // 2]
-        values = [(user.name, _measure(user, measure)) for user in users]
-        values = [(name, value) for name, value in values if value is not None]
+        values = [(user, _measure(user, measure)) for user in users]
+        values = [(user, value) for user, value in values if value is not None]
         if wide_counters:
-            taken = [(name, value) for name, value in values if not top or value > 0]
+            taken = [(user, value) for user, value in values if not top or value > 0]
             # sorted() is stable: among equal values the earlier user stays ahead.
             taken = sorted(taken, key=lambda entry: -entry[1] if top else entry[1])[:10]
-            lists[number] = taken + [StartEntry(("None", start))] * (10 - len(taken))
+            lists[number] = taken + [(None, start)] * (10 - len(taken))
             continue
-        entries = [StartEntry(("None", start))] * 10
-        for name, value in values:
-            for index, held in enumerate(entries):
+        entries = [(None, start)] * 10
+        for user, value in values:
+            for index, (_, held) in enumerate(entries):
                 if wide:
-                    before = value >= held[1] if top else value <= held[1]
+                    before = value >= held if top else value <= held
                 else:
-                    before = value > held[1] if top else value < held[1]
+                    before = value > held if top else value < held
                 if before:
-                    entries.insert(index, (name, value))
+                    entries.insert(index, (user, value))
                     entries.pop()
                     break
         lists[number] = entries
     return lists
+
+
+def ranked_lists(users, wide_counters=False):
+    """List number 1-18 -> ten (name, value) entries, best first; a place no
+    user took is a StartEntry ("None", start value)."""
+    return {number: [StartEntry(("None", value)) if user is None else (user.name, value) for user, value in entries]
+            for number, entries in ranked_users(users, wide_counters).items()}

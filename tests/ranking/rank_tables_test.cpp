@@ -186,4 +186,20 @@ TEST(InsertRanked, LeavesOtherListsAlone) {
   }
 }
 
+// Whose each entry is travels with it; a start entry is no one's, and a
+// new ranking forgets them all.
+TEST(InsertRanked, EachEntryKeepsItsHolder) {
+  InitRankTables();
+  InsertRanked(5, "FIRST", 30, NoUtf8Name, Rankings, {7, 700});
+  InsertRanked(5, "AHEAD", 40, NoUtf8Name, Rankings, {8, 0});
+  const RankList& list = Rankings.Lists[5];
+  ASSERT_TRUE(list.Holders[1] && list.Holders[2]);
+  EXPECT_EQ(list.Holders[1]->Number, 8);
+  EXPECT_EQ(list.Holders[2]->Number, 7);
+  EXPECT_EQ(list.Holders[2]->Since, 700);
+  EXPECT_FALSE(list.Holders[3]);
+  InitRankTables();
+  EXPECT_FALSE(Rankings.Lists[5].Holders[1]);
+}
+
 }  // namespace
