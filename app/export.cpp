@@ -24,6 +24,7 @@
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/stats_config.h"
+#include "ranking/user_base_end.h"
 #include "screen/video.h"
 #include "session/session.h"
 #include "userbase/user_base_kind.h"

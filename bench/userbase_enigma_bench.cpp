@@ -48,7 +48,7 @@ struct Walked {
 
 Walked WalkOrExit(const std::string& path) {
   const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Enigma, path});
-  if (!users) {
+  if (users->Problem()) {
     std::perror(path.c_str());
     std::exit(1);
   }

@@ -64,7 +64,7 @@ const std::array<Base, 6> Bases{{
 // Every user handed out and looked at, none ranked.
 std::int64_t WalkEveryUser(const Base& base, const std::string& path) {
   const std::unique_ptr<UserSource> users = OpenUserBase({base.Kind, path});
-  if (!users) Fail(path);
+  if (users->Problem()) Fail(path);
   std::int64_t seen = 0;
   while (!users->AtEnd()) {
     const UserEntry& user = users->Next();

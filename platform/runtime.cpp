@@ -192,6 +192,8 @@ void ActOnStopSignal() {
   }
 }
 
+bool StopSignalPending() { return stopSignal != 0 && !ending; }
+
 bool HangupReceived() { return hangupSignal != 0; }
 
 bool TakeTerminalResize() {

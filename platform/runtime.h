@@ -56,6 +56,8 @@ void StopOnHangup();
 // Ends with fault 255, the run-time's code for a break, when a stop signal
 // came; once the process is ending, the signal changes nothing.
 void ActOnStopSignal();
+// True while a stop signal waits for ActOnStopSignal, so that a wait can give way to it.
+bool StopSignalPending();
 bool HangupReceived();
 // True once for every run of SIGWINCH since the last call: a terminal changed size.
 bool TakeTerminalResize();

@@ -14,12 +14,12 @@
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
+#include "ranking/user_base_end.h"
 #include "ranking/user_offers.h"
 #include "session/session.h"
 #include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
-#include "userbase/user_base_problem.h"
 #include "userbase/user_bases.h"
 
 namespace {
@@ -99,9 +99,17 @@ void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
 
+// None, with errno, for a base that is not there to read; any other
+// problem of the open ends the run.
 std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
   choice.OfferSysop = SysopRanked();
-  return OpenUserBase(choice);
+  std::unique_ptr<UserSource> users = OpenUserBase(choice);
+  if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
+    errno = users->Problem()->Error;
+    return nullptr;
+  }
+  EndIfUserBaseFailed(*users);
+  return users;
 }
 
 // A source that begins again makes the lists, and the periods' pass with its
@@ -144,8 +152,10 @@ void RunRankingPass() {
       RankNextUser(*users, *periods);
     }
   } while (BeganAgain(*users, periods, choice));
+  EndIfUserBaseFailed(*users);
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
+  EndIfUserBaseFailed(*users);
   periods->Finish();
 }
 
@@ -158,8 +168,10 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods);
   } while (BeganAgain(*users, periods, choice));
+  EndIfUserBaseFailed(*users);
   const std::int32_t walked = users->UsersRead();
   users->Close();
+  EndIfUserBaseFailed(*users);
   periods->Finish();
   return walked;
 }

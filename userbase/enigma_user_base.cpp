@@ -4,7 +4,6 @@
 
 #include "userbase/enigma_user_row.h"
 #include "userbase/user_base_kind.h"
-#include "userbase/user_base_problem.h"
 
 namespace {
 
@@ -33,32 +32,40 @@ std::string EnigmaPropertiesQuery() {
 }
 
 EnigmaUserBase::EnigmaUserBase()
-    : database_("the " + std::string(PackageNameOf(UserBaseKind::Enigma)) + " user base") {}
+    : database_(UserBaseKind::Enigma, "the " + std::string(PackageNameOf(UserBaseKind::Enigma)) + " user base") {}
 
 EnigmaUserBase::~EnigmaUserBase() { Finalize(); }
 
 bool EnigmaUserBase::Open(std::string_view dosPath, bool offerSysop) {
   dosPath_ = std::string(dosPath);
   offerSysop_ = offerSysop;
-  if (!database_.Open(dosPath_)) return false;
+  if (std::optional<UserBaseProblem> problem = database_.Open(dosPath_)) {
+    Fail(std::move(*problem));
+    return false;
+  }
   readings_ = 1;
   Begin();
-  return true;
+  return !Failed();
+}
+
+void EnigmaUserBase::FailReading(std::string_view what) {
+  Fail(database_.Failure(what));
+  Finalize();
+  finished_ = true;
 }
 
 void EnigmaUserBase::Begin() {
   usersRead_ = 0;
   ahead_ = finished_ = false;
   sqlite3* connection = database_.Connection();
-  if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) database_.Fail();
+  if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return FailReading();
   const std::string_view users = EnigmaUsersQuery();
   const std::string properties = EnigmaPropertiesQuery();
   if (sqlite3_prepare_v2(connection, users.data(), static_cast<int>(users.size()), &users_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(connection, properties.c_str(), static_cast<int>(properties.size()), &properties_, nullptr) !=
           SQLITE_OK) {
     // A table or column missing: another kind of database.
-    if (sqlite3_errcode(connection) == SQLITE_ERROR) database_.Fail("not a user.sqlite3 of ENiGMA");
-    database_.Fail();
+    return FailReading(sqlite3_errcode(connection) == SQLITE_ERROR ? "not a user.sqlite3 of ENiGMA" : "");
   }
   // The first step takes the snapshot that every later one reads.
   userRow_ = StepUsers();
@@ -66,9 +73,10 @@ void EnigmaUserBase::Begin() {
 }
 
 bool EnigmaUserBase::Step(sqlite3_stmt* statement) {
+  if (Failed()) return false;
   const int stepped = sqlite3_step(statement);
   if (stepped == SQLITE_ROW) return true;
-  if (stepped != SQLITE_DONE) database_.Fail();
+  if (stepped != SQLITE_DONE) FailReading();
   return false;
 }
 
@@ -98,6 +106,7 @@ void EnigmaUserBase::ReadUserAhead() {
 }
 
 bool EnigmaUserBase::AtEnd() {
+  if (Failed()) return true;
   if (ahead_) return false;
   if (finished_) return true;
   if (!userRow_) {
@@ -105,7 +114,7 @@ bool EnigmaUserBase::AtEnd() {
     return true;
   }
   ReadUserAhead();
-  return false;
+  return Failed();
 }
 
 const UserEntry& EnigmaUserBase::Next() {
@@ -116,9 +125,9 @@ const UserEntry& EnigmaUserBase::Next() {
 
 void EnigmaUserBase::Finish() {
   Finalize();
-  if (sqlite3_exec(database_.Connection(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) database_.Fail();
-  database_.Close();
+  if (sqlite3_exec(database_.Connection(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return FailReading();
   finished_ = true;
+  if (std::optional<UserBaseProblem> problem = database_.Close()) Fail(std::move(*problem));
 }
 
 void EnigmaUserBase::Finalize() {
@@ -128,12 +137,17 @@ void EnigmaUserBase::Finalize() {
 }
 
 bool EnigmaUserBase::BeganAgain() {
-  if (!finished_ || !database_.ChangedUnseen()) return false;
+  if (Failed() || !finished_ || !database_.ChangedUnseen()) return false;
   if (readings_ == MostReadings) {
-    FailUserBase(database_.Called() + ": changed under each of " + std::to_string(MostReadings) + " reads");
+    Fail(Refused(UserBaseKind::Enigma, dosPath_,
+                 database_.Called() + ": changed under each of " + std::to_string(MostReadings) + " reads"));
+    return false;
   }
   // Gone since the read: what was read stands.
-  if (!database_.Open(dosPath_)) return false;
+  if (std::optional<UserBaseProblem> problem = database_.Open(dosPath_)) {
+    if (problem->End != UserBaseEnd::NotOpened) Fail(std::move(*problem));
+    return false;
+  }
   ++readings_;
   Begin();
   return true;
@@ -141,5 +155,5 @@ bool EnigmaUserBase::BeganAgain() {
 
 void EnigmaUserBase::Close() {
   Finalize();
-  database_.Close();
+  if (std::optional<UserBaseProblem> problem = database_.Close()) Fail(std::move(*problem));
 }

@@ -7,7 +7,7 @@
 // in the order of their ids; id 1, the sysop, is left out unless offered.
 //
 //   EnigmaUserBase users;
-//   if (!users.Open(path)) { missing or unreadable: errno says why }
+//   if (!users.Open(path)) { users.Problem() says why }
 //   ... then as any UserSource (userbase/user_source.h)
 
 #include <sqlite3.h>
@@ -29,11 +29,11 @@ class EnigmaUserBase final : public UserSource {
   EnigmaUserBase();
   ~EnigmaUserBase() override;
 
-  // False, with errno, for a file that is missing or cannot be opened; a
-  // file that is not an ENiGMA user database ends through FailUserBase.
+  // False, with the problem, for a file that is missing or cannot be
+  // opened, or that is not an ENiGMA user database.
   bool Open(std::string_view dosPath, bool offerSysop = false);
 
-  // Reads the next user ahead, so a database error ends the run here.
+  // Reads the next user ahead, so a database error stops the walk here.
   bool AtEnd() override;
   const UserEntry& Next() override;
   std::int32_t UsersRead() const override { return usersRead_; }
@@ -43,6 +43,7 @@ class EnigmaUserBase final : public UserSource {
 
  private:
   void Begin();
+  void FailReading(std::string_view what = {});
   bool Step(sqlite3_stmt* statement);
   bool StepUsers();
   void ReadUserAhead();

@@ -15,7 +15,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
-#include "platform/runtime.h"
+#include "platform/retry.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
@@ -63,7 +63,7 @@ void AddNote(std::string& notes, const std::string& note) {
 std::optional<std::string> DataChangedIn(const std::string& folder, std::string& notes) {
   const std::string path = ResolveDosPath(folder + "/mystic.dat");
   // Not held up by a FIFO or a device in its place.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = Retried([&] { return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (descriptor < 0) {
     AddNote(notes, errno == ENOENT ? "no mystic.dat in " + folder : path + " cannot be read: " + std::strerror(errno));
     return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::string> DataChangedIn(const std::string& folder, std::string&
   std::array<unsigned char, DataChangedSize> field{};
   struct stat status {};
   const bool file = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const ssize_t count = file ? pread(descriptor, field.data(), field.size(), 0) : -1;
+  const ssize_t count = file ? Retried([&] { return pread(descriptor, field.data(), field.size(), 0); }) : -1;
   const int error = errno;
   ::close(descriptor);
   if (!file) {
@@ -87,15 +87,16 @@ std::optional<std::string> DataChangedIn(const std::string& folder, std::string&
 }
 
 // Every record read once; a file cut meanwhile is told by the walk after.
+// None, with the verdict, when the records do not settle it; none, with
+// errno and no verdict, when a read fails.
 const UserFileFormat* LayoutOfRecords(int descriptor, std::string& verdict) {
   constexpr std::size_t RecordSize = Mystic110UserFile.RecordSize;
   std::vector<unsigned char> block(ScanRecords * RecordSize);
   bool all110 = true;
   bool all112 = true;
   for (off_t offset = 0; all110 || all112;) {
-    const ssize_t count = pread(descriptor, block.data(), block.size(), offset);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+    const ssize_t count = Retried([&] { return pread(descriptor, block.data(), block.size(), offset); });
+    if (count < 0) return nullptr;
     const std::size_t records = static_cast<std::size_t>(count) / RecordSize;
     for (std::size_t index = 0; index < records; ++index) {
       const unsigned char* record = block.data() + index * RecordSize;
@@ -133,18 +134,21 @@ bool FitsMysticLayout(const UserFileFormat& layout, const unsigned char* record)
          FitsShortString(record + handle.Offset + handle.Size, capacity, true);
 }
 
-const UserFileFormat& MysticLayoutOf(std::string_view usersPath, int descriptor) {
+MysticLayout MysticLayoutOf(std::string_view usersPath, int descriptor) {
+  const auto refused = [&](std::string what) {
+    return MysticLayout{nullptr, Refused(UserBaseKind::Mystic, std::string(usersPath), std::move(what))};
+  };
   std::string notes;
   const std::vector<std::string> folders = DataFolders(usersPath);
   for (const std::string& folder : folders) {
     const std::optional<std::string> dataChanged = DataChangedIn(folder, notes);
     if (!dataChanged) continue;
     switch (MysticDataVersionNamed(*dataChanged)) {
-      case MysticDataVersion::Layout110: return Mystic110UserFile;
-      case MysticDataVersion::Layout112: return Mystic112UserFile;
+      case MysticDataVersion::Layout110: return {&Mystic110UserFile, std::nullopt};
+      case MysticDataVersion::Layout112: return {&Mystic112UserFile, std::nullopt};
       case MysticDataVersion::Unknown:
-        FailUserBase(Called(usersPath) + ": mystic.dat in " + folder + " names Mystic's data of \"" + *dataChanged +
-                     "\"; the door reads the users.dat of Mystic 1.10 to 1.12");
+        return refused(Called(usersPath) + ": mystic.dat in " + folder + " names Mystic's data of \"" + *dataChanged +
+                       "\"; the door reads the users.dat of Mystic 1.10 to 1.12");
       case MysticDataVersion::NotAVersion:
         AddNote(notes, "mystic.dat in " + folder + " names no version of Mystic's data");
         break;
@@ -152,17 +156,26 @@ const UserFileFormat& MysticLayoutOf(std::string_view usersPath, int descriptor)
   }
   if (folders.size() == 1) AddNote(notes, "mysticbbs is not set");
   std::string verdict;
-  if (const UserFileFormat* layout = LayoutOfRecords(descriptor, verdict)) return *layout;
-  FailUserBase(Called(usersPath) + ": its version cannot be told: " + notes + ", and " + verdict +
-               "; put Mystic's mystic.dat beside the data folder, or set mysticbbs to its folder");
+  if (const UserFileFormat* layout = LayoutOfRecords(descriptor, verdict)) return {layout, std::nullopt};
+  if (verdict.empty()) return {nullptr, CallFailed(UserBaseKind::Mystic, std::string(usersPath), errno)};
+  return refused(Called(usersPath) + ": its version cannot be told: " + notes + ", and " + verdict +
+                 "; put Mystic's mystic.dat beside the data folder, or set mysticbbs to its folder");
 }
 
 std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath, bool offerSysop) {
   // Both layouts frame the file alike: one that is no users.dat at all is
   // told so before its version is asked.
   auto users = std::make_unique<UserFileReader>(Mystic110UserFile);
-  if (!users->OpenFile(usersPath)) return nullptr;
-  users->RefuseUnlessWhole();
-  users->Start(MysticLayoutOf(usersPath, users->Descriptor()), offerSysop);
+  if (!users->OpenFile(usersPath)) {
+    users->StopWith(NotOpened(UserBaseKind::Mystic, std::string(usersPath), errno));
+    return users;
+  }
+  if (!users->RefuseUnlessWhole()) return users;
+  MysticLayout layout = MysticLayoutOf(usersPath, users->Descriptor());
+  if (layout.Format == nullptr) {
+    users->StopWith(std::move(*layout.Problem));
+    return users;
+  }
+  users->Start(*layout.Format, offerSysop);
   return users;
 }

@@ -12,8 +12,10 @@
 // not settle it the base is refused, never guessed.
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "userbase/user_base_problem.h"
 #include "userbase/user_file_format.h"
 #include "userbase/user_source.h"
 
@@ -30,11 +32,15 @@ MysticDataVersion MysticDataVersionNamed(std::string_view dataChanged);
 bool FitsMysticLayout(const UserFileFormat& layout, const unsigned char* record);
 
 // The layout of the users.dat open on the descriptor, read with pread so
-// that the walk's place is left alone. A base whose layout cannot be told
-// ends through FailUserBase.
-const UserFileFormat& MysticLayoutOf(std::string_view usersPath, int descriptor);
+// that the walk's place is left alone; for a base whose layout cannot be
+// told, the problem instead.
+struct MysticLayout {
+  const UserFileFormat* Format = nullptr;
+  std::optional<UserBaseProblem> Problem;
+};
+MysticLayout MysticLayoutOf(std::string_view usersPath, int descriptor);
 
-// None, with errno, for a file that cannot be opened; a file that is no
-// Mystic users.dat, or whose layout cannot be told, ends through FailUserBase.
-// The sysop, record 0, comes first when offered.
+// The source, its Problem() set for a file that cannot be opened, that is
+// no Mystic users.dat or whose layout cannot be told. The sysop, record 0,
+// comes first when offered.
 std::unique_ptr<UserSource> OpenMysticUserBase(std::string_view usersPath, bool offerSysop = false);

@@ -15,8 +15,7 @@
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/retry.h"
-#include "platform/runtime.h"
-#include "userbase/user_base_problem.h"
+#include "userbase/sqlite_calls.h"
 #include "userbase/user_base_signature.h"
 
 namespace {
@@ -43,43 +42,14 @@ int OpenForReading(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags
 // SQLite deletes a log it finds beside an empty database; the reader deletes nothing.
 int DeleteNothing(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
 
-// SQLite's own opens and reads of the files, made again after EINTR or
-// EAGAIN as the door's are: SQLite itself tries again after EINTR only.
-int RetriedOpen(const char* path, int flags, int mode) {
-  return Retried([&] { return open(path, flags, static_cast<mode_t>(mode)); });
-}
-ssize_t RetriedRead(int descriptor, void* buffer, size_t count) {
-  return Retried([&] { return read(descriptor, buffer, count); });
-}
-ssize_t RetriedPread(int descriptor, void* buffer, size_t count, off_t offset) {
-  return Retried([&] { return pread(descriptor, buffer, count, offset); });
-}
-ssize_t RetriedPread64(int descriptor, void* buffer, size_t count, off64_t offset) {
-  return Retried([&] { return pread64(descriptor, buffer, count, offset); });
-}
-
-void RetryTheSystemCalls(sqlite3_vfs& vfs) {
-  const std::pair<const char*, sqlite3_syscall_ptr> calls[] = {
-      {"open", reinterpret_cast<sqlite3_syscall_ptr>(RetriedOpen)},
-      {"read", reinterpret_cast<sqlite3_syscall_ptr>(RetriedRead)},
-      {"pread", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread)},
-      {"pread64", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread64)},
-  };
-  if (vfs.xGetSystemCall == nullptr || vfs.xSetSystemCall == nullptr) return;
-  // A build of SQLite uses one way of reading: only the calls it has are set.
-  for (const auto& [name, call] : calls) {
-    if (vfs.xGetSystemCall(&vfs, name) != nullptr) vfs.xSetSystemCall(&vfs, name, call);
-  }
-}
-
-// The system's VFS with those two calls of the reader's own, registered
-// once, not as the default.
+// The system's VFS, its calls retrying (userbase/sqlite_calls.h), with
+// those two calls of the reader's own, registered once, not as the default.
 const char* ReadOnlyVfs() {
   static const bool registered = [] {
     static sqlite3_vfs vfs{};
+    UseRetryingSqliteCalls();
     systemVfs = sqlite3_vfs_find(nullptr);
     if (systemVfs == nullptr) return false;
-    RetryTheSystemCalls(*systemVfs);
     vfs = *systemVfs;
     vfs.pNext = nullptr;
     vfs.zName = VfsName.data();
@@ -124,22 +94,22 @@ bool Unchanged(const struct stat& before, const struct stat& now) {
 
 }  // namespace
 
-ReadOnlyDatabase::~ReadOnlyDatabase() { sqlite3_close_v2(connection_); }
+ReadOnlyDatabase::~ReadOnlyDatabase() { CloseQuietly(); }
 
-bool ReadOnlyDatabase::Open(std::string_view dosPath) {
-  Close();
+std::optional<UserBaseProblem> ReadOnlyDatabase::Open(std::string_view dosPath) {
+  CloseQuietly();
   const std::string resolved = ResolveDosPath(dosPath);
   calledWithPath_ = called_ + ' ' + resolved;
+  givenPath_ = std::string(dosPath);
   // Checked and read with open(2) first, so that a missing or unreadable
   // file is told as for any user file, and before SQLite looks at it.
   const int descriptor = Retried([&] { return open(resolved.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return NotOpened(kind_, givenPath_, errno);
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
     ::close(descriptor);
-    errno = error;
-    return false;
+    return NotOpened(kind_, givenPath_, error);
   }
   std::array<unsigned char, HeaderSize> header{};
   const ssize_t count = Retried([&] { return pread(descriptor, header.data(), header.size(), 0); });
@@ -150,37 +120,40 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   // Only the ENiGMA base is an SQLite database: another file is another kind's.
   const std::string hint = count >= 0 && !database ? LikelyKindHint(descriptor, UserBaseKind::Enigma, resolved) : "";
   ::close(descriptor);
-  if (count < 0) RunError(DosCodeFromErrno(readError, FileAction::Read));
+  if (count < 0) return CallFailed(kind_, givenPath_, readError);
   char real[PATH_MAX];
-  if (realpath(resolved.c_str(), real) == nullptr) return false;
+  if (realpath(resolved.c_str(), real) == nullptr) return NotOpened(kind_, givenPath_, errno);
   path_ = real;
   opened_ = status;
 
-  if (!database) FailFile("not an SQLite database" + hint, DosError::ReadPastEnd);
+  if (!database) return FileProblem("not an SQLite database" + hint, DosError::ReadPastEnd);
   const bool log = Exists(path_ + "-wal");
   if (log && !Exists(path_ + "-shm")) {
-    FailFile("its write-ahead log " + path_ + "-wal has no -shm file beside it, and reading the log would " +
-                 "create one: start the BBS once, or open the database once as the BBS's user (sqlite3 " + path_ +
-                 " .tables)",
-             DosError::AccessDenied);
+    return FileProblem("its write-ahead log " + path_ + "-wal has no -shm file beside it, and reading the log would " +
+                           "create one: start the BBS once, or open the database once as the BBS's user (sqlite3 " +
+                           path_ + " .tables)",
+                       DosError::AccessDenied);
   }
   immutable_ = !log && header[18] == WalVersion && header[19] == WalVersion;
 
   const char* vfs = ReadOnlyVfs();
-  if (vfs == nullptr) FailFile("SQLite has no file system to read it with", DosError::AccessDenied);
+  if (vfs == nullptr) return FileProblem("SQLite has no file system to read it with", DosError::AccessDenied);
   const int opened =
       sqlite3_open_v2(FileUri(path_, immutable_).c_str(), &connection_,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, vfs);
-  if (opened != SQLITE_OK) Fail();
-  sqlite3_busy_timeout(connection_, BusySeconds * 1000);
+  if (opened != SQLITE_OK) return Failure();
+  lockWait_.Attach(connection_);
   // A text of a damaged file may claim any length: past this it is an
   // error, not memory taken.
   sqlite3_limit(connection_, SQLITE_LIMIT_LENGTH, LongestText);
-  return true;
+  return std::nullopt;
 }
 
-void ReadOnlyDatabase::Fail(std::string_view what) const {
+UserBaseProblem ReadOnlyDatabase::Failure(std::string_view what) const {
   const int code = connection_ != nullptr ? sqlite3_extended_errcode(connection_) : SQLITE_NOMEM;
+  if (lockWait_.Stopped() && ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)) {
+    return StoppedWaiting(kind_, givenPath_);
+  }
   std::string problem = connection_ != nullptr ? sqlite3_errmsg(connection_) : "out of memory";
   std::int16_t fault = DosError::ReadPastEnd;
   switch (code & 0xFF) {
@@ -204,21 +177,32 @@ void ReadOnlyDatabase::Fail(std::string_view what) const {
     default: break;
   }
   if (!what.empty()) problem += ": " + std::string(what);
-  FailFile(problem, fault);
+  UserBaseProblem told = FileProblem(problem, fault);
+  told.SqliteCode = code;
+  if ((code & 0xFF) == SQLITE_IOERR && connection_ != nullptr) told.Error = sqlite3_system_errno(connection_);
+  return told;
 }
 
-void ReadOnlyDatabase::FailFile(std::string_view what, std::int16_t fault) const {
-  FailUserBase(calledWithPath_ + ": " + std::string(what), fault);
+UserBaseProblem ReadOnlyDatabase::FileProblem(std::string_view what, std::int16_t fault) const {
+  return Refused(kind_, givenPath_, calledWithPath_ + ": " + std::string(what), fault);
 }
 
-void ReadOnlyDatabase::Close() {
+std::optional<UserBaseProblem> ReadOnlyDatabase::Close() {
   sqlite3* connection = connection_;
   connection_ = nullptr;
   if (connection != nullptr && sqlite3_close(connection) != SQLITE_OK) {
     // Only a statement left unfinished keeps it open: the reader's own fault.
     sqlite3_close_v2(connection);
-    RunError(DosError::BadHandle);
+    UserBaseProblem problem = CallFailed(kind_, givenPath_, EBADF, FileAction::Close);
+    problem.Fault = DosError::BadHandle;
+    return problem;
   }
+  return std::nullopt;
+}
+
+void ReadOnlyDatabase::CloseQuietly() {
+  sqlite3_close_v2(connection_);
+  connection_ = nullptr;
 }
 
 bool ReadOnlyDatabase::ChangedUnseen() const {

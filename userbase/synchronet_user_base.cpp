@@ -7,19 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/lock_wait.h"
 #include "platform/retry.h"
-#include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 flock RangeLock(short type, off_t start, std::size_t length) {
   flock lock{};
@@ -44,6 +41,14 @@ SynchronetUserBase::~SynchronetUserBase() {
 
 std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
 
+void SynchronetUserBase::Refuse(std::string what, std::int16_t fault) {
+  Fail(Refused(UserBaseKind::Synchronet, path_, std::move(what), fault));
+}
+
+void SynchronetUserBase::FailCall(int error, FileAction action) {
+  Fail(CallFailed(UserBaseKind::Synchronet, path_, error, action));
+}
+
 bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   if (descriptor_ >= 0) Close();
   shape_ = {};
@@ -51,21 +56,24 @@ bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   ended_ = false;
   usersRead_ = 0;
   entry_ = {};
-  if (path.empty()) {
-    errno = ENOENT;
+  path_ = std::string(path);
+  descriptor_ = path.empty() ? (errno = ENOENT, -1) : OpenDosFileToRead(path);
+  if (descriptor_ < 0) {
+    Fail(NotOpened(UserBaseKind::Synchronet, path_, errno));
     return false;
   }
-  path_ = std::string(path);
-  descriptor_ = OpenDosFileToRead(path);
-  if (descriptor_ < 0) return false;
-  RefuseStaleUserDat();
+  if (!RefuseStaleUserDat()) return false;
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   buffer_.resize(MaxUserTabRecordSize);
   const std::size_t head = ReadLocked(0, buffer_.size());
+  if (Failed()) return false;
   std::string problem;
   const std::optional<SynchronetShape> shape = SynchronetShapeOf({buffer_.data(), head}, problem);
-  if (!shape) FailUserBase(Called() + ": " + problem + LikelyKindHint(descriptor_, UserBaseKind::Synchronet, path_));
+  if (!shape) {
+    Refuse(Called() + ": " + problem + LikelyKindHint(descriptor_, UserBaseKind::Synchronet, path_));
+    return false;
+  }
   shape_ = *shape;
   // A block and the first byte after it, which tells whether the file goes on.
   buffer_.resize(std::max(buffer_.size(), RecordsPerBlock * shape_.RecordSize + 1));
@@ -75,13 +83,14 @@ bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
 }
 
 // An upgrade to 3.20 leaves user.dat in place: from then on it is stale.
-void SynchronetUserBase::RefuseStaleUserDat() const {
+bool SynchronetUserBase::RefuseStaleUserDat() {
   const std::string_view name = FileNameOf(path_);
-  if (!SameIgnoringAsciiCase(name, "user.dat")) return;
+  if (!SameIgnoringAsciiCase(name, "user.dat")) return true;
   const std::string beside = path_.substr(0, path_.size() - name.size()) + "user.tab";
-  if (!DirectoryEntryMatches(beside)) return;
-  FailUserBase(Called() + " is stale: the board runs on " + ResolveDosPath(beside) +
-               " beside it since its upgrade to 3.20; name that file instead");
+  if (!DirectoryEntryMatches(beside)) return true;
+  Refuse(Called() + " is stale: the board runs on " + ResolveDosPath(beside) +
+         " beside it since its upgrade to 3.20; name that file instead");
+  return false;
 }
 
 void SynchronetUserBase::ReadBlock() {
@@ -89,6 +98,11 @@ void SynchronetUserBase::ReadBlock() {
   const auto start = static_cast<off_t>(nextRecord_ * recordSize);
   const std::size_t wanted = RecordsPerBlock * recordSize + 1;
   const std::size_t got = ReadLocked(start, wanted);
+  if (Failed()) {
+    position_ = filled_ = 0;
+    ended_ = true;
+    return;
+  }
   position_ = 0;
   ended_ = got < wanted;
   filled_ = ended_ ? got : wanted - 1;
@@ -99,43 +113,52 @@ void SynchronetUserBase::ReadBlock() {
   // those of neither the file before nor the file after.
   struct stat status {};
   if (fstat(descriptor_, &status) == 0 && status.st_size < start) {
-    FailUserBase(Called() + " was cut to " + std::to_string(status.st_size) + " bytes while it was read, below the " +
-                 std::to_string(start / static_cast<off_t>(recordSize)) + " records already read");
+    Refuse(Called() + " was cut to " + std::to_string(status.st_size) + " bytes while it was read, below the " +
+           std::to_string(start / static_cast<off_t>(recordSize)) + " records already read");
   }
 }
 
 std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
-  LockForReading(start, length);
+  if (!LockForReading(start, length)) return 0;
   std::size_t got = 0;
+  int readError = 0;
   while (got < length) {
     const ssize_t count = Retried(
         [&] { return pread(descriptor_, buffer_.data() + got, length - got, start + static_cast<off_t>(got)); });
-    if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
-    if (count == 0) break;
+    if (count < 0) readError = errno;
+    if (count <= 0) break;
     got += static_cast<std::size_t>(count);
   }
   flock unlock = RangeLock(F_UNLCK, start, length);
-  if (Retried([&] { return fcntl(descriptor_, F_OFD_SETLK, &unlock); }) != 0)
-    RunError(DosCodeFromErrno(errno, FileAction::Read));
+  const bool unlocked = Retried([&] { return fcntl(descriptor_, F_OFD_SETLK, &unlock); }) == 0;
+  if (readError != 0) {
+    FailCall(readError);
+  } else if (!unlocked) {
+    FailCall(errno);
+  }
   return got;
 }
 
 // Refused while the BBS writes a record of the range: waited for with a
 // growing pause, for a bounded time in all.
-void SynchronetUserBase::LockForReading(off_t start, std::size_t length) {
+bool SynchronetUserBase::LockForReading(off_t start, std::size_t length) {
   flock lock = RangeLock(F_RDLCK, start, length);
-  const SteadyClock::time_point deadline = SteadyClock::now() + LockWait;
-  std::chrono::milliseconds pause{1};
+  LockWait wait(LockWait::UserBaseBound);
   while (fcntl(descriptor_, F_OFD_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) {
-      FailUserBase(Called() + " cannot be locked for reading: " + std::strerror(errno), DosError::AccessDenied);
+      Refuse(Called() + " cannot be locked for reading: " + std::strerror(errno), DosError::AccessDenied);
+      return false;
     }
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (now >= deadline) FailLocked(start, length);
-    std::this_thread::sleep_for(std::min<SteadyClock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds{64});
+    if (wait.PauseBeforeRetry()) continue;
+    if (wait.Stopped()) {
+      Fail(StoppedWaiting(UserBaseKind::Synchronet, path_));
+    } else {
+      FailLocked(start, length);
+    }
+    return false;
   }
+  return true;
 }
 
 void SynchronetUserBase::FailLocked(off_t start, std::size_t length) {
@@ -147,23 +170,27 @@ void SynchronetUserBase::FailLocked(off_t start, std::size_t length) {
     const off_t held = seen ? std::max(holder.l_start, start) : start;
     which = "record " + std::to_string(held / static_cast<off_t>(shape_.RecordSize) + 1);
   }
-  FailUserBase(
-      Called() + ": " + which + " stayed locked by the BBS for " + std::to_string(LockWait.count() / 1000) + " seconds",
-      DosError::AccessDenied);
+  Refuse(Called() + ": " + which + " stayed locked by the BBS for " +
+             std::to_string(LockWait::UserBaseBound.count() / 1000) + " seconds",
+         DosError::AccessDenied);
 }
 
 const UserEntry& SynchronetUserBase::Next() {
   const std::size_t recordSize = shape_.RecordSize;
   const std::int32_t number = entry_.UserNumber + 1;
   if (filled_ - position_ < recordSize) {
-    FailUserBase(Called() + " is cut short: record " + std::to_string(number) + " holds " +
-                 std::to_string(filled_ - position_) + " of its " + std::to_string(recordSize) + " bytes");
+    Refuse(Called() + " is cut short: record " + std::to_string(number) + " holds " +
+           std::to_string(filled_ - position_) + " of its " + std::to_string(recordSize) + " bytes");
+    entry_.Ranked = false;
+    return entry_;
   }
   const std::span<const unsigned char> record(buffer_.data() + position_, recordSize);
   if (!EndsItsLine(shape_, record)) {
-    FailUserBase(Called() + ": record " + std::to_string(number) +
-                 (shape_.Layout == SynchronetLayout::UserTab ? " does not end in a line feed: not a user.tab"
-                                                             : " does not end in CR LF: not a user.dat"));
+    Refuse(Called() + ": record " + std::to_string(number) +
+           (shape_.Layout == SynchronetLayout::UserTab ? " does not end in a line feed: not a user.tab"
+                                                       : " does not end in CR LF: not a user.dat"));
+    entry_.Ranked = false;
+    return entry_;
   }
   ReadSynchronetRecord(shape_, record, entry_);
   position_ += recordSize;
@@ -175,5 +202,5 @@ const UserEntry& SynchronetUserBase::Next() {
 void SynchronetUserBase::Close() {
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (descriptor >= 0 && ::close(descriptor) != 0) RunError(DosCodeFromErrno(errno, FileAction::Close));
+  if (descriptor >= 0 && ::close(descriptor) != 0) FailCall(errno, FileAction::Close);
 }

@@ -10,18 +10,18 @@
 // only when asked.
 //
 //   SynchronetUserBase users;
-//   if (!users.Open(path)) { report it; return; }
+//   if (!users.Open(path)) { users.Problem() says why; return; }
 //   ... then as any UserSource (userbase/user_source.h)
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "userbase/synchronet_records.h"
 #include "userbase/user_source.h"
 
@@ -31,39 +31,40 @@ class SynchronetUserBase final : public UserSource {
   ~SynchronetUserBase() override;
 
   // Opens the case-blind path and reads the first record to tell the layout.
-  // False, with errno, for an empty path or a file that cannot be opened. A
-  // file of neither layout, and a user.dat with the user.tab of an upgraded
-  // board beside it, end through FailUserBase. The sysop comes first when
-  // offered.
+  // False, with the problem, for an empty path or a file that cannot be
+  // opened, a file of neither layout, and a user.dat with the user.tab of an
+  // upgraded board beside it. The sysop comes first when offered.
   bool Open(std::string_view path, bool offerSysop = false);
 
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) ReadBlock();
-    return position_ == filled_;
+    return Failed() || position_ == filled_;
   }
 
   // The next user. A record cut short by the end of the file, or one that
-  // does not end its line as the layout does, ends through FailUserBase.
+  // does not end its line as the layout does, stops the walk with a problem;
+  // the entry is then not ranked.
   const UserEntry& Next() override;
 
   std::int32_t UsersRead() const override { return usersRead_; }
   bool NextIsLast() const override { return ended_ && filled_ - position_ <= shape_.RecordSize; }
-  void Close() override;  // a failed close is a fault
+  void Close() override;  // a failed close is a problem
 
   // Records of one read and one lock: few enough that the BBS, whose writer
   // waits while the range is locked, never waits long.
   static constexpr std::size_t RecordsPerBlock = 64;
-  // How long a block locked by the BBS is waited for before the walk gives up.
-  static constexpr std::chrono::milliseconds LockWait{2000};
 
  private:
   void ReadBlock();
   // Bytes read from the offset under a shared lock of their range, into the buffer.
+  // A failure leaves a problem.
   std::size_t ReadLocked(off_t start, std::size_t length);
-  void LockForReading(off_t start, std::size_t length);
-  [[noreturn]] void FailLocked(off_t start, std::size_t length);
-  void RefuseStaleUserDat() const;
+  bool LockForReading(off_t start, std::size_t length);
+  void FailLocked(off_t start, std::size_t length);
+  bool RefuseStaleUserDat();
   std::string Called() const;
+  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd);
+  void FailCall(int error, FileAction action = FileAction::Read);
 
   std::string path_;  // for messages
   int descriptor_ = -1;

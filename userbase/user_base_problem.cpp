@@ -1,26 +1,45 @@
 #include "userbase/user_base_problem.h"
 
-#include "door/termination.h"
-#include "platform/console.h"
-#include "platform/runtime.h"
+#include <utility>
 
 namespace {
 
-std::string lastProblem;
-bool quiet = false;
+UserBaseProblem Named(UserBaseEnd end, UserBaseKind kind, std::string path) {
+  UserBaseProblem problem;
+  problem.End = end;
+  problem.Kind = kind;
+  problem.Path = std::move(path);
+  return problem;
+}
 
 }  // namespace
 
-void FailUserBase(const std::string& problem, std::int16_t fault) {
-  lastProblem = problem;
-  if (!quiet) ConsoleLineUnchecked("valdrek: " + problem);
-  LogWithNextFault(problem);
-  RunError(fault);
+UserBaseProblem NotOpened(UserBaseKind kind, std::string path, int error) {
+  UserBaseProblem problem = Named(UserBaseEnd::NotOpened, kind, std::move(path));
+  problem.Fault = DosCodeFromErrno(error, FileAction::Open);
+  problem.Error = error;
+  return problem;
 }
 
-const std::string& LastUserBaseProblem() { return lastProblem; }
+UserBaseProblem Refused(UserBaseKind kind, std::string path, std::string what, std::int16_t fault) {
+  UserBaseProblem problem = Named(UserBaseEnd::Refused, kind, std::move(path));
+  problem.What = std::move(what);
+  problem.Fault = fault;
+  return problem;
+}
 
-void KeepUserBaseProblemsQuiet() { quiet = true; }
+UserBaseProblem CallFailed(UserBaseKind kind, std::string path, int error, FileAction action) {
+  UserBaseProblem problem = Named(UserBaseEnd::Failed, kind, std::move(path));
+  problem.Fault = DosCodeFromErrno(error, action);
+  problem.Error = error;
+  return problem;
+}
+
+UserBaseProblem StoppedWaiting(UserBaseKind kind, std::string path) {
+  UserBaseProblem problem = Named(UserBaseEnd::Stopped, kind, std::move(path));
+  problem.Fault = DosError::Break;
+  return problem;
+}
 
 std::string UserBaseCalled(const UserBaseChoice& choice) {
   if (choice.Kind == UserBaseKind::Telegard || choice.Kind == UserBaseKind::Telegard2) {

@@ -1,7 +1,5 @@
 #include "userbase/user_bases.h"
 
-#include <cerrno>
-
 #include "userbase/enigma_user_base.h"
 #include "userbase/mystic_user_base.h"
 #include "userbase/synchronet_user_base.h"
@@ -10,39 +8,25 @@
 
 namespace {
 
-std::unique_ptr<UserSource> OpenRecordFile(const UserFileFormat& format, const UserBaseChoice& choice) {
-  auto users = std::make_unique<UserFileReader>(format);
-  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
-  return users;
-}
-
-std::unique_ptr<UserSource> OpenSynchronet(const UserBaseChoice& choice) {
-  auto users = std::make_unique<SynchronetUserBase>();
-  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
-  return users;
-}
-
-std::unique_ptr<UserSource> OpenEnigma(const UserBaseChoice& choice) {
-  auto users = std::make_unique<EnigmaUserBase>();
-  if (!users->Open(choice.Path, choice.OfferSysop)) return nullptr;
+// Each reader opens the same way; a failed open leaves its problem.
+template <typename Reader, typename... Made>
+std::unique_ptr<UserSource> Opened(const UserBaseChoice& choice, Made&&... made) {
+  auto users = std::make_unique<Reader>(std::forward<Made>(made)...);
+  users->Open(choice.Path, choice.OfferSysop);
   return users;
 }
 
 }  // namespace
 
 std::unique_ptr<UserSource> OpenUserBase(const UserBaseChoice& choice) {
-  if (choice.Path.empty()) {
-    errno = ENOENT;
-    return nullptr;
-  }
   switch (choice.Kind) {
-    case UserBaseKind::Telegard: return OpenRecordFile(TelegardUserFile, choice);
-    case UserBaseKind::Telegard2: return OpenRecordFile(Telegard2UserFile, choice);
-    case UserBaseKind::Synchronet: return OpenSynchronet(choice);
+    case UserBaseKind::Telegard: return Opened<UserFileReader>(choice, TelegardUserFile);
+    case UserBaseKind::Telegard2: return Opened<UserFileReader>(choice, Telegard2UserFile);
+    case UserBaseKind::Synchronet: return Opened<SynchronetUserBase>(choice);
     case UserBaseKind::Mystic: return OpenMysticUserBase(choice.Path, choice.OfferSysop);
-    case UserBaseKind::Wwiv: return OpenRecordFile(WwivUserFile, choice);
-    case UserBaseKind::Enigma: return OpenEnigma(choice);
+    case UserBaseKind::Wwiv: return Opened<UserFileReader>(choice, WwivUserFile);
+    case UserBaseKind::Enigma: return Opened<EnigmaUserBase>(choice);
   }
-  errno = ENOSYS;
-  return nullptr;
+  // Every kind is named above; the compiler holds the switch to it.
+  return Opened<UserFileReader>(choice, TelegardUserFile);
 }

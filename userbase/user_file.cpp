@@ -8,21 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "platform/lock_wait.h"
 #include "platform/retry.h"
-#include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
 
 namespace {
-
-// The BBS's own next access waits for the door's shared lock; the door waits
-// this long at most for the BBS's.
-constexpr auto LockWaitBound = std::chrono::seconds(2);
-constexpr auto LongestLockPause = std::chrono::milliseconds(50);
 
 std::string Plural(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
@@ -35,6 +29,15 @@ UserFileReader::UserFileReader(const UserFileFormat& format)
 
 UserFileReader::~UserFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool UserFileReader::Open(std::string_view dosPath, bool offerSysop) {
+  if (!OpenFile(dosPath)) {
+    Fail(NotOpened(format_->Kind, std::string(dosPath), errno));
+    return false;
+  }
+  Start(*format_, offerSysop);
+  return !Failed();
 }
 
 bool UserFileReader::OpenFile(std::string_view dosPath) {
@@ -53,49 +56,64 @@ bool UserFileReader::OpenFile(std::string_view dosPath) {
   return true;
 }
 
-std::uint64_t UserFileReader::FileSize() const {
+std::optional<std::uint64_t> UserFileReader::FileSize() {
   struct stat status {};
-  if (fstat(descriptor_, &status) != 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  if (fstat(descriptor_, &status) != 0) {
+    FailCall(errno);
+    return std::nullopt;
+  }
   return static_cast<std::uint64_t>(status.st_size);
 }
+
+void UserFileReader::Refuse(std::string what, std::int16_t fault) {
+  Fail(Refused(format_->Kind, path_, std::move(what), fault));
+}
+
+void UserFileReader::FailCall(int error, FileAction action) { Fail(CallFailed(format_->Kind, path_, error, action)); }
 
 std::string UserFileReader::Called() const {
   if (format_->Package.empty()) return "the user file " + path_;
   return "the " + std::string(format_->Package) + " user base " + path_;
 }
 
-void UserFileReader::RefuseUnlessWhole() {
+bool UserFileReader::RefuseUnlessWhole() {
   const UserFileFormat& format = *format_;
   const std::string kind = std::string(format.Package) + " " + std::string(format.FileName);
   const std::optional<FileHead> head = ReadFileHead(descriptor_);
-  if (!head) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  if (!head) {
+    FailCall(errno);
+    return false;
+  }
   const std::string hint = LikelyKindHint(*head, format.Kind, path_);
-  if (LooksLike(UserBaseKind::Enigma, *head)) FailUserBase(Called() + " is an SQLite database, not a " + kind + hint);
   const std::uint64_t size = head->Size;
-  if (size % format.RecordSize != 0) {
-    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " is" : " are") + " not a whole number of " +
-                 std::to_string(format.RecordSize) + "-byte records: not a " + kind + hint);
+  if (LooksLike(UserBaseKind::Enigma, *head)) {
+    Refuse(Called() + " is an SQLite database, not a " + kind + hint);
+  } else if (size % format.RecordSize != 0) {
+    Refuse(Called() + ": " + Plural(size, "byte") + (size == 1 ? " is" : " are") + " not a whole number of " +
+           std::to_string(format.RecordSize) + "-byte records: not a " + kind + hint);
+  } else if (size < format.LeadingRecords * format.RecordSize) {
+    Refuse(Called() + ": " + Plural(size, "byte") + (size == 1 ? " holds" : " hold") + " fewer than the " +
+           Plural(format.LeadingRecords, "record") + " every " + kind + " begins with" + hint);
+  } else if (!LooksLike(format.Kind, *head)) {
+    Refuse(Called() + " is not a " + kind + ": " + std::string(WhatItLacks(format.Kind)) + hint);
   }
-  if (size < format.LeadingRecords * format.RecordSize) {
-    FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " holds" : " hold") + " fewer than the " +
-                 Plural(format.LeadingRecords, "record") + " every " + kind + " begins with" + hint);
-  }
-  if (!LooksLike(format.Kind, *head)) {
-    FailUserBase(Called() + " is not a " + kind + ": " + std::string(WhatItLacks(format.Kind)) + hint);
-  }
+  return !Failed();
 }
 
 // A Telegard file keeps its first behaviour, a cut one walked to its cut;
 // one that is plainly another kind's base is refused before the walk.
-void UserFileReader::RefuseAnotherKind() {
+bool UserFileReader::RefuseAnotherKind() {
   const std::optional<FileHead> head = ReadFileHead(descriptor_);
-  if (!head) RunError(DosCodeFromErrno(errno, FileAction::Read));
-  if (LooksLike(format_->Kind, *head)) return;
+  if (!head) {
+    FailCall(errno);
+    return false;
+  }
+  if (LooksLike(format_->Kind, *head)) return true;
   const std::string hint = LikelyKindHint(*head, format_->Kind, path_);
   if (!hint.empty()) {
-    FailUserBase(Called() + " is not a Telegard USER.LST of " + std::to_string(format_->RecordSize) + "-byte records" +
-                 hint);
+    Refuse(Called() + " is not a Telegard USER.LST of " + std::to_string(format_->RecordSize) + "-byte records" + hint);
   }
+  return !Failed();
 }
 
 void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
@@ -110,15 +128,19 @@ void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   usersRead_ = 0;
   entry_ = {};
   if (format.CheckedWhole) {
-    RefuseUnlessWhole();
+    if (!RefuseUnlessWhole()) return;
     // What the BBS adds while the walk goes on is left for the next ranking.
-    limit_ = FileSize();
-  } else {
-    RefuseAnotherKind();
+    const std::optional<std::uint64_t> size = FileSize();
+    if (!size) return;
+    limit_ = *size;
+  } else if (!RefuseAnotherKind()) {
+    return;
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const std::size_t passed = format.LeadingRecords - (offerSysop ? 1 : 0);
-  for (std::size_t record = 0; record < passed; ++record) NextRecord();
+  for (std::size_t record = 0; record < passed; ++record) {
+    if (NextRecord() == nullptr) return;
+  }
   // The BBS numbers its users by record: the leading ones are numbered too.
   entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(passed) - 1;
 }
@@ -133,7 +155,7 @@ void UserFileReader::Fill() {
     ReadBlock();
     return;
   }
-  LockForBlock();
+  if (!LockForBlock()) return;
   ReadBlock();
   flock(descriptor_, LOCK_UN);
 }
@@ -147,7 +169,11 @@ void UserFileReader::ReadBlock() {
       return;
     }
     const ssize_t count = Retried([&] { return ::read(descriptor_, buffer_.data() + filled_, wanted); });
-    if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
+    if (count < 0) {
+      FailCall(errno);
+      ended_ = true;
+      return;
+    }
     if (count == 0) {
       ended_ = true;
       if (limit_ != Unbounded) CheckTheEnd();
@@ -161,56 +187,63 @@ void UserFileReader::ReadBlock() {
 
 // Retried without blocking, so that a BBS that holds the lock for good ends
 // the door with a clear line instead of a hang.
-void UserFileReader::LockForBlock() {
-  const auto start = std::chrono::steady_clock::now();
-  auto pause = std::chrono::milliseconds(1);
+bool UserFileReader::LockForBlock() {
+  LockWait wait(LockWait::UserBaseBound);
   while (flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) RunError(DosCodeFromErrno(errno, FileAction::Read));
-    if (std::chrono::steady_clock::now() - start >= LockWaitBound) {
-      FailUserBase(Called() + " is held locked by another program: no shared lock for reading within " +
-                       std::to_string(std::chrono::seconds(LockWaitBound).count()) + " seconds",
-                   DosError::AccessDenied);
+    if (errno != EWOULDBLOCK) {
+      FailCall(errno);
+    } else if (wait.PauseBeforeRetry()) {
+      continue;
+    } else if (wait.Stopped()) {
+      Fail(StoppedWaiting(format_->Kind, path_));
+    } else {
+      Refuse(Called() + " is held locked by another program: no shared lock for reading within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait.Bound()).count()) + " seconds",
+             DosError::AccessDenied);
     }
-    std::this_thread::sleep_for(pause);
-    ActOnStopSignal();
-    pause = std::min(pause * 2, LongestLockPause);
+    ended_ = true;
+    return false;
   }
+  return true;
 }
 
 // The file ended before the size it had when the walk began. Cut at the
 // walk's place, it is the file after the cut; cut behind it, some users
 // already read are no longer there, and the lists would mix two files.
 void UserFileReader::CheckTheEnd() {
-  const std::uint64_t size = FileSize();
-  if (size < readTo_) {
-    FailUserBase(Called() + " was cut to " + Plural(size, "byte") + " while the door read it, behind users " +
-                 "already read; rank again once the BBS is done with it");
+  const std::optional<std::uint64_t> size = FileSize();
+  if (size && *size < readTo_) {
+    Refuse(Called() + " was cut to " + Plural(*size, "byte") + " while the door read it, behind users " +
+           "already read; rank again once the BBS is done with it");
   }
 }
 
-void UserFileReader::RefillForRecord() {
+bool UserFileReader::RefillForRecord() {
   if (!ended_) Fill();
-  if (filled_ - position_ < format_->RecordSize) FailCutShort();
+  if (!Failed() && filled_ - position_ < format_->RecordSize) FailCutShort();
+  return !Failed();
 }
 
 void UserFileReader::FailCutShort() {
   const UserFileFormat& format = *format_;
   if (format.CheckedWhole) {
-    FailUserBase(Called() + " ends inside record " + std::to_string(readTo_ / format.RecordSize) +
-                 ": it was cut while the door read it; rank again once the BBS is done with it");
+    Refuse(Called() + " ends inside record " + std::to_string(readTo_ / format.RecordSize) +
+           ": it was cut while the door read it; rank again once the BBS is done with it");
+    return;
   }
   struct stat status {};
   const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
-  FailUserBase(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
-               std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
-               " bytes" + LikelyKindHint(descriptor_, format.Kind, path_));
+  Refuse(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
+         std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) + " bytes" +
+         LikelyKindHint(descriptor_, format.Kind, path_));
 }
 
 bool UserFileReader::BeganAgain() {
-  if (!ChangedSinceOpen()) return false;
+  if (Failed() || !ChangedSinceOpen()) return false;
   if (walks_ == MostWalks) {
-    FailUserBase(Called() + ": changed under each of " + std::to_string(MostWalks) + " walks");
+    Refuse(Called() + ": changed under each of " + std::to_string(MostWalks) + " walks");
+    return false;
   }
   const int walks = walks_;
   // Gone since the walk: what was read stands.
@@ -230,5 +263,5 @@ bool UserFileReader::ChangedSinceOpen() const {
 void UserFileReader::Close() {
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (descriptor >= 0 && ::close(descriptor) != 0) RunError(DosCodeFromErrno(errno, FileAction::Close));
+  if (descriptor >= 0 && ::close(descriptor) != 0) FailCall(errno, FileAction::Close);
 }

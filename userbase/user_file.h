@@ -6,7 +6,7 @@
 // look the same whichever it is.
 //
 //   UserFileReader users(Telegard2UserFile);  // one block, about 130 KB
-//   if (!users.Open(path)) { report it; return; }
+//   if (!users.Open(path)) { users.Problem() says why; return; }
 //   ... then as any UserSource (userbase/user_source.h)
 //
 // A package whose layout is told by the file itself opens first and starts
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,37 +34,44 @@ class UserFileReader final : public UserSource {
 
   // Opens the case-blind path ("\" separates directories too) and starts the
   // walk, offering the sysop (the last leading record, user 1) when asked.
-  // False, with errno, for an empty path or a file that cannot be opened; a
-  // file too short for the leading records is fault 100.
-  bool Open(std::string_view dosPath, bool offerSysop = false) {
-    return OpenFile(dosPath) && (Start(*format_, offerSysop), true);
-  }
+  // False, with the problem, for an empty path or a file that cannot be
+  // opened (NotOpened), or one refused before the walk.
+  bool Open(std::string_view dosPath, bool offerSysop = false);
 
-  // Only opens: false, with errno, as for Open.
+  // Only opens: false, with errno, for an empty path or a file that cannot
+  // be opened; no problem is kept.
   bool OpenFile(std::string_view dosPath);
-  // Ends through FailUserBase unless the file is made of whole records of
+  // False, with the problem, unless the file is made of whole records of
   // the format given at construction, at least its leading ones, and is no
   // database of another kind. Start does so for a format checked whole.
-  void RefuseUnlessWhole();
+  bool RefuseUnlessWhole();
   // Walks the open file in this format: checks it as above where the format
   // asks for it, then passes the leading records (but for the sysop's when
   // the sysop is offered).
   void Start(const UserFileFormat& format, bool offerSysop = false);
 
   int Descriptor() const { return descriptor_; }  // for reads (pread) that leave the walk's place alone
+  // Stops the walk with a problem its opener found (Mystic's layout untold).
+  void StopWith(UserBaseProblem problem) { Fail(std::move(problem)); }
 
-  // True when no byte is left, or when a record cut short is left of a
-  // file that changed meanwhile (the walk is made again). Reads ahead, so a
-  // read failure is a fault here.
+  // True when no byte is left, when a record cut short is left of a file
+  // that changed meanwhile (the walk is made again), or once a problem has
+  // stopped the walk. Reads ahead, so a read failure is found here.
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) Fill();
-    return position_ == filled_ || (ended_ && filled_ - position_ < format_->RecordSize && ChangedSinceOpen());
+    return Failed() || position_ == filled_ ||
+           (ended_ && filled_ - position_ < format_->RecordSize && ChangedSinceOpen());
   }
 
-  // The next user; a record cut short by the end of the file is fault 100.
+  // The next user; a record cut short by the end of the file stops the walk
+  // with a problem, and the entry is then not ranked.
   // Inline, since it runs for every record of the file; one call decodes.
   const UserEntry& Next() override {
     const unsigned char* record = NextRecord();
+    if (record == nullptr) {
+      entry_.Ranked = false;
+      return entry_;
+    }
     ++entry_.UserNumber;
     ++usersRead_;
     decode_(*format_, record, entry_);
@@ -83,7 +91,7 @@ class UserFileReader final : public UserSource {
   bool BeganAgain() override;
   static constexpr int MostWalks = 3;
 
-  void Close() override;  // a failed close is a fault
+  void Close() override;  // a failed close is a problem
 
   MeasuresKept Kept() const override { return format_->Kept; }
 
@@ -93,26 +101,29 @@ class UserFileReader final : public UserSource {
   }
 
  private:
+  // None once the walk has a problem.
   const unsigned char* NextRecord() {
-    if (filled_ - position_ < format_->RecordSize) RefillForRecord();
+    if (filled_ - position_ < format_->RecordSize && !RefillForRecord()) return nullptr;
     const unsigned char* record = buffer_.data() + position_;
     position_ += format_->RecordSize;
     return record;
   }
-  void RefillForRecord();  // fault 100 when the file ends inside the record
-  [[noreturn]] void FailCutShort();
+  bool RefillForRecord();  // false, with a problem, when the file ends inside the record
+  void FailCutShort();
   void Fill();
   void ReadBlock();
-  void LockForBlock();
+  bool LockForBlock();
   // The file's size or its times are not those it had when it was opened;
   // one replaced by a rename is changed too (its link count, and so its
   // change time, moved). Never for a format checked whole (Mystic, WWIV):
   // their walk tells a change that matters by its own end checks.
   bool ChangedSinceOpen() const;
   void CheckTheEnd();
-  void RefuseAnotherKind();
-  std::uint64_t FileSize() const;  // a failed fstat is a fault
-  std::string Called() const;      // "the WWIV user base PATH"
+  bool RefuseAnotherKind();
+  std::optional<std::uint64_t> FileSize();  // none, with a problem, when fstat fails
+  std::string Called() const;               // "the WWIV user base PATH"
+  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd);
+  void FailCall(int error, FileAction action = FileAction::Read);
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
   static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");

@@ -15,12 +15,16 @@
 //     }
 //   } while (users->BeganAgain() && ... the users offered forgotten);
 //   users->Close();
+//   if (users->Problem()) ... end as ranking/user_base_end.h says
 //
-// A user base that turns out broken, or not of the kind named, ends the run
-// through FailUserBase (userbase/user_base_problem.h), as a fault.
+// A user base that turns out broken, or not of the kind named, stops the
+// walk with a problem (userbase/user_base_problem.h): AtEnd is then true.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
+#include "userbase/user_base_problem.h"
 #include "userbase/user_record.h"
 
 struct UserEntry {
@@ -54,9 +58,22 @@ class UserSource {
   // since the base changed in a way the walk could not see; the users handed
   // out so far are then to be forgotten. False when the walk is done.
   virtual bool BeganAgain() { return false; }
-  // Ends the reading; a failure to let go of the file is a fault.
+  // Ends the reading; a failure to let go of the file is a problem.
   virtual void Close() = 0;
+
+  // What stopped the open or the walk, when something did.
+  const std::optional<UserBaseProblem>& Problem() const { return problem_; }
 
   // The measures this user base keeps; the rest have no values.
   virtual MeasuresKept Kept() const { return MeasuresKept::All(); }
+
+ protected:
+  // The first problem stands: what follows from it says nothing new.
+  void Fail(UserBaseProblem problem) {
+    if (!problem_) problem_ = std::move(problem);
+  }
+  bool Failed() const { return problem_.has_value(); }
+
+ private:
+  std::optional<UserBaseProblem> problem_;
 };

@@ -18,6 +18,7 @@
 #include "door/termination.h"
 #include "platform/runtime.h"
 #include "ranking/stats_config.h"
+#include "ranking/user_base_end.h"
 #include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "userbase/user_bases.h"
@@ -33,17 +34,22 @@ struct Cut {
 
 void Walk(const char* path, Cut cut = {}) {
   const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(path));
-  if (!users) {
+  if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     std::printf("cannot open\n");
     return;
   }
+  EndIfUserBaseFailed(*users);
   while (!users->AtEnd()) {
     if (users->UsersRead() == cut.AfterUsers && truncate(path, cut.Size) != 0) std::perror("truncate");
     const UserEntry& user = users->Next();
+    if (users->Problem()) break;
     std::printf("%d %s%s\n", users->UsersRead(), user.Record.Name.Str().c_str(), user.Ranked ? "" : " (deleted)");
   }
+  EndIfUserBaseFailed(*users);
   if (users->BeganAgain()) std::printf("began again\n");
+  EndIfUserBaseFailed(*users);
   users->Close();
+  EndIfUserBaseFailed(*users);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "door/termination.h"
 #include "platform/runtime.h"
+#include "ranking/user_base_end.h"
 #include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "userbase/user_bases.h"
@@ -69,19 +70,23 @@ int main(int argc, char** argv) {
   const long changeAfter = std::atol(argv[3]);
   const std::size_t recordSize = kind == UserBaseKind::Wwiv ? 1024 : 1536;
   const std::unique_ptr<UserSource> users = OpenUserBase({kind.value_or(UserBaseKind::Telegard), path});
-  if (!users) {
+  if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     std::printf("cannot open\n");
     return 1;
   }
+  EndIfUserBaseFailed(*users);
   while (!users->AtEnd()) {
     if (users->UsersRead() == changeAfter &&
         !Change(argv[4], path, argv[5], recordSize, argc > 6 ? std::atol(argv[6]) : 0)) {
       std::perror("change");
     }
     const UserEntry& user = users->Next();
+    if (users->Problem()) break;
     std::printf("%d %s %lld%s\n", user.UserNumber, user.Record.Name.Str().c_str(),
                 static_cast<long long>(user.Record.MessagesPosted), user.Ranked ? "" : " -");
   }
+  EndIfUserBaseFailed(*users);
   users->Close();
+  EndIfUserBaseFailed(*users);
   EndProgram(ExitReason::Normal);
 }

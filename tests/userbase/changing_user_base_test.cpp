@@ -32,7 +32,7 @@ struct Kind {
 std::string Listing(const std::string& path, UserBaseKind kind) {
   const std::unique_ptr<UserSource> users = OpenUserBase({kind, path});
   std::ostringstream out;
-  while (users != nullptr && !users->AtEnd()) {
+  while (!users->AtEnd()) {
     const UserEntry& user = users->Next();
     out << user.UserNumber << ' ' << user.Record.Name.Str() << ' ' << user.Record.MessagesPosted
         << (user.Ranked ? "" : " -") << '\n';

@@ -122,7 +122,7 @@ TEST_F(EnigmaWalk, HandsOutTheSysopFirstWhenOffered) {
     UserBaseChoice choice{UserBaseKind::Enigma, dir.File("user.sqlite3")};
     choice.OfferSysop = c.Offered;
     const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-    ASSERT_NE(users, nullptr);
+    ASSERT_FALSE(users->Problem());
     std::vector<std::int32_t> numbers;
     bool sysopRanked = false;
     while (!users->AtEnd()) {
@@ -286,16 +286,19 @@ TEST_F(EnigmaWalk, TellsAFileItCannotOpen) {
   };
   for (const Case& c : cases) {
     EnigmaUserBase users;
-    errno = 0;
     EXPECT_FALSE(users.Open(c.Path)) << c.Path;
-    EXPECT_EQ(errno, c.Error) << c.Path;
+    ASSERT_TRUE(users.Problem()) << c.Path;
+    EXPECT_EQ(users.Problem()->End, UserBaseEnd::NotOpened) << c.Path;
+    EXPECT_EQ(users.Problem()->Error, c.Error) << c.Path;
   }
   if (geteuid() != 0) {  // root reads whatever the mode says
     WriteEnigmaBase(dir_.File("locked.sqlite3"), {EnigmaRoot()});
     ASSERT_EQ(chmod(dir_.File("locked.sqlite3").c_str(), 0), 0);
     EnigmaUserBase users;
     EXPECT_FALSE(users.Open(dir_.File("locked.sqlite3")));
-    EXPECT_EQ(errno, EACCES);
+    ASSERT_TRUE(users.Problem());
+    EXPECT_EQ(users.Problem()->End, UserBaseEnd::NotOpened);
+    EXPECT_EQ(users.Problem()->Error, EACCES);
   }
 }
 

@@ -92,8 +92,8 @@ class MysticBase : public ::testing::Test {
   }
   std::vector<Walked> Walk() {
     const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")});
-    EXPECT_NE(users, nullptr);
-    if (users == nullptr) return {};
+    EXPECT_FALSE(users->Problem());
+    if (users->Problem()) return {};
     EXPECT_FALSE(users->Kept().Keeps(Measure::MinutesOnline));
     return WalkSource(*users);
   }
@@ -246,7 +246,7 @@ TEST_F(MysticBase, HandsOutTheSysopFirstWhenOffered) {
       UserBaseChoice choice{UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")};
       choice.OfferSysop = c.Offered;
       const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-      ASSERT_NE(users, nullptr);
+      ASSERT_FALSE(users->Problem());
       const std::vector<Walked> walked = WalkSource(*users);
       ASSERT_EQ(walked.size(), c.Numbers.size());
       for (std::size_t index = 0; index < walked.size(); ++index) {
@@ -346,7 +346,7 @@ TEST_F(MysticBase, TellsTheLayoutByMysticDatElseByTheRecords) {
     if (c.Environment) setenv("mysticbbs", dir.File("elsewhere").c_str(), 1);
     const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Mystic, dir.File("MYSTIC/DATA/USERS.DAT")});
     unsetenv("mysticbbs");
-    ASSERT_NE(users, nullptr);
+    ASSERT_FALSE(users->Problem());
     const std::vector<Walked> walked = WalkSource(*users);
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(walked[0].Name, c.Name);

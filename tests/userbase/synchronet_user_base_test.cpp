@@ -148,7 +148,7 @@ TEST_F(SynchronetWalk, HandsOutTheSysopFirstWhenOffered) {
       UserBaseChoice choice{UserBaseKind::Synchronet, dir.File(name)};
       choice.OfferSysop = c.Offered;
       const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-      ASSERT_NE(users, nullptr);
+      ASSERT_FALSE(users->Problem());
       std::vector<Walked> walked;
       while (!users->AtEnd()) walked.push_back(Take(users->Next()));
       EXPECT_EQ(users->UsersRead(), static_cast<std::int32_t>(c.Numbers.size()));
@@ -213,7 +213,7 @@ TEST_F(SynchronetWalk, TiesBreakByUserNumberInEveryList) {
 TEST_F(SynchronetWalk, OpensThroughTheFactoryOrSaysWhyNot) {
   dir_.Write("user.tab", TabBase(2));
   dir_.MakeDirectory("a directory");
-  EXPECT_NE(OpenUserBase({UserBaseKind::Synchronet, dir_.File("user.tab")}), nullptr);
+  EXPECT_FALSE(OpenUserBase({UserBaseKind::Synchronet, dir_.File("user.tab")})->Problem());
   struct Case {
     std::string Path;
     int Error;
@@ -222,9 +222,10 @@ TEST_F(SynchronetWalk, OpensThroughTheFactoryOrSaysWhyNot) {
                {dir_.File("nowhere/user.tab"), ENOENT},
                {dir_.File("a directory"), EISDIR}};
   for (const Case& c : cases) {
-    errno = 0;
-    EXPECT_EQ(OpenUserBase({UserBaseKind::Synchronet, c.Path}), nullptr) << c.Path;
-    EXPECT_EQ(errno, c.Error) << c.Path;
+    const std::optional<UserBaseProblem> problem = OpenUserBase({UserBaseKind::Synchronet, c.Path})->Problem();
+    ASSERT_TRUE(problem) << c.Path;
+    EXPECT_EQ(problem->End, UserBaseEnd::NotOpened) << c.Path;
+    EXPECT_EQ(problem->Error, c.Error) << c.Path;
   }
 }
 

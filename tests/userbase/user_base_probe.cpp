@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "history/history_settings.h"
 #include "platform/cp437.h"
 #include "platform/runtime.h"
+#include "ranking/user_base_end.h"
 #include "session/session.h"
 #include "tests/support/fake_clock.h"
 #include "userbase/user_bases.h"
@@ -55,21 +57,28 @@ void Walk(const char* path, long changeAfter, char** command) {
   UserBaseChoice choice = ChosenUserBase(path);
   choice.OfferSysop = SysopRanked();
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
-  if (!users) {
+  if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
+    errno = users->Problem()->Error;
     std::perror("cannot open");
     return;
   }
+  EndIfUserBaseFailed(*users);
   bool changed = false;
   do {
     while (!users->AtEnd()) {
-      Print(users->Next());
+      const UserEntry& user = users->Next();
+      if (users->Problem()) break;
+      Print(user);
       if (!changed && users->UsersRead() == changeAfter) {
         changed = true;
         Run(command);
       }
     }
+    EndIfUserBaseFailed(*users);
   } while (users->BeganAgain() && std::printf("began again\n") > 0);
+  EndIfUserBaseFailed(*users);
   users->Close();
+  EndIfUserBaseFailed(*users);
 }
 
 }  // namespace

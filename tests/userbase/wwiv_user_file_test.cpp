@@ -62,8 +62,8 @@ class WwivBase : public ::testing::Test {
     dir_.MakeDirectory("data");
     dir_.Write("data/user.lst", bytes);
     const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Wwiv, dir_.File("data/user.lst")});
-    EXPECT_NE(users, nullptr);
-    if (users == nullptr) return {};
+    EXPECT_FALSE(users->Problem());
+    if (users->Problem()) return {};
     EXPECT_EQ(users->Kept(), MeasuresKept::All()) << "WWIV keeps every measure";
     return WalkSource(*users);
   }
@@ -309,7 +309,7 @@ TEST_F(WwivBase, WaitsForTheBbsToLetGoOfItsLock) {
   });
   const auto start = std::chrono::steady_clock::now();
   const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Wwiv, dir_.File("user.lst")});
-  ASSERT_NE(users, nullptr);
+  ASSERT_FALSE(users->Problem());
   const std::vector<Walked> walked = WalkSource(*users);
   letGo.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
