@@ -14,6 +14,7 @@
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ bool ReadWhole(int descriptor, const std::string& path, std::string& text, std::
   text.resize(static_cast<std::size_t>(status.st_size));
   std::size_t filled = 0;
   while (filled < text.size()) {
-    const ssize_t count = read(descriptor, text.data() + filled, text.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count = Retried([&] { return read(descriptor, text.data() + filled, text.size() - filled); });
     if (count < 0) {
       problem = path + ": " + std::strerror(errno);
       return false;

@@ -14,6 +14,7 @@
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/retry.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ namespace {
 // a setting that names a file of the BBS or of another program spoils nothing.
 constexpr int ApplicationId = 0x56414C44;
 constexpr int SchemaVersion = 1;
-constexpr int BusyWaitMilliseconds = 5000;
 constexpr std::string_view SqliteMagic{"SQLite format 3\0", 16};
 
 constexpr const char* Schema =
@@ -120,12 +120,13 @@ bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int3
 }
 
 bool HistoryPass::Open() {
+  UseRetryingSqliteCalls();
   if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     return Fail(reader_);
   }
   sqlite3_extended_result_codes(reader_, 1);
-  sqlite3_busy_timeout(reader_, BusyWaitMilliseconds);
+  readerWait_.Attach(reader_);
   return true;
 }
 
@@ -158,7 +159,7 @@ bool HistoryPass::MakeHistory() {
 // Looked at before SQLite opens it: only an empty file or a history of the
 // door's is opened at all.
 bool HistoryPass::CheckFile() {
-  const int descriptor = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = Retried([&] { return open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (descriptor < 0) {
     // Missing: made at the end; unreadable: SQLite tells why.
     fresh_ = errno == ENOENT;
@@ -167,7 +168,8 @@ bool HistoryPass::CheckFile() {
   struct stat status {};
   char header[100];
   const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const ssize_t length = regular && status.st_size > 0 ? pread(descriptor, header, sizeof header, 0) : 0;
+  const ssize_t length =
+      regular && status.st_size > 0 ? Retried([&] { return pread(descriptor, header, sizeof header, 0); }) : 0;
   close(descriptor);
   if (!regular) return Fail(shown_ + " is not a file", true);
   fresh_ = status.st_size == 0;
@@ -266,7 +268,7 @@ bool HistoryPass::StartSnapshot() {
     return Fail(writer_);
   }
   sqlite3_extended_result_codes(writer_, 1);
-  sqlite3_busy_timeout(writer_, BusyWaitMilliseconds);
+  writerWait_.Attach(writer_);
   if (!Exec(writer_, "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576")) return Fail(writer_);
   if (sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     if ((sqlite3_errcode(writer_) & 0xFF) != SQLITE_BUSY) return Fail(writer_);

@@ -32,6 +32,7 @@
 // lock and reads what is there.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@
 
 #include "history/period_counts.h"
 #include "history/periods.h"
+#include "userbase/sqlite_calls.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_source.h"
 
@@ -117,6 +119,11 @@ class HistoryPass {
   std::int32_t today_ = 0;
   std::int32_t earliest_ = 0;
   PeriodDays starts_{};
+  // Another node's run may hold the history for its own snapshot: a longer
+  // wait than for a BBS's lock.
+  static constexpr std::chrono::milliseconds BusyWait{5000};
+  SqliteLockWait readerWait_{BusyWait};
+  SqliteLockWait writerWait_{BusyWait};
   sqlite3* reader_ = nullptr;
   sqlite3* writer_ = nullptr;
   sqlite3_stmt* counts_ = nullptr;  // reader: every row in user and day order

@@ -5,6 +5,7 @@
 #include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/runtime.h"
 #include "ranking/user_offers.h"
 
 namespace {
@@ -84,6 +85,8 @@ void PeriodPass::Finish() {
 }
 
 void PeriodPass::Stop() {
+  // A stop signal that cut the history's lock wait short ends the run, not the history.
+  ActOnStopSignal();
   following_ = false;
   problem = history_.Problem();
   damaged = history_.Damaged();
