@@ -18,15 +18,6 @@
 
 namespace {
 
-flock RangeLock(short type, off_t start, std::size_t length) {
-  flock lock{};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = start;
-  lock.l_len = static_cast<off_t>(length);
-  return lock;  // l_pid 0, as open file description locks need
-}
-
 // The last component of a path, "\" separating directories as "/" does.
 std::string_view FileNameOf(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -34,10 +25,6 @@ std::string_view FileNameOf(std::string_view path) {
 }
 
 }  // namespace
-
-SynchronetUserBase::~SynchronetUserBase() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
 
 std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
 
@@ -50,36 +37,41 @@ void SynchronetUserBase::FailCall(int error, FileAction action) {
 }
 
 bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
-  if (descriptor_ >= 0) Close();
+  path_ = std::string(path);
+  if (!file_.Open(path)) {
+    Fail(NotOpened(UserBaseKind::Synchronet, path_, errno));
+    return false;
+  }
+  Start(offerSysop);
+  return !Failed();
+}
+
+void SynchronetUserBase::Start(bool offerSysop) {
   shape_ = {};
   position_ = filled_ = 0;
   ended_ = false;
   usersRead_ = 0;
   entry_ = {};
-  path_ = std::string(path);
-  descriptor_ = path.empty() ? (errno = ENOENT, -1) : OpenDosFileToRead(path);
-  if (descriptor_ < 0) {
-    Fail(NotOpened(UserBaseKind::Synchronet, path_, errno));
-    return false;
-  }
-  if (!RefuseStaleUserDat()) return false;
-  posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  offerSysop_ = offerSysop;
+  if (!RefuseStaleUserDat()) return;
+  // The file as it was opened is walked; a change meanwhile walks it again.
+  const std::optional<std::uint64_t> size = file_.Size();
+  if (!size) return FailCall(errno);
+  limit_ = *size;
+  posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   buffer_.resize(MaxUserTabRecordSize);
   const std::size_t head = ReadLocked(0, buffer_.size());
-  if (Failed()) return false;
+  if (Failed()) return;
   std::string problem;
   const std::optional<SynchronetShape> shape = SynchronetShapeOf({buffer_.data(), head}, problem);
-  if (!shape) {
-    Refuse(Called() + ": " + problem + LikelyKindHint(descriptor_, UserBaseKind::Synchronet, path_));
-    return false;
-  }
+  if (!shape)
+    return Refuse(Called() + ": " + problem + LikelyKindHint(file_.Descriptor(), UserBaseKind::Synchronet, path_));
   shape_ = *shape;
   // A block and the first byte after it, which tells whether the file goes on.
   buffer_.resize(std::max(buffer_.size(), RecordsPerBlock * shape_.RecordSize + 1));
   nextRecord_ = offerSysop ? 0 : 1;
   entry_.UserNumber = static_cast<std::int32_t>(nextRecord_);
-  return true;
 }
 
 // An upgrade to 3.20 leaves user.dat in place: from then on it is stale.
@@ -95,83 +87,37 @@ bool SynchronetUserBase::RefuseStaleUserDat() {
 
 void SynchronetUserBase::ReadBlock() {
   const std::size_t recordSize = shape_.RecordSize;
-  const auto start = static_cast<off_t>(nextRecord_ * recordSize);
-  const std::size_t wanted = RecordsPerBlock * recordSize + 1;
-  const std::size_t got = ReadLocked(start, wanted);
-  if (Failed()) {
-    position_ = filled_ = 0;
-    ended_ = true;
-    return;
-  }
+  const std::uint64_t start = nextRecord_ * recordSize;
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::uint64_t>(RecordsPerBlock * recordSize + 1, limit_ - std::min(start, limit_)));
+  const std::size_t got = ReadLocked(static_cast<off_t>(start), wanted);
   position_ = 0;
-  ended_ = got < wanted;
-  filled_ = ended_ ? got : wanted - 1;
+  ended_ = Failed() || got < wanted || start + wanted == limit_;
+  filled_ = Failed() ? 0 : ended_ ? got : wanted - 1;
   nextRecord_ += filled_ / recordSize;
-  if (got > 0) return;
-  // The last read saw the file go on past this block's start. Now it ends
-  // before: it was cut behind users already handed out, whose lists would be
-  // those of neither the file before nor the file after.
-  struct stat status {};
-  if (fstat(descriptor_, &status) == 0 && status.st_size < start) {
-    Refuse(Called() + " was cut to " + std::to_string(status.st_size) + " bytes while it was read, below the " +
-           std::to_string(start / static_cast<off_t>(recordSize)) + " records already read");
-  }
 }
 
 std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
-  if (!LockForReading(start, length)) return 0;
-  std::size_t got = 0;
-  int readError = 0;
-  while (got < length) {
-    const ssize_t count = Retried(
-        [&] { return pread(descriptor_, buffer_.data() + got, length - got, start + static_cast<off_t>(got)); });
-    if (count < 0) readError = errno;
-    if (count <= 0) break;
-    got += static_cast<std::size_t>(count);
+  const BlockRead got = file_.ReadAt(start, buffer_.data(), length, BlockLock::Range);
+  switch (got.Ended) {
+    case BlockRead::End::Read: break;
+    case BlockRead::End::CallFailed: FailCall(got.Error); break;
+    case BlockRead::End::LockFailed:
+      Refuse(Called() + " cannot be locked for reading: " + std::strerror(got.Error), DosError::AccessDenied);
+      break;
+    case BlockRead::End::LockedPastWait: FailLocked(got.HeldAt.value_or(start)); break;
+    case BlockRead::End::Stopped: Fail(StoppedWaiting(UserBaseKind::Synchronet, path_)); break;
   }
-  flock unlock = RangeLock(F_UNLCK, start, length);
-  const bool unlocked = Retried([&] { return fcntl(descriptor_, F_OFD_SETLK, &unlock); }) == 0;
-  if (readError != 0) {
-    FailCall(readError);
-  } else if (!unlocked) {
-    FailCall(errno);
-  }
-  return got;
+  return got.Bytes;
 }
 
-// Refused while the BBS writes a record of the range: waited for with a
-// growing pause, for a bounded time in all.
-bool SynchronetUserBase::LockForReading(off_t start, std::size_t length) {
-  flock lock = RangeLock(F_RDLCK, start, length);
-  LockWait wait(LockWait::UserBaseBound);
-  while (fcntl(descriptor_, F_OFD_SETLK, &lock) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) {
-      Refuse(Called() + " cannot be locked for reading: " + std::strerror(errno), DosError::AccessDenied);
-      return false;
-    }
-    if (wait.PauseBeforeRetry()) continue;
-    if (wait.Stopped()) {
-      Fail(StoppedWaiting(UserBaseKind::Synchronet, path_));
-    } else {
-      FailLocked(start, length);
-    }
-    return false;
-  }
-  return true;
-}
-
-void SynchronetUserBase::FailLocked(off_t start, std::size_t length) {
+void SynchronetUserBase::FailLocked(off_t held) {
   // Until the first record told the layout, no record can be named.
   std::string which = "its first records";
-  if (shape_.RecordSize > 0) {
-    flock holder = RangeLock(F_RDLCK, start, length);
-    const bool seen = fcntl(descriptor_, F_OFD_GETLK, &holder) == 0 && holder.l_type != F_UNLCK;
-    const off_t held = seen ? std::max(holder.l_start, start) : start;
-    which = "record " + std::to_string(held / static_cast<off_t>(shape_.RecordSize) + 1);
-  }
+  if (shape_.RecordSize > 0) which = "record " + std::to_string(held / static_cast<off_t>(shape_.RecordSize) + 1);
   Refuse(Called() + ": " + which + " stayed locked by the BBS for " +
-             std::to_string(LockWait::UserBaseBound.count() / 1000) + " seconds",
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait::UserBaseBound).count()) +
+             " seconds",
          DosError::AccessDenied);
 }
 
@@ -199,8 +145,18 @@ const UserEntry& SynchronetUserBase::Next() {
   return entry_;
 }
 
+bool SynchronetUserBase::BeganAgain() {
+  if (Failed() || !file_.ChangedSinceOpen()) return false;
+  if (!file_.WalkAgain()) {
+    Refuse(Called() + ": changed under each of " + std::to_string(ReadOnlyFile::MostWalks) + " walks");
+    return false;
+  }
+  // Gone since the walk: what was read stands.
+  if (file_.Gone()) return false;
+  Start(offerSysop_);
+  return true;
+}
+
 void SynchronetUserBase::Close() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  if (descriptor >= 0 && ::close(descriptor) != 0) FailCall(errno, FileAction::Close);
+  if (const int error = file_.Close(); error != 0) FailCall(error, FileAction::Close);
 }

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "userbase/read_only_file.h"
 #include "userbase/synchronet_records.h"
 #include "userbase/user_source.h"
 
 class SynchronetUserBase final : public UserSource {
  public:
   SynchronetUserBase() = default;
-  ~SynchronetUserBase() override;
 
   // Opens the case-blind path and reads the first record to tell the layout.
   // False, with the problem, for an empty path or a file that cannot be
@@ -36,9 +36,12 @@ class SynchronetUserBase final : public UserSource {
   // upgraded board beside it. The sysop comes first when offered.
   bool Open(std::string_view path, bool offerSysop = false);
 
+  // True at the end, or when a record cut short is left of a file that
+  // changed meanwhile (the walk is made again), or once a problem stopped it.
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) ReadBlock();
-    return Failed() || position_ == filled_;
+    return Failed() || position_ == filled_ ||
+           (ended_ && filled_ - position_ < shape_.RecordSize && file_.ChangedSinceOpen());
   }
 
   // The next user. A record cut short by the end of the file, or one that
@@ -48,6 +51,10 @@ class SynchronetUserBase final : public UserSource {
 
   std::int32_t UsersRead() const override { return usersRead_; }
   bool NextIsLast() const override { return ended_ && filled_ - position_ <= shape_.RecordSize; }
+  // After AtEnd: a file that changed under the walk is walked again from a
+  // fresh open of its name; one that changes under each of
+  // ReadOnlyFile::MostWalks walks is refused.
+  bool BeganAgain() override;
   void Close() override;  // a failed close is a problem
 
   // Records of one read and one lock: few enough that the BBS, whose writer
@@ -55,19 +62,21 @@ class SynchronetUserBase final : public UserSource {
   static constexpr std::size_t RecordsPerBlock = 64;
 
  private:
+  void Start(bool offerSysop);
   void ReadBlock();
   // Bytes read from the offset under a shared lock of their range, into the buffer.
   // A failure leaves a problem.
   std::size_t ReadLocked(off_t start, std::size_t length);
-  bool LockForReading(off_t start, std::size_t length);
-  void FailLocked(off_t start, std::size_t length);
+  void FailLocked(off_t held);
   bool RefuseStaleUserDat();
   std::string Called() const;
   void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd);
   void FailCall(int error, FileAction action = FileAction::Read);
 
   std::string path_;  // for messages
-  int descriptor_ = -1;
+  ReadOnlyFile file_;
+  bool offerSysop_ = false;  // kept for a walk that begins again
+  std::uint64_t limit_ = 0;  // where the walk stops: the file's size when it was opened
   SynchronetShape shape_;
   std::vector<unsigned char> buffer_;
   std::size_t nextRecord_ = 0;  // the record the next block starts with

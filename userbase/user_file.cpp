@@ -1,18 +1,13 @@
 #include "userbase/user_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "platform/dos_errors.h"
-#include "platform/files.h"
 #include "platform/lock_wait.h"
-#include "platform/retry.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
 
@@ -27,10 +22,6 @@ std::string Plural(std::size_t count, std::string_view noun) {
 UserFileReader::UserFileReader(const UserFileFormat& format)
     : format_(&format), decode_(DecoderFor(format)), blockSize_(BlockSize(format)) {}
 
-UserFileReader::~UserFileReader() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 bool UserFileReader::Open(std::string_view dosPath, bool offerSysop) {
   if (!OpenFile(dosPath)) {
     Fail(NotOpened(format_->Kind, std::string(dosPath), errno));
@@ -41,28 +32,14 @@ bool UserFileReader::Open(std::string_view dosPath, bool offerSysop) {
 }
 
 bool UserFileReader::OpenFile(std::string_view dosPath) {
-  if (descriptor_ >= 0) Close();
-  if (dosPath.empty()) {
-    errno = ENOENT;
-    return false;
-  }
   path_ = std::string(dosPath);
-  descriptor_ = OpenDosFileToRead(dosPath);
-  if (descriptor_ < 0) return false;
-  walks_ = 1;
-  // What the file was at the start, to tell whether it changed under the walk.
-  opened_ = {};
-  fstat(descriptor_, &opened_);
-  return true;
+  return file_.Open(dosPath);
 }
 
 std::optional<std::uint64_t> UserFileReader::FileSize() {
-  struct stat status {};
-  if (fstat(descriptor_, &status) != 0) {
-    FailCall(errno);
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(status.st_size);
+  const std::optional<std::uint64_t> size = file_.Size();
+  if (!size) FailCall(errno);
+  return size;
 }
 
 void UserFileReader::Refuse(std::string what, std::int16_t fault) {
@@ -79,7 +56,7 @@ std::string UserFileReader::Called() const {
 bool UserFileReader::RefuseUnlessWhole() {
   const UserFileFormat& format = *format_;
   const std::string kind = std::string(format.Package) + " " + std::string(format.FileName);
-  const std::optional<FileHead> head = ReadFileHead(descriptor_);
+  const std::optional<FileHead> head = ReadFileHead(file_.Descriptor());
   if (!head) {
     FailCall(errno);
     return false;
@@ -103,7 +80,7 @@ bool UserFileReader::RefuseUnlessWhole() {
 // A Telegard file keeps its first behaviour, a cut one walked to its cut;
 // one that is plainly another kind's base is refused before the walk.
 bool UserFileReader::RefuseAnotherKind() {
-  const std::optional<FileHead> head = ReadFileHead(descriptor_);
+  const std::optional<FileHead> head = ReadFileHead(file_.Descriptor());
   if (!head) {
     FailCall(errno);
     return false;
@@ -123,20 +100,16 @@ void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   blockSize_ = BlockSize(format);
   position_ = filled_ = 0;
   readTo_ = 0;
-  limit_ = Unbounded;
+  limit_ = 0;
   ended_ = false;
   usersRead_ = 0;
   entry_ = {};
-  if (format.CheckedWhole) {
-    if (!RefuseUnlessWhole()) return;
-    // What the BBS adds while the walk goes on is left for the next ranking.
-    const std::optional<std::uint64_t> size = FileSize();
-    if (!size) return;
-    limit_ = *size;
-  } else if (!RefuseAnotherKind()) {
-    return;
-  }
-  posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (format.CheckedWhole ? !RefuseUnlessWhole() : !RefuseAnotherKind()) return;
+  // The file as it was opened is walked; a change meanwhile walks it again.
+  const std::optional<std::uint64_t> size = FileSize();
+  if (!size) return;
+  limit_ = *size;
+  posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
   const std::size_t passed = format.LeadingRecords - (offerSysop ? 1 : 0);
   for (std::size_t record = 0; record < passed; ++record) {
     if (NextRecord() == nullptr) return;
@@ -151,71 +124,35 @@ void UserFileReader::Fill() {
   std::memmove(buffer_.data(), buffer_.data() + position_, left);
   position_ = 0;
   filled_ = left;
-  if (!format_->LockedPerBlock) {
-    ReadBlock();
-    return;
-  }
-  if (!LockForBlock()) return;
   ReadBlock();
-  flock(descriptor_, LOCK_UN);
 }
 
 void UserFileReader::ReadBlock() {
-  while (filled_ < blockSize_) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_ - filled_, limit_ - readTo_));
-    if (wanted == 0) {
-      ended_ = true;
-      return;
-    }
-    const ssize_t count = Retried([&] { return ::read(descriptor_, buffer_.data() + filled_, wanted); });
-    if (count < 0) {
-      FailCall(errno);
-      ended_ = true;
-      return;
-    }
-    if (count == 0) {
-      ended_ = true;
-      if (limit_ != Unbounded) CheckTheEnd();
-      return;
-    }
-    filled_ += static_cast<std::size_t>(count);
-    readTo_ += static_cast<std::uint64_t>(count);
-  }
-  if (readTo_ == limit_) ended_ = true;
-}
-
-// Retried without blocking, so that a BBS that holds the lock for good ends
-// the door with a clear line instead of a hang.
-bool UserFileReader::LockForBlock() {
-  LockWait wait(LockWait::UserBaseBound);
-  while (flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      FailCall(errno);
-    } else if (wait.PauseBeforeRetry()) {
-      continue;
-    } else if (wait.Stopped()) {
-      Fail(StoppedWaiting(format_->Kind, path_));
-    } else {
-      Refuse(Called() + " is held locked by another program: no shared lock for reading within " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait.Bound()).count()) + " seconds",
-             DosError::AccessDenied);
-    }
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_ - filled_, limit_ - readTo_));
+  if (wanted == 0) {
     ended_ = true;
-    return false;
+    return;
   }
-  return true;
+  const BlockRead got = file_.ReadAt(static_cast<off_t>(readTo_), buffer_.data() + filled_, wanted,
+                                     format_->LockedPerBlock ? BlockLock::WholeFile : BlockLock::None);
+  filled_ += got.Bytes;
+  readTo_ += got.Bytes;
+  if (got.Ended != BlockRead::End::Read) FailBlock(got);
+  if (got.Ended != BlockRead::End::Read || got.Bytes < wanted || readTo_ == limit_) ended_ = true;
 }
 
-// The file ended before the size it had when the walk began. Cut at the
-// walk's place, it is the file after the cut; cut behind it, some users
-// already read are no longer there, and the lists would mix two files.
-void UserFileReader::CheckTheEnd() {
-  const std::optional<std::uint64_t> size = FileSize();
-  if (size && *size < readTo_) {
-    Refuse(Called() + " was cut to " + Plural(*size, "byte") + " while the door read it, behind users " +
-           "already read; rank again once the BBS is done with it");
+void UserFileReader::FailBlock(const BlockRead& got) {
+  switch (got.Ended) {
+    case BlockRead::End::Read: return;
+    case BlockRead::End::CallFailed:
+    case BlockRead::End::LockFailed: return FailCall(got.Error);
+    case BlockRead::End::Stopped: return Fail(StoppedWaiting(format_->Kind, path_));
+    case BlockRead::End::LockedPastWait:
+      return Refuse(
+          Called() + " is held locked by another program: no shared lock for reading within " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait::UserBaseBound).count()) +
+              " seconds",
+          DosError::AccessDenied);
   }
 }
 
@@ -232,36 +169,25 @@ void UserFileReader::FailCutShort() {
            ": it was cut while the door read it; rank again once the BBS is done with it");
     return;
   }
-  struct stat status {};
-  const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+  const std::optional<std::uint64_t> now = file_.Size();
+  const long long size = now ? static_cast<long long>(*now) : -1;
   Refuse(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
          std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) + " bytes" +
-         LikelyKindHint(descriptor_, format.Kind, path_));
+         LikelyKindHint(file_.Descriptor(), format.Kind, path_));
 }
 
 bool UserFileReader::BeganAgain() {
-  if (Failed() || !ChangedSinceOpen()) return false;
-  if (walks_ == MostWalks) {
-    Refuse(Called() + ": changed under each of " + std::to_string(MostWalks) + " walks");
+  if (Failed() || !file_.ChangedSinceOpen()) return false;
+  if (!file_.WalkAgain()) {
+    Refuse(Called() + ": changed under each of " + std::to_string(ReadOnlyFile::MostWalks) + " walks");
     return false;
   }
-  const int walks = walks_;
   // Gone since the walk: what was read stands.
-  if (!OpenFile(std::string(path_))) return false;
-  walks_ = walks + 1;
+  if (file_.Gone()) return false;
   Start(*format_, offerSysop_);
   return true;
 }
 
-bool UserFileReader::ChangedSinceOpen() const {
-  struct stat now {};
-  if (format_->CheckedWhole || fstat(descriptor_, &now) != 0) return false;
-  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-  return now.st_size != opened_.st_size || !same(now.st_mtim, opened_.st_mtim) || !same(now.st_ctim, opened_.st_ctim);
-}
-
 void UserFileReader::Close() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  if (descriptor >= 0 && ::close(descriptor) != 0) FailCall(errno, FileAction::Close);
+  if (const int error = file_.Close(); error != 0) FailCall(error, FileAction::Close);
 }

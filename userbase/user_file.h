@@ -12,16 +12,14 @@
 // A package whose layout is told by the file itself opens first and starts
 // the walk once it knows (OpenFile, RefuseUnlessWhole, then Start).
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "userbase/read_only_file.h"
 #include "userbase/user_file_format.h"
 #include "userbase/user_record.h"
 #include "userbase/user_source.h"
@@ -30,7 +28,6 @@ class UserFileReader final : public UserSource {
  public:
   // Formats are constants of the whole run; the reader keeps a pointer.
   explicit UserFileReader(const UserFileFormat& format = TelegardUserFile);
-  ~UserFileReader() override;
 
   // Opens the case-blind path ("\" separates directories too) and starts the
   // walk, offering the sysop (the last leading record, user 1) when asked.
@@ -50,7 +47,7 @@ class UserFileReader final : public UserSource {
   // the sysop is offered).
   void Start(const UserFileFormat& format, bool offerSysop = false);
 
-  int Descriptor() const { return descriptor_; }  // for reads (pread) that leave the walk's place alone
+  int Descriptor() const { return file_.Descriptor(); }  // for reads (pread) that leave the walk's place alone
   // Stops the walk with a problem its opener found (Mystic's layout untold).
   void StopWith(UserBaseProblem problem) { Fail(std::move(problem)); }
 
@@ -60,7 +57,7 @@ class UserFileReader final : public UserSource {
   bool AtEnd() override {
     if (position_ == filled_ && !ended_) Fill();
     return Failed() || position_ == filled_ ||
-           (ended_ && filled_ - position_ < format_->RecordSize && ChangedSinceOpen());
+           (ended_ && filled_ - position_ < format_->RecordSize && file_.ChangedSinceOpen());
   }
 
   // The next user; a record cut short by the end of the file stops the walk
@@ -87,15 +84,14 @@ class UserFileReader final : public UserSource {
 
   // After AtEnd: a file that changed under the walk is walked again from a
   // fresh open of its name, which finds it as it is now; one that changes
-  // under each of MostWalks walks is a fault.
+  // under each of ReadOnlyFile::MostWalks walks is refused.
   bool BeganAgain() override;
-  static constexpr int MostWalks = 3;
 
   void Close() override;  // a failed close is a problem
 
   MeasuresKept Kept() const override { return format_->Kept; }
 
-  // Bytes of one read(2): as many whole records of the format as fit.
+  // Bytes of one read: as many whole records of the format as fit.
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {
     return BufferSize / format.RecordSize * format.RecordSize;
   }
@@ -112,13 +108,7 @@ class UserFileReader final : public UserSource {
   void FailCutShort();
   void Fill();
   void ReadBlock();
-  bool LockForBlock();
-  // The file's size or its times are not those it had when it was opened;
-  // one replaced by a rename is changed too (its link count, and so its
-  // change time, moved). Never for a format checked whole (Mystic, WWIV):
-  // their walk tells a change that matters by its own end checks.
-  bool ChangedSinceOpen() const;
-  void CheckTheEnd();
+  void FailBlock(const BlockRead& got);
   bool RefuseAnotherKind();
   std::optional<std::uint64_t> FileSize();  // none, with a problem, when fstat fails
   std::string Called() const;               // "the WWIV user base PATH"
@@ -127,20 +117,17 @@ class UserFileReader final : public UserSource {
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
   static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");
-  static constexpr std::uint64_t Unbounded = std::numeric_limits<std::uint64_t>::max();
 
   const UserFileFormat* format_;
   UserEntryDecoder decode_;
   std::string path_;  // as given, for messages
-  int descriptor_ = -1;
-  struct stat opened_ {};      // the file as it was opened
-  int walks_ = 1;              // of the file by its name, in this ranking
+  ReadOnlyFile file_;
   bool offerSysop_ = false;    // kept for a walk that begins again
   std::size_t blockSize_ = 0;  // whole records only
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
-  std::uint64_t readTo_ = 0;         // bytes of the file read so far
-  std::uint64_t limit_ = Unbounded;  // where the walk stops: a checked file's size when it was opened
+  std::uint64_t readTo_ = 0;  // bytes of the file read so far
+  std::uint64_t limit_ = 0;   // where the walk stops: the file's size when it was opened
   bool ended_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;

@@ -8,7 +8,8 @@
 //   rewrite   record RECORD of AFTER is written over PATH's, in place
 //   rename    AFTER is renamed over PATH
 // Prints "NUMBER NAME POSTS" for every user handed out ("-" after the
-// posts for one not ranked), then the termination report.
+// posts for one not ranked), "began again" before a walk made again, then
+// the termination report.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,16 +76,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   EndIfUserBaseFailed(*users);
-  while (!users->AtEnd()) {
-    if (users->UsersRead() == changeAfter &&
-        !Change(argv[4], path, argv[5], recordSize, argc > 6 ? std::atol(argv[6]) : 0)) {
-      std::perror("change");
+  bool changed = false;
+  do {
+    while (!users->AtEnd()) {
+      if (!changed && users->UsersRead() == changeAfter) {
+        changed = true;
+        if (!Change(argv[4], path, argv[5], recordSize, argc > 6 ? std::atol(argv[6]) : 0)) std::perror("change");
+      }
+      const UserEntry& user = users->Next();
+      if (users->Problem()) break;
+      std::printf("%d %s %lld%s\n", user.UserNumber, user.Record.Name.Str().c_str(),
+                  static_cast<long long>(user.Record.MessagesPosted), user.Ranked ? "" : " -");
     }
-    const UserEntry& user = users->Next();
-    if (users->Problem()) break;
-    std::printf("%d %s %lld%s\n", user.UserNumber, user.Record.Name.Str().c_str(),
-                static_cast<long long>(user.Record.MessagesPosted), user.Ranked ? "" : " -");
-  }
+    EndIfUserBaseFailed(*users);
+  } while (users->BeganAgain() && std::printf("began again\n") > 0);
   EndIfUserBaseFailed(*users);
   users->Close();
   EndIfUserBaseFailed(*users);

@@ -1,7 +1,7 @@
 // A user base the BBS changes while the door walks it: grown, cut, a record
-// rewritten, the file replaced. The walk gives the users of the file before
-// the change or after it, or ends with a clear line; never a mix, never a
-// user twice, never a crash.
+// rewritten, the file replaced. The walk is made again and gives the users
+// of the file after the change, or ends with a clear line; never a mix,
+// never a user twice, never a crash.
 
 #include <gtest/gtest.h>
 
@@ -41,13 +41,13 @@ std::string Listing(const std::string& path, UserBaseKind kind) {
   return out.str();
 }
 
-// The users the probe printed: every line before its last words.
+// The users of the probe's last walk: every line before its last words.
 std::string UsersPrinted(const std::string& out) {
   std::istringstream lines(out);
   std::string printed;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("valdrek: ") || line.starts_with("Date : ") || line == "Normal termination") break;
-    printed += line + '\n';
+    printed = line == "began again" ? "" : printed + line + '\n';
   }
   return printed;
 }
@@ -61,7 +61,7 @@ std::string Generated(const TempDir& dir, const UserFileFormat& format, std::uin
   return bytes;
 }
 
-enum class Outcome { Before, After, Error };
+enum class Outcome { After, Error };
 
 class ChangingBase : public ::testing::TestWithParam<Kind> {};
 
@@ -88,17 +88,16 @@ TEST_P(ChangingBase, GivesTheFileBeforeOrAfterTheChangeOrAClearError) {
     Outcome Expected;
     const char* Told;  // what the line says, for an error
   } cases[] = {
-      {"grown by 100 users", "append", before + more.substr(before.size()), 0, Outcome::Before, nullptr},
+      {"grown by 100 users", "append", before + more.substr(before.size()), 0, Outcome::After, nullptr},
       {"cut to 500 records ahead of the walk", "truncate", before.substr(0, 500 * size), 0, Outcome::After, nullptr},
-      {"cut to 5 records behind the walk", "truncate", before.substr(0, 5 * size), 0, Outcome::Error,
-       "while the door read it, behind users already read"},
+      {"cut to 5 records behind the walk", "truncate", before.substr(0, 5 * size), 0, Outcome::After, nullptr},
       {"cut inside record 500, ahead", "truncate", before.substr(0, 500 * size + 100), 0, Outcome::Error,
-       " ends inside record 500: it was cut while the door read it"},
+       "-byte records: not a"},
       {"cut inside record 5, behind", "truncate", before.substr(0, 5 * size + 100), 0, Outcome::Error,
-       "while the door read it, behind users already read"},
+       "-byte records: not a"},
       {"record 600 rewritten, ahead", "rewrite", rewrittenAhead, 600, Outcome::After, nullptr},
-      {"record 3 rewritten, behind", "rewrite", rewrittenBehind, 3, Outcome::Before, nullptr},
-      {"replaced by rename", "rename", Generated(dir, kind.Format, 7, 700), 0, Outcome::Before, nullptr},
+      {"record 3 rewritten, behind", "rewrite", rewrittenBehind, 3, Outcome::After, nullptr},
+      {"replaced by rename", "rename", Generated(dir, kind.Format, 7, 700), 0, Outcome::After, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -117,11 +116,6 @@ TEST_P(ChangingBase, GivesTheFileBeforeOrAfterTheChangeOrAClearError) {
                    options);
     const std::string walked = UsersPrinted(result.Out);
     switch (c.Expected) {
-      case Outcome::Before:
-        EXPECT_EQ(result.ExitCode, 0) << result.Out;
-        EXPECT_TRUE(walked == unchanged) << "not the file before the change";
-        EXPECT_FALSE(walked == after) << "the change made no difference";
-        break;
       case Outcome::After:
         EXPECT_EQ(result.ExitCode, 0) << result.Out;
         EXPECT_TRUE(walked == after) << "not the file after the change";

@@ -57,11 +57,15 @@ std::vector<Walked> Walk(const std::string& path, const std::function<void(std::
   SynchronetUserBase users;
   EXPECT_TRUE(users.Open(path)) << path;
   std::vector<Walked> walked;
-  while (!users.AtEnd()) {
-    walked.push_back(Take(users.Next()));
-    if (between) between(users.UsersRead());
-  }
+  do {
+    walked.clear();
+    while (!users.AtEnd()) {
+      walked.push_back(Take(users.Next()));
+      if (between) between(users.UsersRead());
+    }
+  } while (users.BeganAgain());
   users.Close();
+  EXPECT_FALSE(users.Problem()) << path;
   return walked;
 }
 
@@ -362,7 +366,7 @@ TEST_F(SynchronetWalk, WaitsForARecordTheBbsIsWritingAndReadsItAsWritten) {
 // is at user 11, in the first of five blocks. Each ends as the walk of the
 // file before the change or after it (a file replaced or removed goes on
 // under the walk as it was); the rest end with an error (below).
-TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
+TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChange) {
   constexpr std::size_t Record = 1000;
   const auto record = [](int number, const char* alias, int posts) {
     return TabUser(number, alias, {{37, std::to_string(posts)}});
@@ -391,7 +395,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          std::fwrite(more.data(), 1, more.size(), file);
          std::fclose(file);
        },
-       Outcome::Before},
+       Outcome::After},
       {"cut to a whole record ahead of the walk", 300,
        [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 200 * Record), 0); }, Outcome::After},
       {"a record rewritten ahead of the walk", 300,
@@ -409,7 +413,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          ASSERT_EQ(pwrite(file, rewritten.data(), Record, 4 * Record), 1000);
          close(file);
        },
-       Outcome::Before},
+       Outcome::After},
       {"a record rewritten in the block the walk holds", 300,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
@@ -417,7 +421,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          ASSERT_EQ(pwrite(file, rewritten.data(), Record, 39 * Record), 1000);
          close(file);
        },
-       Outcome::Before},
+       Outcome::After},
       {"replaced by rename", 300,
        [&](const std::string& path) {
          const std::string replacement = path + ".new";
@@ -429,7 +433,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          std::fclose(file);
          ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
        },
-       Outcome::Before},
+       Outcome::After},
       {"removed", 300, [&](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, Outcome::Before},
   };
   for (Case& c : cases) {
@@ -449,40 +453,34 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
   }
 }
 
-// The changes that would mix the two files end with a clear error, after
-// the users read before them.
-TEST(SynchronetChangingFile, EndsWithAnErrorWhereTheListsWouldMixTheFiles) {
+// A file cut while it is walked, ahead of the walk or behind it, inside a
+// record or at a record's end, ends the walk after the users read before
+// the cut, and the source begins again from the file as the cut left it;
+// never a mix of the two files, never a crash.
+TEST(SynchronetChangingFile, AFileCutWhileItIsWalkedEndsTheWalkAndBeginsAgain) {
   constexpr long Record = 1000;
   struct Case {
     const char* What;
     long Size;      // the file cut to this once 10 users are read
     long LastUser;  // the last user the walk hands out
-    const char* Line;
   } cases[] = {
-      {"cut inside a record ahead of the walk", 200 * Record + 500, 199,
-       "is cut short: record 201 holds 500 of its 1000 bytes"},
-      {"cut to a whole record behind the walk", 5 * Record, 64,
-       "was cut to 5000 bytes while it was read, below the 65 records already read"},
-      {"cut inside a record behind the walk", 5 * Record + 300, 64,
-       "was cut to 5300 bytes while it was read, below the 65 records already read"},
-      {"cut inside the block the walk holds", 30 * Record, 64,
-       "was cut to 30000 bytes while it was read, below the 65 records already read"},
+      {"cut inside a record ahead of the walk", 200 * Record + 500, 199},
+      {"cut to a whole record behind the walk", 5 * Record, 64},
+      {"cut inside a record behind the walk", 5 * Record + 300, 64},
+      {"cut inside the block the walk holds", 30 * Record, 64},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("user.tab", TabBase(300));
     const ProcessResult result = RunProbe({"walk", dir.File("user.tab"), "10", std::to_string(c.Size)}, dir.Path(),
                                           {{"VALDREK_USERFILE", "synchronet"}});
-    EXPECT_EQ(result.ExitCode, 100) << c.What << "\n" << result.Out << result.Err;
-    EXPECT_NE(result.Out.find("valdrek: the Synchronet user base " + dir.File("user.tab") + ' ' + c.Line),
-              std::string::npos)
-        << c.What << "\n"
-        << result.Out;
+    EXPECT_EQ(result.ExitCode, 0) << c.What << "\n" << result.Out << result.Err;
     EXPECT_NE(result.Out.find('\n' + std::to_string(c.LastUser) + " USER " + std::to_string(c.LastUser + 1) + '\n'),
               std::string::npos)
         << c.What;
     EXPECT_EQ(result.Out.find('\n' + std::to_string(c.LastUser + 1) + " USER"), std::string::npos) << c.What;
-    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 100\r\n"), std::string::npos) << c.What;
+    EXPECT_NE(result.Out.find("\nbegan again\nNormal termination"), std::string::npos) << c.What << result.Out;
+    EXPECT_FALSE(dir.Has("PROG_ERR.LOG")) << c.What;
   }
 }
 

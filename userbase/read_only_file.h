@@ -1,0 +1,84 @@
+#pragma once
+
+// The one way a record reader reads a BBS's file: opened read-only by the
+// DOS path rules, every call made again after EINTR or EAGAIN (one bound,
+// platform/retry.h), each block read under the package's shared lock,
+// taken through the one lock wait (platform/lock_wait.h), and a file that
+// changes under the walk walked again from a fresh open of its name, a
+// bounded number of times.
+//
+//   ReadOnlyFile file;
+//   if (!file.Open(path)) { errno says why }
+//   BlockRead got = file.ReadAt(offset, buffer, length, BlockLock::WholeFile);
+//   ... at the walk's end: if (file.ChangedSinceOpen() && file.WalkAgain()) walk again
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The package's lock around one block's read.
+enum class BlockLock {
+  None,       // Telegard, Mystic: the BBS takes none
+  WholeFile,  // WWIV: flock(2), shared
+  Range,      // Synchronet: a shared open file description lock of the bytes read
+};
+
+struct BlockRead {
+  enum class End { Read, CallFailed, LockFailed, LockedPastWait, Stopped };
+  End Ended = End::Read;
+  std::size_t Bytes = 0;        // read, all of the length but at the file's end
+  int Error = 0;                // errno, for CallFailed and LockFailed
+  std::optional<off_t> HeldAt;  // where another holds a range past the wait, when it can be told
+};
+
+class ReadOnlyFile {
+ public:
+  // Walks of one file by its name in one ranking, the first included.
+  static constexpr int MostWalks = 3;
+
+  ReadOnlyFile() = default;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  // The case-blind path ("\" separates directories too); false, with errno,
+  // for an empty path, a directory or a file that cannot be opened. The
+  // walks are counted from one again.
+  bool Open(std::string_view dosPath);
+  int Descriptor() const { return descriptor_; }
+
+  // Up to length bytes at the offset, under the lock for this block only.
+  BlockRead ReadAt(off_t offset, unsigned char* buffer, std::size_t length, BlockLock lock);
+
+  // The size now; none, with errno, when fstat fails.
+  std::optional<std::uint64_t> Size() const;
+
+  // The file's size or times are not those it had when it was opened; one
+  // replaced by a rename is changed too (its link count, and so its change
+  // time, moved).
+  bool ChangedSinceOpen() const;
+
+  // After a walk of a file that changed: false when this was the last walk
+  // allowed; else true, with the name opened afresh, or with Gone() when it
+  // is gone since (what was read stands).
+  bool WalkAgain();
+  bool Gone() const { return descriptor_ < 0; }
+
+  // 0, or the errno of a close that failed.
+  int Close();
+
+ private:
+  bool LockRange(off_t offset, std::size_t length, BlockRead& got);
+  bool LockWhole(BlockRead& got);
+  void Unlock(off_t offset, std::size_t length, BlockLock lock, BlockRead& got);
+
+  std::string path_;
+  int descriptor_ = -1;
+  struct stat opened_ {};
+  int walks_ = 1;
+};
