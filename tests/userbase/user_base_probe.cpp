@@ -6,6 +6,8 @@
 //   user_base_probe walk PATH USERS COMMAND [ARGUMENT...]
 //       the same, COMMAND run (and waited for) once USERS users are read,
 //       as the BBS changing the base under the walk
+//   user_base_probe walk-each PATH USERS COMMAND [ARGUMENT...]
+//       the same, COMMAND run in every walk: a base that changes under each
 // Each user is one line: number, R (ranked) or -, first-on time, the eight
 // counts (posts, mail, calls, minutes, uploads, downloads, K up, K down)
 // and the name in UTF-8. A walk that begins again says so on a line.
@@ -53,7 +55,7 @@ void Print(const UserEntry& entry) {
               static_cast<long long>(user.DownloadK), name.c_str());
 }
 
-void Walk(const char* path, long changeAfter, char** command) {
+void Walk(const char* path, long changeAfter, char** command, bool eachWalk = false) {
   UserBaseChoice choice = ChosenUserBase(path);
   choice.OfferSysop = SysopRanked();
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
@@ -69,7 +71,7 @@ void Walk(const char* path, long changeAfter, char** command) {
       const UserEntry& user = users->Next();
       if (users->Problem()) break;
       Print(user);
-      if (!changed && users->UsersRead() == changeAfter) {
+      if ((eachWalk || !changed) && users->UsersRead() == changeAfter) {
         changed = true;
         Run(command);
       }
@@ -84,13 +86,14 @@ void Walk(const char* path, long changeAfter, char** command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string_view(argv[1]) != "walk") return 2;
+  const std::string_view scenario = argc >= 3 ? argv[1] : "";
+  if (scenario != "walk" && scenario != "walk-each") return 2;
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // in order with the console report
   UseClock(fixedClock);
   InstallRunTimeSignals();
   SetToolkitDefaults();
   Session.UserExitHook = WriteTerminationReport;
   if (argc == 3) Walk(argv[2], -1, nullptr);
-  if (argc >= 5) Walk(argv[2], std::atol(argv[3]), argv + 4);
+  if (argc >= 5) Walk(argv[2], std::atol(argv[3]), argv + 4, scenario == "walk-each");
   EndProgram(ExitReason::Normal);
 }
