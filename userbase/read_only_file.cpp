@@ -102,7 +102,8 @@ bool ReadOnlyFile::LockWhole(BlockRead& got) {
   LockWait wait(LockWait::UserBaseBound);
   while (flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
+    // Refused as a range lock is: a lock another holds, whichever errno says so.
+    if (errno != EWOULDBLOCK && errno != EACCES) {
       got.Ended = BlockRead::End::LockFailed;
       got.Error = errno;
       return false;

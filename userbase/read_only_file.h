@@ -32,7 +32,7 @@ struct BlockRead {
   enum class End { Read, CallFailed, LockFailed, LockedPastWait, Stopped };
   End Ended = End::Read;
   std::size_t Bytes = 0;        // read, all of the length but at the file's end
-  int Error = 0;                // errno, for CallFailed and LockFailed
+  int Error = 0;                // errno, for CallFailed and LockFailed (a lock held is neither)
   std::optional<off_t> HeldAt;  // where another holds a range past the wait, when it can be told
 };
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <utility>
 
 #include "platform/retry.h"
@@ -23,12 +24,29 @@ ssize_t RetriedPread64(int descriptor, void* buffer, size_t count, off64_t offse
   return Retried([&] { return pread64(descriptor, buffer, count, offset); });
 }
 
+// A lock refused as held (EAGAIN, EACCES) is SQLite's to wait for; an
+// interrupted call, and any other command's EAGAIN, is made again.
+int RetriedFcntl(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  const bool setsLock =
+      (command == F_SETLK || command == F_OFD_SETLK) && static_cast<const struct flock*>(argument)->l_type != F_UNLCK;
+  for (;;) {
+    const int result = setsLock ? ::fcntl(descriptor, command, argument)
+                                : Retried([&] { return ::fcntl(descriptor, command, argument); });
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
 void RetryTheSystemCalls(sqlite3_vfs& vfs) {
   const std::pair<const char*, sqlite3_syscall_ptr> calls[] = {
       {"open", reinterpret_cast<sqlite3_syscall_ptr>(RetriedOpen)},
       {"read", reinterpret_cast<sqlite3_syscall_ptr>(RetriedRead)},
       {"pread", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread)},
       {"pread64", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread64)},
+      {"fcntl", reinterpret_cast<sqlite3_syscall_ptr>(RetriedFcntl)},
   };
   if (vfs.xGetSystemCall == nullptr || vfs.xSetSystemCall == nullptr) return;
   // A build of SQLite uses one way of reading: only the calls it has are set.

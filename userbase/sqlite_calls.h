@@ -9,8 +9,9 @@
 
 struct sqlite3;
 
-// SQLite's unix VFS made to retry its opens and reads after EINTR or EAGAIN
-// as the door's own calls are (SQLite itself retries after EINTR only). It
+// SQLite's unix VFS made to retry its opens, reads and fcntl calls after
+// EINTR or EAGAIN as the door's own calls are (SQLite itself retries its
+// reads after EINTR only; a lock refused as held stays SQLite's to wait for). It
 // is the process's VFS that changes, so this is done once, before the first
 // connection of any kind; every opener of a connection calls it.
 void UseRetryingSqliteCalls();

@@ -144,8 +144,9 @@ void UserFileReader::ReadBlock() {
 void UserFileReader::FailBlock(const BlockRead& got) {
   switch (got.Ended) {
     case BlockRead::End::Read: return;
-    case BlockRead::End::CallFailed:
-    case BlockRead::End::LockFailed: return FailCall(got.Error);
+    case BlockRead::End::CallFailed: return FailCall(got.Error);
+    case BlockRead::End::LockFailed:
+      return Refuse(Called() + " cannot be locked for reading: " + std::strerror(got.Error), DosError::AccessDenied);
     case BlockRead::End::Stopped: return Fail(StoppedWaiting(format_->Kind, path_));
     case BlockRead::End::LockedPastWait:
       return Refuse(

@@ -164,10 +164,14 @@ class UserBase:
     def __init__(self, path="USER.LST", called="the user file USER.LST", sqlite=False):
         self.path, self.called, self.sqlite = path, called, sqlite
         self.name = os.path.basename(path)
+        # SQLite's write-ahead log and its index, read (and locked) beside the database in live WAL mode.
+        self.names = (self.name, self.name + "-wal", self.name + "-shm") if sqlite else (self.name,)
 
 
 SYNCHRONET = UserBase("data/user/user.tab", "the Synchronet user base data/user/user.tab")
 ENIGMA = UserBase("db/user.sqlite3", "the ENiGMA user base db/user.sqlite3", sqlite=True)
+MYSTIC = UserBase("data/users.dat", "the Mystic user base data/users.dat")
+WWIV = UserBase("data/user.lst", "the WWIV user base data/user.lst")
 
 
 def first_open(call, reference, user_base):
@@ -182,7 +186,8 @@ class Scenario:
 
     def __init__(self, template, name, settings=None, user_base=UserBase()):
         self.template, self.name, self.settings, self.user_base = template, name, settings or {}, user_base
-        self.bbs_files = ("DORINFO1.DEF", "Valdrek.cfg", user_base.path)
+        self.bbs_files = ("DORINFO1.DEF", "Valdrek.cfg",
+                          *(os.path.join(os.path.dirname(user_base.path), name) for name in user_base.names))
 
     def fresh_node(self):
         path = tempfile.mkdtemp(prefix=f"valdrek-faults-{self.name}-")
@@ -313,10 +318,12 @@ class Expected:
     """An outcome class; with identical, the run must also be the run
     without the fault byte for byte (the console apart when console_cut:
     then some of its lines may be missing); with message, the export's one
-    line on standard error must match it."""
+    line on standard error must match it; also, another Expected the run
+    may end as instead."""
 
-    def __init__(self, outcome, identical=False, console_cut=False, message=None):
+    def __init__(self, outcome, identical=False, console_cut=False, message=None, also=None):
         self.outcome, self.identical, self.console_cut, self.message = outcome, identical, console_cut, message
+        self.also = also
 
     def __str__(self):
         extra = " (as without the fault" + (", the console cut)" if self.console_cut else ")") \
@@ -388,6 +395,8 @@ def check(run, reference, expected):
     """The ways the run differs from what it must be; none when it ends as expected."""
     problems = []
     outcome = outcome_of(run, reference)
+    if expected.also is not None and outcome == expected.also.outcome:
+        expected = expected.also
     if outcome != expected.outcome:
         problems.append(f"ended {outcome!r}")
     if isinstance(reference.scenario, ExportScenario):
@@ -442,7 +451,7 @@ def expected_outcome(scenario, reference, point, call):
             return Expected("exit 1, yesterday's files kept", message="the export was stopped by a signal")
         return Expected("carrier lost" if point.what == "SIGHUP" else "fault 255")
     error = point.what
-    if error in RETRIED or (call.kind == "lock" and not call.on(scenario.user_base.name)):
+    if error in RETRIED or (call.kind == "lock" and not call.on(*scenario.user_base.names)):
         return same
     if call.on("valdrek.ini"):
         # A node setting that is there but cannot be read is never passed over: a usage error.
@@ -466,17 +475,30 @@ def expected_outcome(scenario, reference, point, call):
         return Expected(f"fault {dos_code(error, call.kind)}")
     if call.on("Valdrek.cfg"):
         return Expected("config missing") if call.kind == "open" else Expected(f"fault {dos_code(error, 'read')}")
-    if call.on(scenario.user_base.name):
+    if call.on("mystic.dat"):
+        # Unread, it leaves the layout to the records, which tell the same.
+        return same
+    if call.on(*scenario.user_base.names):
         # An unreadable user file is a missing one: the lists stay empty.
         # Once the door has found it, SQLite failing to open it is an error.
         if call.kind == "open":
             return Expected(reference.outcome + ", the user base not read") \
                 if first_open(call, reference, scenario.user_base) else Expected("fault 5")
+        if call.kind == "lock" and scenario.user_base.sqlite:
+            return sqlite_lock_outcome(Expected(f"fault {dos_code(error, 'read')}"), same)
         if call.kind == "lock":
             return expected_lock_outcome(call, error, same, Expected("fault 5"),
                                          Expected(f"fault {dos_code(error, 'read')}"))
         return Expected(f"fault {dos_code(error, 'read')}")
     return Expected(f"(no rule for {call})")
+
+
+def sqlite_lock_outcome(failed, same):
+    """SQLite's own locks of the database, its -wal and its -shm (live WAL
+    mode): a lock it cannot take is busy to it, waited for and tried again,
+    or an I/O error it tells; one it cannot let go of it passes by."""
+    failed.also = same
+    return failed
 
 
 def expected_lock_outcome(call, error, same, refused, unlocked):
@@ -499,7 +521,9 @@ def expected_export_outcome(scenario, reference, call, error):
             return Expected(kept.format(3), message=f"Valdrek.cfg cannot be opened: {reason}")
         code = dos_code(error, "read")
         return Expected(kept.format(3), message=f"Valdrek.cfg could not be read: fault {code}, {re.escape(FAULT_TEXTS[code])}")
-    if call.on(scenario.user_base.name):
+    if call.on("mystic.dat"):
+        return Expected(reference.outcome, identical=True)
+    if call.on(*scenario.user_base.names):
         code = dos_code(error, "read")
         unreadable = Expected(kept.format(4), message=f"{called} could not be read: fault {code}, "
                                                       f"{re.escape(FAULT_TEXTS[code])}")
@@ -511,6 +535,9 @@ def expected_export_outcome(scenario, reference, call, error):
             # SQLite tells its own words; an I/O error on a page is a damaged file to it.
             return Expected(kept.format(4), message=f"({unreadable.message}|{called}: (disk I/O error|"
                                                     f"database disk image is malformed))")
+        if call.kind == "lock" and scenario.user_base.sqlite:
+            return sqlite_lock_outcome(Expected(kept.format(4), message=f"{called}: disk I/O error"),
+                                       Expected(reference.outcome, identical=True))
         if call.kind == "lock":
             return expected_lock_outcome(call, error, Expected(reference.outcome, identical=True),
                                          Expected(kept.format(4), message=f"{called} cannot be locked for reading: "
@@ -585,11 +612,20 @@ def sweep(scenario, size, jobs, verbose):
     return counts, outcomes, problems
 
 
-def node_of(user_base, format_name):
+def node_of(user_base, format_name, *more):
     """A node whose Valdrek.cfg names another package's user base, made by make-userlst."""
     node = Node(users=None, user_file=user_base.path)
     os.makedirs(os.path.dirname(node.user_file))
-    subprocess.run([door.MAKE_USERLST, "--format", format_name, "--seed", "7", "--users", "200", node.user_file],
+    subprocess.run([door.MAKE_USERLST, "--format", format_name, "--seed", "7", "--users", "200", *more,
+                    node.user_file], check=True, stdout=subprocess.DEVNULL)
+    return node
+
+
+def live_node_of(user_base):
+    """An ENiGMA½ node as the running BBS leaves it: the database in WAL mode with its -wal and -shm."""
+    node = node_of(user_base, "enigma")
+    subprocess.run(["sqlite3", node.user_file, ".dbconfig no_ckpt_on_close on",
+                    "UPDATE user_property SET prop_value = prop_value + 1 WHERE prop_name = 'login_count'"],
                    check=True, stdout=subprocess.DEVNULL)
     return node
 
@@ -604,22 +640,32 @@ def main():
 
     templates = [Node(users=200, seed=7), Node(users=200, seed=7, drop=drop_file(graphics="0")),
                  Node(users=400, seed=7, generator_args=("--format", "tg2", "--deleted", "5")),
-                 node_of(SYNCHRONET, "synchronet"), node_of(ENIGMA, "enigma")]
-    telegard, plain, telegard2, synchronet, enigma = templates
+                 node_of(SYNCHRONET, "synchronet"), node_of(ENIGMA, "enigma"), node_of(MYSTIC, "mystic-1.12"),
+                 node_of(WWIV, "wwiv"), live_node_of(ENIGMA)]
+    telegard, plain, telegard2, synchronet, enigma, mystic, wwiv, enigma_live = templates
     tg2 = {"VALDREK_USERFILE": "tg2"}
     sbbs = {"VALDREK_USERFILE": "synchronet"}
     enigma_base = {"VALDREK_USERFILE": "enigma"}
+    # The layout told by the records: no mystic.dat beside the data folder, none named.
+    mystic_base = {"VALDREK_USERFILE": "mystic", "mysticbbs": ""}
+    wwiv_base = {"VALDREK_USERFILE": "wwiv"}
     scenarios = [CallScenario(telegard, "socket-call"), CallScenario(telegard, "pty-call", pty=True),
                  CallScenario(telegard, "socket-hang-up", hang_up=True), ExportScenario(telegard, "export"),
                  CallScenario(synchronet, "socket-call-synchronet", sbbs, user_base=SYNCHRONET),
-                 CallScenario(enigma, "socket-call-enigma", enigma_base, user_base=ENIGMA)]
+                 CallScenario(enigma, "socket-call-enigma", enigma_base, user_base=ENIGMA),
+                 CallScenario(mystic, "socket-call-mystic", mystic_base, user_base=MYSTIC),
+                 CallScenario(wwiv, "socket-call-wwiv", wwiv_base, user_base=WWIV),
+                 CallScenario(enigma_live, "socket-call-enigma-live", enigma_base, user_base=ENIGMA)]
     if arguments.size == "full":
         scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
                       CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
                       CallScenario(telegard, "socket-call-outbuff", {"OUTBUFF": "ON"}),
                       ExportScenario(telegard2, "export-tg2", tg2),
                       ExportScenario(synchronet, "export-synchronet", sbbs, user_base=SYNCHRONET),
-                      ExportScenario(enigma, "export-enigma", enigma_base, user_base=ENIGMA)]
+                      ExportScenario(enigma, "export-enigma", enigma_base, user_base=ENIGMA),
+                      ExportScenario(mystic, "export-mystic", mystic_base, user_base=MYSTIC),
+                      ExportScenario(wwiv, "export-wwiv", wwiv_base, user_base=WWIV),
+                      ExportScenario(enigma_live, "export-enigma-live", enigma_base, user_base=ENIGMA)]
     chosen = [s for s in scenarios if not arguments.scenario or s.name in arguments.scenario]
     failed = False
     try:
