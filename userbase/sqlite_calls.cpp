@@ -23,6 +23,15 @@ ssize_t RetriedPread(int descriptor, void* buffer, size_t count, off_t offset) {
 ssize_t RetriedPread64(int descriptor, void* buffer, size_t count, off64_t offset) {
   return Retried([&] { return pread64(descriptor, buffer, count, offset); });
 }
+ssize_t RetriedWrite(int descriptor, const void* buffer, size_t count) {
+  return Retried([&] { return write(descriptor, buffer, count); });
+}
+ssize_t RetriedPwrite(int descriptor, const void* buffer, size_t count, off_t offset) {
+  return Retried([&] { return pwrite(descriptor, buffer, count, offset); });
+}
+ssize_t RetriedPwrite64(int descriptor, const void* buffer, size_t count, off64_t offset) {
+  return Retried([&] { return pwrite64(descriptor, buffer, count, offset); });
+}
 
 // A lock refused as held (EAGAIN, EACCES) is SQLite's to wait for; an
 // interrupted call, and any other command's EAGAIN, is made again.
@@ -46,6 +55,9 @@ void RetryTheSystemCalls(sqlite3_vfs& vfs) {
       {"read", reinterpret_cast<sqlite3_syscall_ptr>(RetriedRead)},
       {"pread", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread)},
       {"pread64", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPread64)},
+      {"write", reinterpret_cast<sqlite3_syscall_ptr>(RetriedWrite)},
+      {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPwrite)},
+      {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(RetriedPwrite64)},
       {"fcntl", reinterpret_cast<sqlite3_syscall_ptr>(RetriedFcntl)},
   };
   if (vfs.xGetSystemCall == nullptr || vfs.xSetSystemCall == nullptr) return;

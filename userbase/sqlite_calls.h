@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-// SQLite's unix VFS made to retry its opens, reads and fcntl calls after
+// SQLite's unix VFS made to retry its opens, reads, writes and fcntl calls after
 // EINTR or EAGAIN as the door's own calls are (SQLite itself retries its
 // reads after EINTR only; a lock refused as held stays SQLite's to wait for). It
 // is the process's VFS that changes, so this is done once, before the first

@@ -296,6 +296,81 @@ class ExportScenario(Scenario):
         return result
 
 
+class SnapshotScenario(Scenario):
+    """valdrek --snapshot with the history on, in a node that has none yet:
+    the run reads the user base and makes the history with its first day."""
+
+    history = ("Valdrek.db", "Valdrek.db-journal", "Valdrek.db-wal", "Valdrek.db-shm")
+
+    def run_in(self, node, point):
+        result = Run()
+        try:
+            done = subprocess.run([os.path.abspath(door.DOOR), "--snapshot"], cwd=node.path,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=door_environment({**self.environment(node, point), "VALDREK_HISTORY": "on"}),
+                                  timeout=STEP_SECONDS)
+            result.code, result.console, result.stdout = done.returncode, done.stderr.decode(), done.stdout
+        except subprocess.TimeoutExpired:
+            result.hung = True
+        result.files = {name: True for name in self.history if os.path.exists(os.path.join(node.path, name))}
+        return result
+
+
+def snapshot_outcome(run):
+    if run.hung:
+        return "hung"
+    if run.log is not None or run.stdout:
+        return f"exit {run.code}, PROG_ERR.LOG or standard output written"
+    if run.code == 0:
+        return "exit 0, the history made" if "Valdrek.db" in run.files else "exit 0, no history"
+    return f"exit {run.code}, a history left" if run.files else f"exit {run.code}, no history"
+
+
+def expected_snapshot_outcome(scenario, reference, point, call):
+    """What doc/history.md gives --snapshot failing: a failed run leaves no
+    history, but where the history's own calls fail (SQLite tells why)."""
+    same = Expected(reference.outcome, identical=True)
+    history = call.on(*SnapshotScenario.history)
+    started = call.any >= reference.history_starts
+    if point.is_signal():
+        stopped = Expected("exit 1, no history", message="the snapshot was stopped by a signal")
+        if call.on("valdrek.ini"):
+            # Read before the door sets its signals: the signal does what the environment left it to do.
+            stopped.also = same
+        # Once the history is being written, its transaction is seen through.
+        if started:
+            stopped.also = Expected("exit 1, a history left", message=stopped.message, also=same)
+        return stopped
+    error = point.what
+    told = "the history is not kept: .*"
+    # The history's own files: the day left untaken, said why; or SQLite
+    # passes the failure by (an unlock, a checkpoint of a day already in the
+    # log, the directory's sync, its seed of randomness) and the day is taken.
+    untaken = Expected("exit 5, a history left", message=told,
+                       also=Expected("exit 5, no history", message=told,
+                                     also=Expected("exit 6, a history left", message=told, also=same)))
+    sqlite_own = call.on("urandom") or os.path.basename(call.target.split(" ")[0]).startswith("valdrek-faults-")
+    if sqlite_own or (history and call.kind == "fsync"):
+        # SQLite makes its fsync itself, past the door's retrying calls.
+        return untaken
+    if history and call.kind == "lock" and error in ("EAGAIN", "EACCES"):
+        # A lock refused as held: SQLite waits, or, where waiting could
+        # deadlock, the day is left to the run that holds it.
+        return Expected("exit 5, a history left", message="the history is not kept: .*", also=same)
+    if error in RETRIED:
+        return same
+    if call.on("valdrek.ini"):
+        return Expected("exit 64, no history", message=f"valdrek.ini: {re.escape(ERROR_TEXTS[error])}\n"
+                                                         r"Try 'valdrek --help' for more information\.")
+    if call.on("Valdrek.cfg"):
+        return Expected("exit 3, no history", message="Valdrek.cfg (cannot be opened|could not be read): .*")
+    if call.on(scenario.user_base.name):
+        return Expected("exit 4, no history", message=f"{re.escape(scenario.user_base.called)} .*")
+    if history:
+        return untaken
+    return Expected(f"(no rule for {call})")
+
+
 # The ranking's time stamps, which differ from run to run.
 STAMPS = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d|\d\d?:\d\d(:\d\d)?|"
                     rb"\d{1,2} [A-Z][a-z]+ \d{4}|[A-Z][a-z]+ \d{1,2}, \d{4}")
@@ -386,6 +461,8 @@ def export_outcome(run, reference):
 
 
 def outcome_of(run, reference):
+    if isinstance(reference.scenario, SnapshotScenario):
+        return snapshot_outcome(run)
     if isinstance(reference.scenario, ExportScenario):
         return export_outcome(run, reference)
     return call_outcome(run)
@@ -395,11 +472,11 @@ def check(run, reference, expected):
     """The ways the run differs from what it must be; none when it ends as expected."""
     problems = []
     outcome = outcome_of(run, reference)
-    if expected.also is not None and outcome == expected.also.outcome:
+    while expected.also is not None and outcome != expected.outcome:
         expected = expected.also
     if outcome != expected.outcome:
         problems.append(f"ended {outcome!r}")
-    if isinstance(reference.scenario, ExportScenario):
+    if isinstance(reference.scenario, (ExportScenario, SnapshotScenario)):
         if expected.message is not None and not re.fullmatch("valdrek: " + expected.message + "\n", run.console):
             problems.append(f"told {run.console!r}")
         if expected.message is None and run.console != reference.console:
@@ -426,6 +503,9 @@ def last_points(scenario, reference):
     failure of the line still changes the end: the read of the caller's last
     key in a call, the call before the read that finds the hang-up, the call
     before the first rename in an export."""
+    if isinstance(scenario, SnapshotScenario):
+        syncs = [call.any for call in reference.trace if call.kind == "fsync"]
+        return syncs[-1] if syncs else len(reference.trace)
     if isinstance(scenario, ExportScenario):
         renames = [call.any for call in reference.trace if call.kind == "rename"]
         return renames[0] - 1 if renames else len(reference.trace)
@@ -442,6 +522,8 @@ REPORT_LINES = re.compile(r"(Date : |Program Termination|Node : |Carrier Lost|Ca
 
 def expected_outcome(scenario, reference, point, call):
     """What the README gives a call failing (or a signal after it)."""
+    if isinstance(scenario, SnapshotScenario):
+        return expected_snapshot_outcome(scenario, reference, point, call)
     same = Expected(reference.outcome, identical=True)
     late = call.any > reference.last_point
     if point.is_signal():
@@ -588,6 +670,8 @@ def sweep(scenario, size, jobs, verbose):
         return {}, {}, [f"{scenario.name}: the run without a fault did not end ({reference.code})"]
     reference.outcome = outcome_of(reference, reference)
     reference.last_point = last_points(scenario, reference)
+    reference.history_starts = next((call.any for call in reference.trace
+                                     if call.kind == "open" and call.on(*SnapshotScenario.history)), len(reference.trace))
     counts, points = points_of(reference, size)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         runs = list(pool.map(scenario.run, points))
@@ -655,7 +739,8 @@ def main():
                  CallScenario(enigma, "socket-call-enigma", enigma_base, user_base=ENIGMA),
                  CallScenario(mystic, "socket-call-mystic", mystic_base, user_base=MYSTIC),
                  CallScenario(wwiv, "socket-call-wwiv", wwiv_base, user_base=WWIV),
-                 CallScenario(enigma_live, "socket-call-enigma-live", enigma_base, user_base=ENIGMA)]
+                 CallScenario(enigma_live, "socket-call-enigma-live", enigma_base, user_base=ENIGMA),
+                 SnapshotScenario(telegard, "snapshot")]
     if arguments.size == "full":
         scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
                       CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
