@@ -407,6 +407,7 @@ class Expected:
 
 
 USER_BASE_NOTICE = "User Base Not Read"
+HISTORY_NOTICE = "History Not Kept"
 
 
 def call_outcome(run):
@@ -415,8 +416,9 @@ def call_outcome(run):
     if run.hung:
         return "hung"
     entries = log_entries(run.log)
-    ends = [entry for entry in entries if entry[:1] != [USER_BASE_NOTICE]]
-    told = ", the user base not read" if len(ends) < len(entries) else ""
+    ends = [entry for entry in entries if entry[:1] not in ([USER_BASE_NOTICE], [HISTORY_NOTICE])]
+    told = ", the user base not read" if any(entry[:1] == [USER_BASE_NOTICE] for entry in entries) else ""
+    told += ", the history not kept" if any(entry[:1] == [HISTORY_NOTICE] for entry in entries) else ""
     return call_end(run, ends) + told
 
 
@@ -533,6 +535,13 @@ def expected_outcome(scenario, reference, point, call):
             return Expected("exit 1, yesterday's files kept", message="the export was stopped by a signal")
         return Expected("carrier lost" if point.what == "SIGHUP" else "fault 255")
     error = point.what
+    history = call.on(*SnapshotScenario.history) or call.on("urandom") or \
+        os.path.basename(call.target.split(" ")[0]).startswith("valdrek-faults-")
+    if history and (call.kind in ("lock", "fsync") or error not in RETRIED):
+        # The call goes on with the all-time lists and logs why; or SQLite
+        # passes the failure by (an unlock, a checkpoint, a lock it waits
+        # for) and the day is taken. SQLite makes its fsync itself.
+        return Expected(reference.outcome + ", the history not kept", also=same)
     if error in RETRIED or (call.kind == "lock" and not call.on(*scenario.user_base.names)):
         return same
     if call.on("valdrek.ini"):
@@ -740,7 +749,8 @@ def main():
                  CallScenario(mystic, "socket-call-mystic", mystic_base, user_base=MYSTIC),
                  CallScenario(wwiv, "socket-call-wwiv", wwiv_base, user_base=WWIV),
                  CallScenario(enigma_live, "socket-call-enigma-live", enigma_base, user_base=ENIGMA),
-                 SnapshotScenario(telegard, "snapshot")]
+                 SnapshotScenario(telegard, "snapshot"),
+                 CallScenario(telegard, "socket-call-history", {"VALDREK_HISTORY": "on"})]
     if arguments.size == "full":
         scenarios += [CallScenario(plain, "socket-call-plain", menu_end=PLAIN_MENU_END),
                       CallScenario(telegard2, "pty-call-tg2", tg2, pty=True),
