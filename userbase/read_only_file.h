@@ -51,6 +51,8 @@ class ReadOnlyFile {
   // walks are counted from one again.
   bool Open(std::string_view dosPath);
   int Descriptor() const { return descriptor_; }
+  // The file as it was when opened.
+  const struct stat& Opened() const { return opened_; }
 
   // Up to length bytes at the offset, under the lock for this block only.
   BlockRead ReadAt(off_t offset, unsigned char* buffer, std::size_t length, BlockLock lock);

@@ -15,6 +15,7 @@
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/retry.h"
+#include "userbase/read_only_file.h"
 #include "userbase/sqlite_calls.h"
 #include "userbase/user_base_signature.h"
 
@@ -101,30 +102,25 @@ std::optional<UserBaseProblem> ReadOnlyDatabase::Open(std::string_view dosPath) 
   const std::string resolved = ResolveDosPath(dosPath);
   calledWithPath_ = called_ + ' ' + resolved;
   givenPath_ = std::string(dosPath);
-  // Checked and read with open(2) first, so that a missing or unreadable
-  // file is told as for any user file, and before SQLite looks at it.
-  const int descriptor = Retried([&] { return open(resolved.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (descriptor < 0) return NotOpened(kind_, givenPath_, errno);
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-    ::close(descriptor);
-    return NotOpened(kind_, givenPath_, error);
-  }
+  // Opened and read as every user file is first, so that a missing or
+  // unreadable file is told as for any user file, and before SQLite looks at it.
+  ReadOnlyFile file;
+  if (!file.Open(dosPath)) return NotOpened(kind_, givenPath_, errno);
   std::array<unsigned char, HeaderSize> header{};
-  const ssize_t count = Retried([&] { return pread(descriptor, header.data(), header.size(), 0); });
+  const ssize_t count = Retried([&] { return pread(file.Descriptor(), header.data(), header.size(), 0); });
   const int readError = errno;
   const bool database =
       static_cast<std::size_t>(count) >= HeaderSize &&
       std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
   // Only the ENiGMA base is an SQLite database: another file is another kind's.
-  const std::string hint = count >= 0 && !database ? LikelyKindHint(descriptor, UserBaseKind::Enigma, resolved) : "";
-  ::close(descriptor);
+  const std::string hint =
+      count >= 0 && !database ? LikelyKindHint(file.Descriptor(), UserBaseKind::Enigma, resolved) : "";
+  opened_ = file.Opened();
+  file.Close();
   if (count < 0) return CallFailed(kind_, givenPath_, readError);
   char real[PATH_MAX];
   if (realpath(resolved.c_str(), real) == nullptr) return NotOpened(kind_, givenPath_, errno);
   path_ = real;
-  opened_ = status;
 
   if (!database) return FileProblem("not an SQLite database" + hint, DosError::ReadPastEnd);
   const bool log = Exists(path_ + "-wal");
