@@ -28,8 +28,10 @@ std::string_view FileNameOf(std::string_view path) {
 
 std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
 
-void SynchronetUserBase::Refuse(std::string what, std::int16_t fault) {
-  Fail(Refused(UserBaseKind::Synchronet, path_, std::move(what), fault));
+void SynchronetUserBase::Refuse(std::string what, std::int16_t fault, std::optional<std::int64_t> record) {
+  UserBaseProblem problem = Refused(UserBaseKind::Synchronet, path_, std::move(what), fault);
+  problem.Record = record;
+  Fail(std::move(problem));
 }
 
 void SynchronetUserBase::FailCall(int error, FileAction action) {
@@ -114,11 +116,15 @@ std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
 void SynchronetUserBase::FailLocked(off_t held) {
   // Until the first record told the layout, no record can be named.
   std::string which = "its first records";
-  if (shape_.RecordSize > 0) which = "record " + std::to_string(held / static_cast<off_t>(shape_.RecordSize) + 1);
+  std::optional<std::int64_t> record;
+  if (shape_.RecordSize > 0) {
+    record = held / static_cast<off_t>(shape_.RecordSize) + 1;
+    which = "record " + std::to_string(*record);
+  }
   Refuse(Called() + ": " + which + " stayed locked by the BBS for " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait::UserBaseBound).count()) +
              " seconds",
-         DosError::AccessDenied);
+         DosError::AccessDenied, record);
 }
 
 const UserEntry& SynchronetUserBase::Next() {
@@ -126,15 +132,17 @@ const UserEntry& SynchronetUserBase::Next() {
   const std::int32_t number = entry_.UserNumber + 1;
   if (filled_ - position_ < recordSize) {
     Refuse(Called() + " is cut short: record " + std::to_string(number) + " holds " +
-           std::to_string(filled_ - position_) + " of its " + std::to_string(recordSize) + " bytes");
+               std::to_string(filled_ - position_) + " of its " + std::to_string(recordSize) + " bytes",
+           DosError::ReadPastEnd, number);
     entry_.Ranked = false;
     return entry_;
   }
   const std::span<const unsigned char> record(buffer_.data() + position_, recordSize);
   if (!EndsItsLine(shape_, record)) {
     Refuse(Called() + ": record " + std::to_string(number) +
-           (shape_.Layout == SynchronetLayout::UserTab ? " does not end in a line feed: not a user.tab"
-                                                       : " does not end in CR LF: not a user.dat"));
+               (shape_.Layout == SynchronetLayout::UserTab ? " does not end in a line feed: not a user.tab"
+                                                           : " does not end in CR LF: not a user.dat"),
+           DosError::ReadPastEnd, number);
     entry_.Ranked = false;
     return entry_;
   }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,8 @@ class SynchronetUserBase final : public UserSource {
   void FailLocked(off_t held);
   bool RefuseStaleUserDat();
   std::string Called() const;
-  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd);
+  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd,
+              std::optional<std::int64_t> record = std::nullopt);
   void FailCall(int error, FileAction action = FileAction::Read);
 
   std::string path_;  // for messages

@@ -42,8 +42,10 @@ std::optional<std::uint64_t> UserFileReader::FileSize() {
   return size;
 }
 
-void UserFileReader::Refuse(std::string what, std::int16_t fault) {
-  Fail(Refused(format_->Kind, path_, std::move(what), fault));
+void UserFileReader::Refuse(std::string what, std::int16_t fault, std::optional<std::int64_t> record) {
+  UserBaseProblem problem = Refused(format_->Kind, path_, std::move(what), fault);
+  problem.Record = record;
+  Fail(std::move(problem));
 }
 
 void UserFileReader::FailCall(int error, FileAction action) { Fail(CallFailed(format_->Kind, path_, error, action)); }
@@ -167,14 +169,16 @@ void UserFileReader::FailCutShort() {
   const UserFileFormat& format = *format_;
   if (format.CheckedWhole) {
     Refuse(Called() + " ends inside record " + std::to_string(readTo_ / format.RecordSize) +
-           ": it was cut while the door read it; rank again once the BBS is done with it");
+               ": it was cut while the door read it; rank again once the BBS is done with it",
+           DosError::ReadPastEnd, entry_.UserNumber + 1);
     return;
   }
   const std::optional<std::uint64_t> now = file_.Size();
   const long long size = now ? static_cast<long long>(*now) : -1;
   Refuse(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
-         std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) + " bytes" +
-         LikelyKindHint(file_.Descriptor(), format.Kind, path_));
+             std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
+             " bytes" + LikelyKindHint(file_.Descriptor(), format.Kind, path_),
+         DosError::ReadPastEnd, entry_.UserNumber + 1);
 }
 
 bool UserFileReader::BeganAgain() {

@@ -112,7 +112,8 @@ class UserFileReader final : public UserSource {
   bool RefuseAnotherKind();
   std::optional<std::uint64_t> FileSize();  // none, with a problem, when fstat fails
   std::string Called() const;               // "the WWIV user base PATH"
-  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd);
+  void Refuse(std::string what, std::int16_t fault = DosError::ReadPastEnd,
+              std::optional<std::int64_t> record = std::nullopt);
   void FailCall(int error, FileAction action = FileAction::Read);
 
   static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "tools/synchronet_user_list.h"
 #include "tools/user_list_generator.h"
 #include "userbase/mystic_user_file.h"
+#include "userbase/user_bases.h"
 #include "userbase/wwiv_user_file.h"
 
 namespace {
@@ -42,6 +44,9 @@ struct Kind {
   // Writes a base of Users users at the path, in the directory.
   std::function<bool(const TempDir& dir, const std::string& path, bool rollback)> Write;
 };
+
+// Named in the test's output by its setting.
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.Setting; }
 
 const UserListOptions Options{.Seed = 26, .Users = Users, .PurgedPerMillion = 0};
 
@@ -268,6 +273,36 @@ TEST_P(UserBaseEnds, LockedPastTheWaitIsRefusedAndAStopDuringItEndsAtOnce) {
   const StopTimed stopped = StopDuringTheWait(setting_, kind);
   EXPECT_EQ(stopped.ExitCode, 255);
   EXPECT_LT(stopped.AfterSignal, std::chrono::milliseconds(200));
+}
+
+// A record cut short is named in the problem: the user it would have been.
+TEST(UserBaseProblem, NamesTheRecordCutShort) {
+  struct Case {
+    UserBaseKind Kind;
+    const char* File;
+    std::function<bool(const std::string& path)> Write;
+    std::size_t Record;  // bytes of one
+    std::int64_t Number;
+  } cases[] = {
+      {UserBaseKind::Telegard, "USER.LST", [](const std::string& path) { return WriteRecords(path, TelegardUserFile); },
+       TelegardUserFile.RecordSize, Users + 1},
+      {UserBaseKind::Synchronet, "user.tab",
+       [](const std::string& path) { return WriteSynchronetUserList(path, Options, SynchronetLayout::UserTab); }, 1000,
+       Users + 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File(c.File);
+    ASSERT_TRUE(c.Write(path));
+    const std::string whole = dir.Read(c.File);
+    dir.Write(c.File, whole.substr(0, whole.size() - c.Record / 2));
+    const std::unique_ptr<UserSource> users = OpenUserBase({c.Kind, path});
+    while (!users->AtEnd()) users->Next();
+    ASSERT_TRUE(users->Problem()) << c.File;
+    EXPECT_EQ(users->Problem()->End, UserBaseEnd::Refused) << c.File;
+    EXPECT_EQ(users->Problem()->Record, c.Number) << c.File;
+    EXPECT_EQ(users->Problem()->Path, path) << c.File;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UserBaseEnds, ::testing::ValuesIn(Kinds),
