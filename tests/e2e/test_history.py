@@ -8,14 +8,17 @@ garbage), with which the call goes on with the all-time lists and one log
 entry."""
 
 import datetime
+import fcntl
 import json
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from door import DOOR, DoorSession, Node, NodeTestCase, door_environment, fill_up, tiny_file_system, unprivileged
@@ -24,6 +27,7 @@ from screens import KEY_BAR, LINE, bulletin_header, bulletin_rows
 from user_list import LETTERS, TITLES, exported, ranked_lists, read_users
 
 BBS_NAME = "History Test BBS"
+SQLITE_PENDING_BYTE = 0x40000000
 PATIENCE = 60.0
 LIST_FILES = [f"rank{number:02}.{kind}" for number in range(1, 19) for kind in ("ans", "asc")]
 PERIOD_FILES = [f"rank{number:02}-{period}.{kind}" for period in PERIODS for number in range(1, 19)
@@ -311,6 +315,25 @@ class ManyAtOnce(unittest.TestCase):
         self.assertEqual(counts_of(history, "SELECT count(*), sum(users), sum(rows) FROM snapshots"), [(1, users, users)])
         self.assertEqual(counts_of(history, "SELECT count(*) FROM counts"), [(users,)])
         self.assertIsNone(node.read("PROG_ERR.LOG"))
+
+
+    def test_a_stop_signal_while_another_run_holds_the_history_ends_the_snapshot_at_once(self):
+        node = Node(users=40, seed=3)
+        self.addCleanup(node.cleanup)
+        # An empty history held as SQLite holds the byte it locks to write:
+        # the snapshot waits for it, up to its bound of seconds.
+        with open(os.path.join(node.path, "Valdrek.db"), "wb") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX, 1, SQLITE_PENDING_BYTE)
+            door = subprocess.Popen([os.path.abspath(DOOR), "--snapshot", "--history", "ON"], cwd=node.path,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    env=door_environment(None))
+            time.sleep(1.0)
+            signalled = time.monotonic()
+            door.send_signal(signal.SIGTERM)
+            out, err = door.communicate(timeout=PATIENCE)
+            ended = time.monotonic() - signalled
+        self.assertEqual((door.returncode, out, err), (1, b"", b"valdrek: the snapshot was stopped by a signal\n"))
+        self.assertLess(ended, 0.2)
 
 
 class BrokenHistories(unittest.TestCase):
