@@ -5,7 +5,11 @@
 // shown), on a line that keeps what it is sent. The export writes them into
 // files.
 
+#include <optional>
 #include <string>
 
-// List 1-18 without its key bar, for an ANSI caller or a plain-text one.
-std::string CallerBytesOfBulletin(int listNumber, bool ansi);
+#include "history/periods.h"
+
+// List 1-18 of all time or of a period, without its key bar, for an ANSI
+// caller or a plain-text one.
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, std::optional<Period> shown = std::nullopt);

@@ -1,10 +1,9 @@
 #include "app/bulletin_menu.h"
 
-#include <optional>
 #include <string_view>
 
 #include "app/bulletins.h"
-#include "app/program_driver.h"
+#include "app/status_templates.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
 #include "ranking/period_lists.h"
@@ -37,8 +36,8 @@ Text255 MenuTitle(const RankList& list) {
 }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
-void SendMenuEntry(char letter) {
-  const RankList& list = ShownRankings().Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+void SendMenuEntry(char letter, std::optional<Period> shown) {
+  const RankList& list = RankingsOf(shown).Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -50,15 +49,15 @@ void SendMenuEntry(char letter) {
 }
 
 // All time, this month, this week, and round again.
-std::optional<Period> NextShownPeriod() {
-  if (!ShownPeriod()) return Period::Month;
-  if (*ShownPeriod() == Period::Month) return Period::Week;
+std::optional<Period> NextShownPeriod(std::optional<Period> shown) {
+  if (!shown) return Period::Month;
+  if (*shown == Period::Month) return Period::Week;
   return std::nullopt;
 }
 
 // Row 18, in the style of the entries above it: the lists the key turns to.
-void SendPeriodEntry() {
-  const std::optional<Period> next = NextShownPeriod();
+void SendPeriodEntry(std::optional<Period> shown) {
+  const std::optional<Period> next = NextShownPeriod(shown);
   Send(Cyan, "     (");
   Send(LightCyan, "T");
   Send(Cyan, ") ");
@@ -95,26 +94,27 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 }  // namespace
 
 void RunBulletinMenu() {
+  std::optional<Period> shown;
   for (;;) {
-    ShowBulletinMenu();
+    ShowBulletinMenu(shown);
     const std::uint8_t letter = ReadBulletinLetter();
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
-      TurnToNextPeriod();
+      shown = TurnToNextPeriod(shown);
       continue;
     }
-    ShowBulletin(BulletinOfLetter(letter));
+    ShowBulletin(BulletinOfLetter(letter), shown);
   }
 }
 
-void ShowBulletinMenu() {
-  ShowTitleScreen();
+void ShowBulletinMenu(std::optional<Period> shown) {
+  ShowTitleScreen(shown);
   SendLine(OnBlack, Black, Steady, " ");
   for (const std::string_view pair : LetterRows) {
-    for (const char letter : pair) SendMenuEntry(letter);
+    for (const char letter : pair) SendMenuEntry(letter, shown);
     NewLine();
   }
-  if (PeriodListsRanked()) SendPeriodEntry();
+  if (PeriodListsRanked()) SendPeriodEntry(shown);
   NewLine();
   SendPrompt();
   SendArrows();
@@ -139,10 +139,11 @@ char LetterOfBulletin(int listNumber) {
   return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
 }
 
-void TurnToNextPeriod() {
-  ShowLists(NextShownPeriod());
-  StoreStatusTemplates();
+std::optional<Period> TurnToNextPeriod(std::optional<Period> shown) {
+  const std::optional<Period> next = NextShownPeriod(shown);
+  StoreStatusTemplates(next);
   if (Session.StatusLineOn) DrawStatusLine();
+  return next;
 }
 
 void QuitToBbs() {

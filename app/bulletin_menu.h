@@ -5,15 +5,18 @@
 // T turns the lists to this month's, this week's and back to all time's.
 
 #include <cstdint>
+#include <optional>
 
-// Menu screen, key, bulletin, over and over; Q ends the program with exit
-// code 0, and the key wait may end it too. Never returns.
+#include "history/periods.h"
+
+// Menu screen, key, bulletin, over and over, the all-time lists first; Q ends
+// the program with exit code 0, and the key wait may end it too. Never returns.
 [[noreturn]] void RunBulletinMenu();
 
 // The title box, the letter rows 9-17, the prompt in row 19 and the arrow in
 // row 20; in ANSI sessions the cursor then waits at row 20, column 39. With
 // lists over periods, row 18 holds the entry of T.
-void ShowBulletinMenu();
+void ShowBulletinMenu(std::optional<Period> shown = std::nullopt);
 
 // The next key that names a bulletin or Q (or T, with lists over periods),
 // a-z taken as capitals. Every other key moves the cursor to row 19, column
@@ -26,9 +29,9 @@ int BulletinOfLetter(std::uint8_t letter);
 // The letter that shows list 1-18.
 char LetterOfBulletin(int listNumber);
 
-// T's turn: all time, this month, this week and round again, on the status
-// bar too; the menu shown next shows the lists turned to.
-void TurnToNextPeriod();
+// T's turn from the lists shown: all time, this month, this week and round
+// again, on the status bar too; the lists turned to, for the menu shown next.
+std::optional<Period> TurnToNextPeriod(std::optional<Period> shown);
 
 // Clears the screen and ends the door with exit code 0.
 [[noreturn]] void QuitToBbs();

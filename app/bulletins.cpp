@@ -74,9 +74,9 @@ void SendEntry(const RankList& list, int entry) {
 
 }  // namespace
 
-void ShowTitleScreen() {
+void ShowTitleScreen(std::optional<Period> shown) {
   // The lists of a period say which in the title row.
-  const Text255 title = ShownPeriod() ? " Valdrek: " + Text255(PeriodHeading(*ShownPeriod())) + " " : TitleText;
+  const Text255 title = shown ? " Valdrek: " + Text255(PeriodHeading(*shown)) + " " : TitleText;
   ClearScreen();
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
   SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
@@ -91,21 +91,21 @@ void ShowTitleScreen() {
   NewLine();
 }
 
-void ShowBulletin(int listNumber) {
-  SendBulletin(listNumber);
+void ShowBulletin(int listNumber, std::optional<Period> shown) {
+  SendBulletin(listNumber, shown);
   PressAKeyPrompt();
 }
 
-void SendBulletin(int listNumber) {
-  const RankList& list = ShownRankings().Lists[listNumber];
+void SendBulletin(int listNumber, std::optional<Period> shown) {
+  const RankList& list = RankingsOf(shown).Lists[listNumber];
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
   SendCentredHeader(Config.BbsName + list.Title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
-  if (ShownPeriod()) {
-    SendCentredHeader(Text255(PeriodHeading(*ShownPeriod())));
+  if (shown) {
+    SendCentredHeader(Text255(PeriodHeading(*shown)));
   } else {
     NewLine();
   }

@@ -3,21 +3,26 @@
 // The screens the caller sees: the framed title box that opens the door and
 // heads the menu, one bulletin per ranking list, and the " Press A Key " bar
 // that ends each bulletin. Every piece goes through the caller writes of the
-// output layer; the frames are code page 437 box characters.
+// output layer; the frames are code page 437 box characters. The lists shown
+// are all time's (none) or a period's, as the menu has turned them.
+
+#include <optional>
+
+#include "history/periods.h"
 
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
 // the start of row 8. The lists of a period name it in the title row.
-void ShowTitleScreen();
+void ShowTitleScreen(std::optional<Period> shown = std::nullopt);
 
 // List 1-18 of the lists shown (all time's or a period's, whose name then
 // fills row 4) under the BBS name from Valdrek.cfg: ten rows of rank, name,
 // dot leader, value (column 53 for names of up to 34 characters) and unit,
 // then the key bar and its wait.
-void ShowBulletin(int listNumber);
+void ShowBulletin(int listNumber, std::optional<Period> shown = std::nullopt);
 
 // The same bulletin without its key bar: ends after the unit of entry 10 and
 // its line end. The export writes it into files.
-void SendBulletin(int listNumber);
+void SendBulletin(int listNumber, std::optional<Period> shown = std::nullopt);
 
 // The key bar in row 22 and a wait for any key, which is discarded.
 void PressAKeyPrompt();

@@ -147,11 +147,12 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
   return files.Add(name, bytes);
 }
 
-// The bulletins of the lists shown.
-bool AddBulletins(FileBatch& files, std::string_view period) {
+// The bulletins of all time's lists (none) or of a period's.
+bool AddBulletins(FileBatch& files, std::optional<Period> period) {
+  const std::string_view key = period ? PeriodKey(*period) : std::string_view{};
   for (int number = 1; number <= RankListCount; ++number) {
-    if (!Add(files, ListFileName(number, period, ".ans"), CallerBytesOfBulletin(number, true))) return false;
-    if (!Add(files, ListFileName(number, period, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+    if (!Add(files, ListFileName(number, key, ".ans"), CallerBytesOfBulletin(number, true, period))) return false;
+    if (!Add(files, ListFileName(number, key, ".asc"), CallerBytesOfBulletin(number, false, period))) return false;
   }
   return true;
 }
@@ -162,13 +163,10 @@ bool AddFiles(FileBatch& files) {
   const std::string page = RankedListsHtml(ranked, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-  if (!AddBulletins(files, "")) return false;
+  if (!AddBulletins(files, std::nullopt)) return false;
   for (const Period period : AllPeriods) {
     if (!PeriodListsRanked()) break;
-    ShowLists(period);
-    const bool added = AddBulletins(files, PeriodKey(period));
-    ShowLists(std::nullopt);
-    if (!added) return false;
+    if (!AddBulletins(files, period)) return false;
   }
   return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
 }

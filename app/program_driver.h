@@ -8,8 +8,3 @@
 #include "platform/node_settings.h"
 
 [[noreturn]] void RunDoor(const NodeSettings& settings);
-
-// Page 1 of the status line, the door's own: the title (and the period of
-// the lists shown) and the minutes left in row 24, a credit and the graphics
-// mode in row 25.
-void StoreStatusTemplates();

@@ -14,7 +14,6 @@ bool periodsRanked = false;
 std::int32_t rankedOn = 0;
 std::string problem;
 bool damaged = false;
-std::optional<Period> shown;
 
 // The same base however a setting spells its path.
 std::string WholePathOf(const std::string& dosPath) {
@@ -38,11 +37,7 @@ const std::string& HistoryProblem() { return problem; }
 
 bool HistoryDamaged() { return damaged; }
 
-void ShowLists(std::optional<Period> period) { shown = period; }
-
-std::optional<Period> ShownPeriod() { return shown; }
-
-const RankTables& ShownRankings() { return shown ? PeriodRankings(*shown) : Rankings; }
+const RankTables& RankingsOf(std::optional<Period> period) { return period ? PeriodRankings(*period) : Rankings; }
 
 PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept) {
   periodsRanked = false;

@@ -30,11 +30,8 @@ std::int32_t PeriodsRankedOn();
 const std::string& HistoryProblem();
 bool HistoryDamaged();
 
-// The lists the bulletins and the menu show: the all-time ones (none) or a
-// period's.
-void ShowLists(std::optional<Period> period);
-std::optional<Period> ShownPeriod();
-const RankTables& ShownRankings();
+// The lists of a period, or the all-time ones for none.
+const RankTables& RankingsOf(std::optional<Period> period);
 
 // The history's part of one pass over the user base, when a history is set:
 // each ranked user is followed, their increases offered to the periods'

@@ -126,10 +126,7 @@ TEST_F(BulletinMenu, LettersNameTheirLists) {
 TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {
   ShowBulletinMenu();
   const std::string sent = TakeSent();
-  {
-    RankedPeriods periods(clock_);
-    ShowLists(std::nullopt);
-  }
+  { RankedPeriods periods(clock_); }
   ShowBulletinMenu();
   EXPECT_EQ(TakeSent(), sent);
   EXPECT_EQ(TrimmedScreenRow(18), "");
@@ -149,15 +146,16 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
       {std::nullopt, " Valdrek ", "     (T) - This Month's Lists", "Valdrek v3.7"},
   };
   bool first = true;
+  std::optional<Period> shown;
   for (const Case& c : cases) {
     if (!first) {
       PressKeys("t");
       EXPECT_EQ(ReadBulletinLetter(), 'T');
-      TurnToNextPeriod();
+      shown = TurnToNextPeriod(shown);
     }
     first = false;
-    EXPECT_EQ(ShownPeriod(), c.Shown) << c.TitleRow;
-    ShowBulletinMenu();
+    EXPECT_EQ(shown, c.Shown) << c.TitleRow;
+    ShowBulletinMenu(shown);
     std::string title = ScreenRow(2, 2, 77);
     title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
     EXPECT_EQ(title, c.TitleRow);

@@ -140,9 +140,8 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
        "               1. ALPHA.............................3 Calls"},
   };
   for (const Case& c : cases) {
-    ShowLists(c.Shown);
     PressKeys("x");
-    ShowBulletin(5);
+    ShowBulletin(5, c.Shown);
     EXPECT_EQ(TrimmedScreenRow(3), "                         Valdrek Test BBS Top Callers") << c.Row4;
     EXPECT_EQ(TrimmedScreenRow(4), c.Row4);
     EXPECT_EQ(Colours(4, 1, 80).find_first_not_of("B."), std::string::npos) << c.Row4;
@@ -153,8 +152,7 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
 
 TEST_F(Bulletins, TheTitleBoxOfAPeriod) {
   RankedPeriods periods(clock_);
-  ShowLists(Period::Month);
-  ShowTitleScreen();
+  ShowTitleScreen(Period::Month);
   EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 28) + " Valdrek: This Month " + Repeat(Line, 27) + "\xB4");
   EXPECT_EQ(Colours(2, 1, 78), std::string(29, '9') + ".BBBBBBBB.BBBB.BBBBB." + std::string(28, '9'));
   EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/program_driver.h"
+#include "app/status_templates.h"
 #include "door/dropfile.h"
 #include "localscreen/video_memory.h"
 #include "session/session.h"

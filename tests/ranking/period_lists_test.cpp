@@ -145,14 +145,10 @@ TEST_F(PeriodLists, WithoutAHistoryNoPeriodsAndNoFile) {
   EXPECT_FALSE(node_.Has("Valdrek.db"));
 }
 
-TEST_F(PeriodLists, TheShownListsAreAllTimesUnlessAPeriodIsChosen) {
+TEST_F(PeriodLists, NoPeriodIsAllTimesLists) {
   RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}});
-  EXPECT_EQ(&ShownRankings(), &Rankings);
-  ShowLists(Period::Week);
-  EXPECT_EQ(&ShownRankings(), &PeriodRankings(Period::Week));
-  EXPECT_EQ(ShownPeriod(), Period::Week);
-  ShowLists(std::nullopt);
-  EXPECT_EQ(&ShownRankings(), &Rankings);
+  EXPECT_EQ(&RankingsOf(std::nullopt), &Rankings);
+  EXPECT_EQ(&RankingsOf(Period::Week), &PeriodRankings(Period::Week));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // Telegard file of three users, ranked with a history on Monday 21 December
 // 2026 and again on Tuesday, when ALPHA has made 3 calls more and BETA 1.
 // Afterwards no history is set, no period is ranked and the all-time lists
-// are shown, as for the other tests.
+// are the ones ranked, as for the other tests.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,6 @@ class RankedPeriods {
   RankedPeriods& operator=(const RankedPeriods&) = delete;
   ~RankedPeriods() {
     UseHistoryOptions({});
-    ShowLists(std::nullopt);
     // A pass without a history ranks no period.
     RankUserBase({UserBaseKind::Telegard, "USER.LST"});
     InitRankTables();
