@@ -139,7 +139,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   }
   if (!IsRun(line.Chosen)) return line;
   if (std::string error = TakeNodeSettings(line, node); !error.empty()) return UsageError(error);
-  if (line.Chosen == CommandLine::Action::Snapshot && !HistoryPathWith(line.History, line.Node)) {
+  if (line.Chosen == CommandLine::Action::Snapshot && !HistorySettingsOf(line.History, line.Node).History) {
     return UsageError("--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini");
   }
   // Unknown here, the kind would be found out only once the caller is on the line.
@@ -148,10 +148,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   return line;
 }
 
-void UseSettingsOfCommandLine(const CommandLine& line) {
-  UseUserBaseOption(line.UserBase, line.Node);
-  UseHistoryOptions(line.History, line.Node);
-}
+void UseSettingsOfCommandLine(const CommandLine& line) { UseUserBaseOption(line.UserBase, line.Node); }
+
+RunSettings RunSettingsOf(const CommandLine& line) { return {HistorySettingsOf(line.History, line.Node), line.Node}; }
 
 void UseCommandLine(const CommandLine& line) {
   UseSettingsOfCommandLine(line);

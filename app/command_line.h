@@ -10,6 +10,7 @@
 #include "door/dropfile.h"
 #include "history/history_settings.h"
 #include "platform/node_settings.h"
+#include "ranking/run_settings.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
@@ -33,12 +34,15 @@ struct CommandLine {
 // takes the node's settings, and their error is its usage error.
 CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node = {});
 
-// Hands the drop file, the line, the user base and the history's settings of
-// this call to the door.
+// Hands the drop file, the line and the user base of this call to the door.
 void UseCommandLine(const CommandLine& line);
 
-// For the runs with no caller: the user base and the history's settings.
+// For the runs with no caller: the user base.
 void UseSettingsOfCommandLine(const CommandLine& line);
+
+// The settings of the run: the command line's, then the environment's, then
+// the node's.
+RunSettings RunSettingsOf(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.
 std::string HelpText();

@@ -114,17 +114,18 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers(const NodeSettings& settings) {
+int RankUsers(const RunSettings& settings) {
   stage = Stage::ReadingConfig;
-  if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  if (!LoadStatsConfig(settings.Node))
+    return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
   userBase = ChosenUserBase(Config.UserFilePath);
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
-  if (std::string problem; !LoadExclusionList(problem)) {
+  if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
   }
   stage = Stage::RankingUsers;
-  if (!RankUserBase(userBase)) {
+  if (!RankUserBase(userBase, settings.History)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
     return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
@@ -157,10 +158,10 @@ bool AddBulletins(FileBatch& files, std::optional<Period> period) {
   return true;
 }
 
-bool AddFiles(FileBatch& files) {
+bool AddFiles(FileBatch& files, const std::optional<std::string>& historyPath) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   std::string problem;
-  const std::string page = RankedListsHtml(ranked, problem);
+  const std::string page = RankedListsHtml(ranked, historyPath, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
   if (!AddBulletins(files, std::nullopt)) return false;
@@ -177,11 +178,11 @@ bool SyncFiles(FileBatch& files) {
   return synced;
 }
 
-int WriteFiles(const std::string& directory) {
+int WriteFiles(const std::string& directory, const std::optional<std::string>& historyPath) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files) && SyncFiles(files) && files.Commit();
+  const bool done = AddFiles(files, historyPath) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
@@ -204,15 +205,15 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory, const NodeSettings& settings) {
+int RunExport(const std::string& directory, const RunSettings& settings) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
-  return WriteFiles(directory);
+  return WriteFiles(directory, settings.History.History);
 }
 
-int RunSnapshot(const NodeSettings& settings) {
+int RunSnapshot(const RunSettings& settings) {
   run = "snapshot";
   StartWithoutCaller();
   if (const int code = RankUsers(settings)) return code;

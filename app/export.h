@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/node_settings.h"
+#include "ranking/run_settings.h"
 
 namespace ExportExit {
 constexpr int Done = 0;
@@ -27,7 +27,7 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 // rank01-week.ans, rank01-7days.ans, rank01-30days.ans ...), and the day's
 // snapshot when none was taken; a history that cannot be kept is one line on
 // standard error, and the all-time files are written as without it.
-int RunExport(const std::string& directory, const NodeSettings& settings);
+int RunExport(const std::string& directory, const RunSettings& settings);
 
 // valdrek --snapshot: the day's snapshot into the history, for the BBS's
 // nightly event, with no caller: the user base ranked as by the export.
@@ -40,4 +40,4 @@ constexpr int HistoryNotWritten = 5;  // no history could be opened, made or wri
 constexpr int HistoryDamaged = 6;     // the file is no history the door can use
 }  // namespace SnapshotExit
 
-int RunSnapshot(const NodeSettings& settings);
+int RunSnapshot(const RunSettings& settings);

@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory, line.Node);
-    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(line.Node);
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(line.Node);
+    case CommandLine::Action::Export:
+      UseSettingsOfCommandLine(line);
+      return RunExport(line.ExportDirectory, RunSettingsOf(line));
+    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(RunSettingsOf(line));
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(RunSettingsOf(line));
   }
 }

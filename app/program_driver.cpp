@@ -18,7 +18,7 @@
 #include "session/session.h"
 #include "terminal/fossil_port.h"
 
-void RunDoor(const NodeSettings& settings) {
+void RunDoor(const RunSettings& settings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -35,11 +35,13 @@ void RunDoor(const NodeSettings& settings) {
   Session.StatusLineOn = true;
   StoreStatusTemplates();
   ShowTitleScreen();
-  ReadStatsConfig(settings);
+  ReadStatsConfig(settings.Node);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
-  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
-  RunRankingPass();
+  if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
+    LogNotice("Exclusion List Not Read", {problem});
+  }
+  RunRankingPass(settings.History);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   RunBulletinMenu();
 }

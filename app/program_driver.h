@@ -5,6 +5,6 @@
 // and bulletin menu, in that order. Every end goes through the termination
 // path; nothing here returns.
 
-#include "platform/node_settings.h"
+#include "ranking/run_settings.h"
 
-[[noreturn]] void RunDoor(const NodeSettings& settings);
+[[noreturn]] void RunDoor(const RunSettings& settings);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/lists_html.h"
-#include "history/history_settings.h"
 #include "ranking/list_series.h"
 #include "ranking/period_lists.h"
 #include "ranking/stats_config.h"
@@ -33,9 +32,11 @@ ListsPage PageOf(const RankingTime& ranked, const std::vector<TablesSeries>& ser
 
 }  // namespace
 
-std::string RankedListsHtml(const RankingTime& ranked, std::string& problem) {
+std::string RankedListsHtml(const RankingTime& ranked, const std::optional<std::string>& historyPath,
+                            std::string& problem) {
   std::vector<TablesSeries> series;
-  const std::optional<std::string> history = HistoryPath();
-  if (PeriodListsRanked() && history && !ReadListSeries(*history, SeriesOfTheLists(), series, problem)) series.clear();
+  if (PeriodListsRanked() && historyPath && !ReadListSeries(*historyPath, SeriesOfTheLists(), series, problem)) {
+    series.clear();
+  }
   return ListsHtml(PageOf(ranked, series));
 }

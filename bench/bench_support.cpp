@@ -40,8 +40,8 @@ bool ParsePositiveNumber(const char* text, long& value) {
   return end != text && *end == '\0' && value > 0;
 }
 
-std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format) {
-  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path});
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format, const HistorySettings& history) {
+  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path}, history);
   if (!users) {
     std::perror(path.c_str());
     std::exit(1);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/history_settings.h"
 #include "userbase/user_file_format.h"
 
 double Median(std::vector<double> values);
@@ -24,7 +25,8 @@ bool ParsePositiveNumber(const char* text, long& value);
 // The engine alone (RankUserBase: the walk over the file with every offer
 // into the lists, no screen output). The users walked; a file that cannot be
 // opened ends the benchmark.
-std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format);
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format,
+                                const HistorySettings& history = {});
 
 // The door built beside the running benchmark program.
 std::string DoorBesideThisProgram();

@@ -242,11 +242,11 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   }
   const std::string history = directory + "/board.db";
   std::filesystem::remove(history, ignored);
-  const auto rank = [&] { return TimedBoth([&] { RankUserFileOrExit(path, format); }); };
+  const auto rank = [&](const HistorySettings& settings = {}) {
+    return TimedBoth([&] { RankUserFileOrExit(path, format, settings); });
+  };
   const auto withHistory = [&] {
-    UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
-    const Took seconds = rank();
-    UseHistoryOptions({});
+    const Took seconds = rank({.History = history, .Exclude = {}, .RankSysop = false});
     if (!PeriodListsRanked()) {
       std::fprintf(stderr, "bench-history: %s\n", HistoryProblem().c_str());
       std::exit(1);
@@ -287,11 +287,9 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
     std::fflush(stdout);
   }
   // The page of the last call's lists, with the lines of the month the history holds.
-  UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
   std::string problem;
   std::string page;
-  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), problem); });
-  UseHistoryOptions({});
+  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), history, problem); });
   if (!problem.empty()) {
     std::fprintf(stderr, "bench-history: %s\n", problem.c_str());
     std::exit(1);

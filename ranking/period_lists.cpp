@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "ranking/user_offers.h"
@@ -39,18 +38,18 @@ bool HistoryDamaged() { return damaged; }
 
 const RankTables& RankingsOf(std::optional<Period> period) { return period ? PeriodRankings(*period) : Rankings; }
 
-PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept) {
+PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept,
+                       const std::optional<std::string>& historyPath) {
   periodsRanked = false;
   problem.clear();
   damaged = false;
-  const std::optional<std::string> path = HistoryPath();
-  if (!path) return;
+  if (!historyPath) return;
   rankedOn = DayNumber(CurrentClock().Date());
   for (RankTables& tables : periodRankings) {
     InitRankTables(tables, RankFamilyOf(userBase.Kind));
     MarkListsKept(kept, tables);
   }
-  following_ = history_.Begin(*path, userBase.Kind, rankedOn, WholePathOf(userBase.Path));
+  following_ = history_.Begin(*historyPath, userBase.Kind, rankedOn, WholePathOf(userBase.Path));
   if (!following_) Stop();
 }
 

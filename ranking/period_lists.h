@@ -40,8 +40,9 @@ const RankTables& RankingsOf(std::optional<Period> period);
 // the period is neither its top nor its lowest anything.
 class PeriodPass {
  public:
-  // The history is that of the user base chosen: its kind and its path.
-  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept);
+  // The history at historyPath (none: no history) is that of the user base
+  // chosen: its kind and its path.
+  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept, const std::optional<std::string>& historyPath);
   PeriodPass(const PeriodPass&) = delete;
   PeriodPass& operator=(const PeriodPass&) = delete;
 

@@ -7,7 +7,6 @@
 
 #include "door/termination.h"
 #include "history/exclusion_list.h"
-#include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
@@ -99,25 +98,26 @@ void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
 
-std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
-  choice.OfferSysop = SysopRanked();
+std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice, const HistorySettings& history) {
+  choice.OfferSysop = history.RankSysop;
   return OpenUserBase(choice);
 }
 
 // A source that begins again makes the lists, and the periods' pass with its
 // snapshot, begin again with it.
-bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice) {
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice,
+                const HistorySettings& history) {
   if (!users.BeganAgain()) return false;
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   MarkListsKept(users.Kept());
   periods.reset();
-  periods.emplace(choice, users.Kept());
+  periods.emplace(choice, users.Kept(), history.History);
   return true;
 }
 
 }  // namespace
 
-void RunRankingPass() {
+void RunRankingPass(const HistorySettings& history) {
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
   SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
@@ -128,13 +128,13 @@ void RunRankingPass() {
 
   const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) {
     TellUserBaseNotOpened(choice, errno);
     return;
   }
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept(), history.History);
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -143,21 +143,21 @@ void RunRankingPass() {
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
       RankNextUser(*users, *periods);
     }
-  } while (BeganAgain(*users, periods, choice));
+  } while (BeganAgain(*users, periods, choice, history));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
   periods->Finish();
 }
 
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const HistorySettings& history) {
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept(), history.History);
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods);
-  } while (BeganAgain(*users, periods, choice));
+  } while (BeganAgain(*users, periods, choice, history));
   const std::int32_t walked = users->UsersRead();
   users->Close();
   periods->Finish();

@@ -53,7 +53,7 @@ void Print(const UserEntry& entry) {
 
 void Walk(const char* path, long changeAfter, char** command) {
   UserBaseChoice choice = ChosenUserBase(path);
-  choice.OfferSysop = SysopRanked();
+  choice.OfferSysop = HistorySettingsOf({}, {}).RankSysop;
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (!users) {
     std::perror("cannot open");
