@@ -46,13 +46,13 @@ void EnterRemoteSession(bool ansi) {
 
 }  // namespace
 
-std::string CallerBytesOfBulletin(int listNumber, bool ansi, std::optional<Period> shown) {
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, std::optional<Period> shown) {
   RecordingLine line;
   InstallFossilDriver(line);
   EnterRemoteSession(ansi);
   // As in a call the bulletin follows the menu, whose last colour decides
   // whether the bulletin's first one is sent.
-  ShowBulletinMenu(shown);
+  ShowBulletinMenu(ranked, shown);
   line.Sent.clear();
   SendBulletin(listNumber, shown);
   RemoveFossilDriver();

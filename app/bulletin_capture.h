@@ -9,7 +9,9 @@
 #include <string>
 
 #include "history/periods.h"
+#include "userbase/user_base_kind.h"
 
 // List 1-18 of all time or of a period, without its key bar, for an ANSI
-// caller or a plain-text one.
-std::string CallerBytesOfBulletin(int listNumber, bool ansi, std::optional<Period> shown = std::nullopt);
+// caller or a plain-text one, after the menu of the kind ranked.
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked,
+                                  std::optional<Period> shown = std::nullopt);

@@ -93,10 +93,10 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu() {
+void RunBulletinMenu(UserBaseKind ranked) {
   std::optional<Period> shown;
   for (;;) {
-    ShowBulletinMenu(shown);
+    ShowBulletinMenu(ranked, shown);
     const std::uint8_t letter = ReadBulletinLetter();
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
@@ -107,8 +107,8 @@ void RunBulletinMenu() {
   }
 }
 
-void ShowBulletinMenu(std::optional<Period> shown) {
-  ShowTitleScreen(shown);
+void ShowBulletinMenu(UserBaseKind ranked, std::optional<Period> shown) {
+  ShowTitleScreen(ranked, shown);
   SendLine(OnBlack, Black, Steady, " ");
   for (const std::string_view pair : LetterRows) {
     for (const char letter : pair) SendMenuEntry(letter, shown);

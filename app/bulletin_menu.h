@@ -8,15 +8,16 @@
 #include <optional>
 
 #include "history/periods.h"
+#include "userbase/user_base_kind.h"
 
 // Menu screen, key, bulletin, over and over, the all-time lists first; Q ends
 // the program with exit code 0, and the key wait may end it too. Never returns.
-[[noreturn]] void RunBulletinMenu();
+[[noreturn]] void RunBulletinMenu(UserBaseKind ranked);
 
 // The title box, the letter rows 9-17, the prompt in row 19 and the arrow in
 // row 20; in ANSI sessions the cursor then waits at row 20, column 39. With
 // lists over periods, row 18 holds the entry of T.
-void ShowBulletinMenu(std::optional<Period> shown = std::nullopt);
+void ShowBulletinMenu(UserBaseKind ranked, std::optional<Period> shown = std::nullopt);
 
 // The next key that names a bulletin or Q (or T, with lists over periods),
 // a-z taken as capitals. Every other key moves the cursor to row 19, column

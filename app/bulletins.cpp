@@ -74,7 +74,7 @@ void SendEntry(const RankList& list, int entry) {
 
 }  // namespace
 
-void ShowTitleScreen(std::optional<Period> shown) {
+void ShowTitleScreen(UserBaseKind ranked, std::optional<Period> shown) {
   // The lists of a period say which in the title row.
   const Text255 title = shown ? " Valdrek: " + Text255(PeriodHeading(*shown)) + " " : TitleText;
   ClearScreen();
@@ -82,8 +82,7 @@ void ShowTitleScreen(std::optional<Period> shown) {
   SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
   SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
   // The package whose users are ranked: a Telegard board sees the row it always has.
-  const std::string rankedCredit =
-      " Ranks the users of your " + std::string(ScreenNameOf(ChosenUserBase("").Kind)) + " BBS ";
+  const std::string rankedCredit = " Ranks the users of your " + std::string(ScreenNameOf(ranked)) + " BBS ";
   for (const std::string_view credit : {std::string_view(rankedCredit), ProjectCredit}) {
     SendBoxRow(credit, Cyan, ShorterRun(credit));
   }

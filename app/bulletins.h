@@ -9,10 +9,12 @@
 #include <optional>
 
 #include "history/periods.h"
+#include "userbase/user_base_kind.h"
 
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
-// the start of row 8. The lists of a period name it in the title row.
-void ShowTitleScreen(std::optional<Period> shown = std::nullopt);
+// the start of row 8. The box names the package whose users are ranked, and
+// the lists of a period name it in the title row.
+void ShowTitleScreen(UserBaseKind ranked, std::optional<Period> shown = std::nullopt);
 
 // List 1-18 of the lists shown (all time's or a period's, whose name then
 // fills row 4) under the BBS name from Valdrek.cfg: ten rows of rank, name,

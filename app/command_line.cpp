@@ -148,12 +148,11 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   return line;
 }
 
-void UseSettingsOfCommandLine(const CommandLine& line) { UseUserBaseOption(line.UserBase, line.Node); }
-
-RunSettings RunSettingsOf(const CommandLine& line) { return {HistorySettingsOf(line.History, line.Node), line.Node}; }
+RunSettings RunSettingsOf(const CommandLine& line) {
+  return {SettledUserBase(line.UserBase, line.Node), HistorySettingsOf(line.History, line.Node), line.Node};
+}
 
 void UseCommandLine(const CommandLine& line) {
-  UseSettingsOfCommandLine(line);
   if (line.DropFile) {
     UseDropFile(*line.DropFile, line.Kind);
   } else {

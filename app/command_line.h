@@ -34,11 +34,8 @@ struct CommandLine {
 // takes the node's settings, and their error is its usage error.
 CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node = {});
 
-// Hands the drop file, the line and the user base of this call to the door.
+// Hands the drop file and the line of this call to the door.
 void UseCommandLine(const CommandLine& line);
-
-// For the runs with no caller: the user base.
-void UseSettingsOfCommandLine(const CommandLine& line);
 
 // The settings of the run: the command line's, then the environment's, then
 // the node's.

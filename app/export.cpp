@@ -116,9 +116,8 @@ int CheckExportDirectory(const std::string& directory) {
 
 int RankUsers(const RunSettings& settings) {
   stage = Stage::ReadingConfig;
-  if (!LoadStatsConfig(settings.Node))
-    return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath);
+  if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  userBase = ChosenUserBase(settings.UserBase, Config.UserFilePath);
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
   if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
@@ -152,8 +151,10 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
 bool AddBulletins(FileBatch& files, std::optional<Period> period) {
   const std::string_view key = period ? PeriodKey(*period) : std::string_view{};
   for (int number = 1; number <= RankListCount; ++number) {
-    if (!Add(files, ListFileName(number, key, ".ans"), CallerBytesOfBulletin(number, true, period))) return false;
-    if (!Add(files, ListFileName(number, key, ".asc"), CallerBytesOfBulletin(number, false, period))) return false;
+    if (!Add(files, ListFileName(number, key, ".ans"), CallerBytesOfBulletin(number, true, userBase.Kind, period)))
+      return false;
+    if (!Add(files, ListFileName(number, key, ".asc"), CallerBytesOfBulletin(number, false, userBase.Kind, period)))
+      return false;
   }
   return true;
 }

@@ -31,10 +31,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export:
-      UseSettingsOfCommandLine(line);
-      return RunExport(line.ExportDirectory, RunSettingsOf(line));
-    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(RunSettingsOf(line));
+    case CommandLine::Action::Export: return RunExport(line.ExportDirectory, RunSettingsOf(line));
+    case CommandLine::Action::Snapshot: return RunSnapshot(RunSettingsOf(line));
     case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(RunSettingsOf(line));
   }
 }

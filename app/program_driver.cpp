@@ -34,14 +34,14 @@ void RunDoor(const RunSettings& settings) {
   ConsoleLine("Fossil detected");
   Session.StatusLineOn = true;
   StoreStatusTemplates();
-  ShowTitleScreen();
-  ReadStatsConfig(settings.Node);
+  ShowTitleScreen(settings.UserBase.Kind);
+  ReadStatsConfig(settings);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
   if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
     LogNotice("Exclusion List Not Read", {problem});
   }
-  RunRankingPass(settings.History);
+  RunRankingPass(settings);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
-  RunBulletinMenu();
+  RunBulletinMenu(settings.UserBase.Kind);
 }

@@ -117,7 +117,8 @@ bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const Use
 
 }  // namespace
 
-void RunRankingPass(const HistorySettings& history) {
+void RunRankingPass(const RunSettings& settings) {
+  const HistorySettings& history = settings.History;
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
   SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
@@ -126,7 +127,7 @@ void RunRankingPass(const HistorySettings& history) {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
+  const UserBaseChoice choice = ChosenUserBase(settings.UserBase, Config.UserFilePath);
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "history/history_settings.h"
+#include "ranking/run_settings.h"
 #include "userbase/user_base_kind.h"
 
 // Sets the lists up for the chosen kind. A user file that cannot be opened is
@@ -18,7 +18,7 @@
 // exclusion list names (loaded before: LoadExclusionList), offer the sysop
 // when the settings rank the sysop, and, with a history set, rank the
 // periods too (ranking/period_lists.h tells whether they could).
-void RunRankingPass(const HistorySettings& history = {});
+void RunRankingPass(const RunSettings& settings = {});
 
 // The pass without a screen, for runs with no caller: the lists set up and
 // every user of the user base offered. The users walked, or none, with

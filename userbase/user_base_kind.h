@@ -59,9 +59,12 @@ struct NodeUserBase {
 };
 NodeUserBase NodeUserBaseOf(const NodeSettings& settings);
 
-// The command line's choice, which comes before the environment's, which
-// comes before the node's.
-void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings = {});
+// The choice of a run, weighed once at its start: the kind of the command
+// line, else of VALDREK_USERFILE, else of valdrek.ini, else 2089; the path of
+// the command line, else of valdrek.ini, else none (Valdrek.cfg's line 4
+// then). The environment was checked before; an unknown kind there reads as
+// none here.
+UserBaseOption SettledUserBase(const std::optional<UserBaseOption>& commandLine, const NodeSettings& settings);
 
 struct UserBaseChoice {
   UserBaseKind Kind = UserBaseKind::Telegard;
@@ -74,8 +77,6 @@ struct UserBaseChoice {
   // found the same way.
 };
 
-// The user base of this run: the kind of the command line, else of the
-// environment, else of valdrek.ini; the path of the command line, else of
-// valdrek.ini, else of Valdrek.cfg's line 4. The environment was checked at
-// start-up; an unknown kind there reads as the default here.
-UserBaseChoice ChosenUserBase(std::string_view configuredPath);
+// The user base of this run: the settled kind, and its path, else
+// Valdrek.cfg's line 4.
+UserBaseChoice ChosenUserBase(const UserBaseOption& settled, std::string_view configuredPath);

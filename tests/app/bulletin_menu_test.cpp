@@ -35,7 +35,7 @@ const char* const Titles[] = {
 std::string Entry(char letter, int list) { return "     (" + std::string(1, letter) + ") -" + Titles[list - 1]; }
 
 TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TrimmedScreenRow(8), "");
   const char* const letters = "ABCDEFGHIJKLMNOPRS";
   for (int row = 9; row <= 17; ++row) {
@@ -63,21 +63,21 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
 TEST_F(BulletinMenu, AListOfAMeasureNotKeptIsMarked) {
   InitRankTables();
   MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string left = "     (G) - Top Time Users (n/a)";
   EXPECT_EQ(TrimmedScreenRow(12), left + std::string(38 - left.size(), ' ') + "     (H) - Lowest time Users (n/a)");
   EXPECT_EQ(Colours(12, 1, 31), ".....3B3.9.888.8888.88888.88888");
   EXPECT_EQ(TrimmedScreenRow(11).substr(0, 25), "     (E) - Top Callers   ") << "the other lists as ever";
   // A title too long for the mark is cut to leave room for it.
   MarkListsKept(MeasuresKept::All().Without(Measure::PrivateMailPosted));
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(ScreenRow(15, 1, 38), "     (M) - Top Private Mail Post (n/a)");
   EXPECT_EQ(ScreenRow(15, 39, 76), "     (N) - Lowest Private Mail P (n/a)");
 }
 
 TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
   Plain();
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
   const std::string tail =
@@ -124,10 +124,10 @@ TEST_F(BulletinMenu, LettersNameTheirLists) {
 }
 
 TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   { RankedPeriods periods(clock_); }
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TakeSent(), sent);
   EXPECT_EQ(TrimmedScreenRow(18), "");
 }
@@ -155,7 +155,7 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
     }
     first = false;
     EXPECT_EQ(shown, c.Shown) << c.TitleRow;
-    ShowBulletinMenu(shown);
+    ShowBulletinMenu(UserBaseKind::Telegard, shown);
     std::string title = ScreenRow(2, 2, 77);
     title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
     EXPECT_EQ(title, c.TitleRow);
@@ -175,7 +175,7 @@ TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
   RankedPeriods periods(clock_);
   Plain();
   TakeSent();
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find(''), std::string::npos);
   EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);

@@ -119,7 +119,7 @@ std::optional<CallerWaiter> waiter;
 
 [[noreturn]] void UseMenu() {
   if (!FossilDetect()) Finding("the line does not open");
-  RunBulletinMenu();
+  RunBulletinMenu(UserBaseKind::Telegard);
 }
 
 void StartSession(const SessionChoice& choice) {

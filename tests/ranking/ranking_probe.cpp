@@ -32,7 +32,7 @@ struct Cut {
 };
 
 void Walk(const char* path, Cut cut = {}) {
-  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(path));
+  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(SettledUserBase(std::nullopt, {}), path));
   if (!users) {
     std::printf("cannot open\n");
     return;

@@ -52,7 +52,7 @@ void Print(const UserEntry& entry) {
 }
 
 void Walk(const char* path, long changeAfter, char** command) {
-  UserBaseChoice choice = ChosenUserBase(path);
+  UserBaseChoice choice = ChosenUserBase(SettledUserBase(std::nullopt, {}), path);
   choice.OfferSysop = HistorySettingsOf({}, {}).RankSysop;
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (!users) {
