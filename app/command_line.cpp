@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include "line/call_line.h"
 #include "line/channel_setting.h"
 
 namespace {
@@ -152,13 +151,8 @@ RunSettings RunSettingsOf(const CommandLine& line) {
   return {SettledUserBase(line.UserBase, line.Node), HistorySettingsOf(line.History, line.Node), line.Node};
 }
 
-void UseCommandLine(const CommandLine& line) {
-  if (line.DropFile) {
-    UseDropFile(*line.DropFile, line.Kind);
-  } else {
-    UseDefaultDropFile();
-  }
-  SetCommandLineLine(line.Line);
+DropFileOfCall DropFileOf(const CommandLine& line) {
+  return line.DropFile ? NamedDropFile(*line.DropFile, line.Kind) : DropFileOfCall{};
 }
 
 std::string HelpText() {

@@ -34,8 +34,8 @@ struct CommandLine {
 // takes the node's settings, and their error is its usage error.
 CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node = {});
 
-// Hands the drop file and the line of this call to the door.
-void UseCommandLine(const CommandLine& line);
+// The drop file of this call: the one named, else DORINFO1.DEF.
+DropFileOfCall DropFileOf(const CommandLine& line);
 
 // The settings of the run: the command line's, then the environment's, then
 // the node's.

@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
       return UsageErrorCode;
     case CommandLine::Action::Export: return RunExport(line.ExportDirectory, RunSettingsOf(line));
     case CommandLine::Action::Snapshot: return RunSnapshot(RunSettingsOf(line));
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(RunSettingsOf(line));
+    case CommandLine::Action::RunDoor: RunDoor(RunSettingsOf(line), DropFileOf(line), line.Line);
   }
 }

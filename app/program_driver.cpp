@@ -9,6 +9,7 @@
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "line/emulated_fossil.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -18,11 +19,11 @@
 #include "session/session.h"
 #include "terminal/fossil_port.h"
 
-void RunDoor(const RunSettings& settings) {
+void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const std::optional<std::string>& line) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
-  StartToolkit();
-  GetDorinfo();
+  StartToolkit(dropFile, line);
+  HandOverDropFileLine(GetDorinfo(dropFile));
   const bool fossilDetected = FossilDetect();
   // The drop file has named the port and its line is open, or there is none:
   // console text held so far goes to the sysop, or nowhere.

@@ -5,6 +5,13 @@
 // and bulletin menu, in that order. Every end goes through the termination
 // path; nothing here returns.
 
+#include <optional>
+#include <string>
+
+#include "door/dropfile.h"
 #include "ranking/run_settings.h"
 
-[[noreturn]] void RunDoor(const RunSettings& settings);
+// The call on this drop file, on the line --line names (none: the usual
+// sources of FOSSIL_COMn).
+[[noreturn]] void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile,
+                          const std::optional<std::string>& line);
