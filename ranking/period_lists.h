@@ -2,7 +2,7 @@
 
 // The lists over the periods (this month, this week, the last 7 and the last
 // 30 days), ranked in the same pass as the all-time lists from the history's
-// increases when the history is kept, and which lists the caller is shown.
+// increases when the history is kept.
 
 #include <array>
 #include <cstdint>

@@ -313,4 +313,64 @@ TEST(CommandLine, HistoryCases) {
   unsetenv("VALDREK_HISTORY");
 }
 
+// What a run goes by: the command line's, the environment's and the node's
+// choices weighed once; and the drop file the call reads.
+TEST(CommandLine, TheRunsSettingsAndItsDropFile) {
+  const NodeSettingsRead node = ParseNodeSettings(
+      "userbase = wwiv:/bbs/user.lst\nhistory = on\nexclude = names.txt\nbbs-name = Owl\n", "valdrek.ini");
+  setenv("VALDREK_USERFILE", "mystic", 1);
+  setenv("VALDREK_HISTORY", "env.db", 1);
+  struct Case {
+    std::vector<std::string> Words;
+    UserBaseKind Kind;
+    std::optional<std::string> Path;
+    std::optional<std::string> History;
+    std::optional<std::string> Exclude;
+    bool RankSysop;
+    DropFileOfCall DropFile;
+  };
+  const std::vector<Case> cases = {
+      {{}, UserBaseKind::Mystic, "/bbs/user.lst", "env.db", "names.txt", false, {}},
+      {{"--userbase", "tg2", "--history", "ON"},
+       UserBaseKind::Telegard2,
+       "/bbs/user.lst",
+       "Valdrek.db",
+       "names.txt",
+       false,
+       {}},
+      {{"--userbase", "enigma:/bbs/db/user.sqlite3", "--exclude", "x.txt", "--rank-sysop", "node1/DOOR32.SYS"},
+       UserBaseKind::Enigma,
+       "/bbs/db/user.sqlite3",
+       "env.db",
+       "x.txt",
+       true,
+       {"node1/DOOR32.SYS", DropFileKind::Door32, true}},
+      {{"DORINFO1.DEF"},
+       UserBaseKind::Mystic,
+       "/bbs/user.lst",
+       "env.db",
+       "names.txt",
+       false,
+       {"DORINFO1.DEF", DropFileKind::Dorinfo, true}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.Words, node);
+    ASSERT_EQ(line.Chosen, Action::RunDoor) << Label(c.Words) << line.Error;
+    const RunSettings settings = RunSettingsOf(line);
+    EXPECT_EQ(settings.UserBase.Kind, c.Kind) << Label(c.Words);
+    EXPECT_EQ(settings.UserBase.Path, c.Path) << Label(c.Words);
+    EXPECT_EQ(settings.History.History, c.History) << Label(c.Words);
+    EXPECT_EQ(settings.History.Exclude, c.Exclude) << Label(c.Words);
+    EXPECT_EQ(settings.History.RankSysop, c.RankSysop) << Label(c.Words);
+    ASSERT_TRUE(settings.Node.BbsName) << Label(c.Words);
+    EXPECT_EQ(settings.Node.BbsName->Text, "Owl") << Label(c.Words);
+    const DropFileOfCall dropFile = DropFileOf(line);
+    EXPECT_EQ(dropFile.Path, c.DropFile.Path) << Label(c.Words);
+    EXPECT_EQ(dropFile.Kind, c.DropFile.Kind) << Label(c.Words);
+    EXPECT_EQ(dropFile.Named, c.DropFile.Named) << Label(c.Words);
+  }
+  unsetenv("VALDREK_USERFILE");
+  unsetenv("VALDREK_HISTORY");
+}
+
 }  // namespace
