@@ -147,28 +147,29 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
   return files.Add(name, bytes);
 }
 
-// The bulletins of all time's lists (none) or of a period's.
-bool AddBulletins(FileBatch& files, std::optional<Period> period) {
+// The bulletins of all time's lists (none) or of a period's, as a caller of
+// this user base receives them after the menu.
+bool AddBulletins(FileBatch& files, UserBaseKind ranked, std::optional<Period> period) {
   const std::string_view key = period ? PeriodKey(*period) : std::string_view{};
   for (int number = 1; number <= RankListCount; ++number) {
-    if (!Add(files, ListFileName(number, key, ".ans"), CallerBytesOfBulletin(number, true, userBase.Kind, period)))
-      return false;
-    if (!Add(files, ListFileName(number, key, ".asc"), CallerBytesOfBulletin(number, false, userBase.Kind, period)))
-      return false;
+    for (const bool ansi : {true, false}) {
+      const std::string name = ListFileName(number, key, ansi ? ".ans" : ".asc");
+      if (!Add(files, name, CallerBytesOfBulletin(number, ansi, ranked, period))) return false;
+    }
   }
   return true;
 }
 
-bool AddFiles(FileBatch& files, const std::optional<std::string>& historyPath) {
+bool AddFiles(FileBatch& files, const RunSettings& settings) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   std::string problem;
-  const std::string page = RankedListsHtml(ranked, historyPath, problem);
+  const std::string page = RankedListsHtml(ranked, settings.History.History, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-  if (!AddBulletins(files, std::nullopt)) return false;
+  if (!AddBulletins(files, settings.UserBase.Kind, std::nullopt)) return false;
   for (const Period period : AllPeriods) {
     if (!PeriodListsRanked()) break;
-    if (!AddBulletins(files, period)) return false;
+    if (!AddBulletins(files, settings.UserBase.Kind, period)) return false;
   }
   return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
 }
@@ -179,11 +180,11 @@ bool SyncFiles(FileBatch& files) {
   return synced;
 }
 
-int WriteFiles(const std::string& directory, const std::optional<std::string>& historyPath) {
+int WriteFiles(const std::string& directory, const RunSettings& settings) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files, historyPath) && SyncFiles(files) && files.Commit();
+  const bool done = AddFiles(files, settings) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
@@ -211,7 +212,7 @@ int RunExport(const std::string& directory, const RunSettings& settings) {
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
-  return WriteFiles(directory, settings.History.History);
+  return WriteFiles(directory, settings);
 }
 
 int RunSnapshot(const RunSettings& settings) {
