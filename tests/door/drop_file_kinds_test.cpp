@@ -231,6 +231,24 @@ TEST_F(DropFileKinds, Door32HandleIsTheLineBelowTheDriversSetting) {
   EXPECT_EQ(LineChosen().Source, "FOSSIL_COM1");
 }
 
+// An end before the drop file was read looks at it once more: its port and
+// the handle it hands over, the session record as it was.
+TEST_F(DropFileKinds, APeekTellsThePortAndTheHandleAndChangesNothing) {
+  SetToolkitDefaults();
+  Session.BaudText = "kept";
+  const std::string path = dir_.File("node3/DOOR32.SYS");
+  EXPECT_FALSE(PeekDropFilePort(NamedDropFile(path, DropFileKind::Door32))) << "no file yet";
+  dir_.Write("node3/DOOR32.SYS", Joined(Door32Lines(sockets_[1])));
+  const std::optional<DropFilePort> port = PeekDropFilePort(NamedDropFile(path, DropFileKind::Door32));
+  ASSERT_TRUE(port);
+  EXPECT_FALSE(port->Local);
+  EXPECT_EQ(port->ComPort, 0);
+  ASSERT_TRUE(port->Line);
+  EXPECT_EQ(port->Line->Handle, std::to_string(sockets_[1]));
+  EXPECT_EQ(Session.BaudText.Str(), "kept");
+  std::remove(path.c_str());
+}
+
 TEST_F(DropFileKinds, DoorSysLineRules) {
   const Fields usual{{"MY BOARD", "Sysop Jones", false, 0, "57600", 1, 100, 45}, "04"};
   ExpectLineRules("DOOR.SYS", DropFileKind::DoorSys, DoorSysLines(), usual,
