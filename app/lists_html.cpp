@@ -4,9 +4,8 @@
 
 #include "app/bulletin_menu.h"
 #include "platform/cp437.h"
-#include "ranking/period_lists.h"
+#include "ranking/list_set.h"
 #include "ranking/rank_tables.h"
-#include "ranking/stats_config.h"
 #include "session/text_ops.h"
 
 namespace {
@@ -40,6 +39,7 @@ li { display: flex; align-items: baseline; gap: .5ch; }
 .value { color: #5ff; }
 .unit { color: #55f; }
 .not-kept { margin: 0; color: #5ff; }
+.boards { margin: .25rem 0 0; color: #0aa; font-size: .9rem; }
 </style>
 )";
 
@@ -80,43 +80,54 @@ std::string Entry(const RankList& list, int entry) {
          "</li>\n";
 }
 
+// A league's list names the boards it counts, so that a board left out is seen to be.
+std::string CountedBoards(const ListScope& scope, bool league, int number) {
+  if (!league) return "";
+  std::string boards;
+  for (const std::string& board : scope.Boards[number - 1]) boards += (boards.empty() ? "" : ", ") + EscapedUtf8(board);
+  return "<p class=\"boards\">Boards counted: " + (boards.empty() ? std::string("none") : boards) + "</p>\n";
+}
+
 // Ids start with the period's key: "list-5", "month-list-5".
-std::string Section(const RankTables& tables, int number, const std::string& prefix) {
-  const RankList& list = tables.Lists[number];
+std::string Section(const ListScope& scope, bool league, int number, const std::string& prefix) {
+  const RankList& list = scope.Tables.Lists[number];
   const std::string id = std::to_string(number);
   std::string html = "<section id=\"" + prefix + "list-" + id + "\" aria-labelledby=\"" + prefix + "title-" + id +
                      "\">\n<h2 id=\"" + prefix + "title-" + id + "\">" +
                      Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
                      Escaped(TrimLeft(list.Title).View()) + "</h2>\n<ol>\n";
+  const std::string boards = CountedBoards(scope, league, number);
   if (!list.Kept)
-    return html + "</ol>\n<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
+    return html + "</ol>\n<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n" + boards +
+           "</section>\n";
   for (int entry = 1; entry <= RankedEntries; ++entry) html += Entry(list, entry);
-  return html + "</ol>\n</section>\n";
+  return html + "</ol>\n" + boards + "</section>\n";
 }
 
 // A title may not be blank.
-std::string BoardName() {
-  const std::string name = Escaped(TrimRight(TrimLeft(Config.BbsName)).View());
+std::string BoardName(const Text255& board) {
+  const std::string name = Escaped(TrimRight(TrimLeft(board)).View());
   return name.empty() ? "Valdrek" : name;
 }
 
-std::string Sections(const RankTables& tables, const std::string& prefix) {
+std::string Sections(const ListScope& scope, bool league, const std::string& prefix) {
   std::string html;
-  for (int number = 1; number <= RankListCount; ++number) html += Section(tables, number, prefix);
+  for (int number = 1; number <= RankListCount; ++number) html += Section(scope, league, number, prefix);
   return html;
 }
 
 // A link to each period's lists, all time's first.
-std::string PeriodLinks() {
+std::string PeriodLinks(const ListSet& set) {
   std::string html = "<nav><a href=\"#all-time\">All Time</a>";
-  for (const Period period : AllPeriods) {
+  for (auto scope = set.Scopes.begin() + 1; scope != set.Scopes.end(); ++scope) {
+    const Period period = *scope->Of;
     html += "<a href=\"#" + std::string(PeriodKey(period)) + "\">" + std::string(PeriodHeading(period)) + "</a>";
   }
   return html + "</nav>\n";
 }
 
-std::string PeriodHeadingOf(Period period) {
-  const std::int32_t start = PeriodStart(period, PeriodsRankedOn());
+std::string PeriodHeadingOf(Period period, std::int32_t rankedOn) {
+  const std::int32_t start = PeriodStart(period, rankedOn);
   return "<h2 class=\"period\" id=\"" + std::string(PeriodKey(period)) + "\">" + std::string(PeriodHeading(period)) +
          " <span class=\"from\">from <time datetime=\"" + DayText(start) + "\">" + DayShown(DateOfDay(start)) +
          "</time></span></h2>\n";
@@ -124,20 +135,21 @@ std::string PeriodHeadingOf(Period period) {
 
 }  // namespace
 
-std::string ListsHtml(const RankingTime& ranked) {
-  const bool periods = PeriodListsRanked();
-  const std::string board = BoardName();
+std::string ListsHtml(const ListSet& set, const RankingTime& ranked) {
+  const bool periods = set.HasPeriods();
+  const std::string board = BoardName(set.Board);
+  const std::string heading = set.League ? board + " League" : board;
   std::string html(Head);
   if (periods) html += PeriodStyle;
-  html += "<title>" + board + " \u2013 top lists</title>\n</head>\n<body>\n<header>\n<h1>" + board + "</h1>\n";
+  html += "<title>" + heading + " \u2013 top lists</title>\n</head>\n<body>\n<header>\n<h1>" + heading + "</h1>\n";
   html += "<p>Ranked <time datetime=\"" + ranked.Iso + "\">" + ranked.Shown + "</time></p>\n";
-  if (periods) html += PeriodLinks();
+  if (periods) html += PeriodLinks(set);
   html += "</header>\n<main>\n";
   if (periods) html += "<h2 class=\"period\" id=\"all-time\">All Time</h2>\n";
-  html += Sections(Rankings, "");
-  for (const Period period : AllPeriods) {
-    if (periods)
-      html += PeriodHeadingOf(period) + Sections(PeriodRankings(period), std::string(PeriodKey(period)) + "-");
+  html += Sections(set.Scopes.front(), set.League, "");
+  for (auto scope = set.Scopes.begin() + 1; scope != set.Scopes.end(); ++scope) {
+    const Period period = *scope->Of;
+    html += PeriodHeadingOf(period, set.RankedOn) + Sections(*scope, set.League, std::string(PeriodKey(period)) + "-");
   }
   return html + "</main>\n</body>\n</html>\n";
 }

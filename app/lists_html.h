@@ -9,5 +9,8 @@
 #include <string>
 
 #include "app/ranking_time.h"
+#include "ranking/list_set.h"
 
-std::string ListsHtml(const RankingTime& ranked);
+// A league's page is headed "NAME League" and names under each list the
+// boards it counts.
+std::string ListsHtml(const ListSet& set, const RankingTime& ranked);

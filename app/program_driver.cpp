@@ -33,7 +33,8 @@ constexpr const char* BottomTemplate = "Valdrek Door Project                    
 }  // namespace
 
 void StoreStatusTemplates() {
-  const Text255 title = ShownPeriod() ? TopTitle + Text255(" - ") + PeriodHeading(*ShownPeriod()) : Text255(TopTitle);
+  const std::optional<Text255> named = ShownListsName();
+  const Text255 title = named ? TopTitle + Text255(" - ") + *named : Text255(TopTitle);
   Session.StatusTop[1] = PadRight(title, TimeLeftAt) + "Time Left : ~R";
   Session.StatusBottom[1] = BottomTemplate;
 }

@@ -55,6 +55,17 @@ Text255 NotKeptText(int listNumber) {
   return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
 }
 
+std::int64_t StartValueOf(int listNumber) { return Definitions[listNumber - 1].StartValue; }
+
+int TakenPlaces(const RankList& list, int listNumber) {
+  int taken = RankedEntries;
+  while (taken > 0 && list.Names[taken] == "None" && list.Utf8Names[taken].Empty() &&
+         list.Values[taken] == StartValueOf(listNumber)) {
+    --taken;
+  }
+  return taken;
+}
+
 void InitRankTables(RankTables& tables) {
   for (int number = 1; number <= RankListCount; ++number) {
     const ListDefinition& definition = Definitions[number - 1];

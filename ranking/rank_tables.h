@@ -43,6 +43,13 @@ extern RankTables Rankings;
 // value, every measure kept.
 void InitRankTables(RankTables& tables = Rankings);
 
+// The value a list's places start at before any user takes them.
+std::int64_t StartValueOf(int listNumber);
+
+// The places of a list that users took: those before the run of start
+// entries ("None" at the start value) at its end.
+int TakenPlaces(const RankList& list, int listNumber);
+
 // Marks the lists of a measure the user base does not keep.
 void MarkListsKept(const MeasuresKept& kept, RankTables& tables = Rankings);
 

@@ -23,29 +23,31 @@ class ListsPages : public ::testing::Test {
 
 TEST_F(ListsPages, ABlankBoardNameStillTitlesThePage) {
   Config.BbsName = "   ";
-  const std::string html = ListsHtml(ranked_);
+  const std::string html = ListsHtml(OwnListSet(), ranked_);
   EXPECT_NE(html.find("<title>Valdrek \u2013 top lists</title>"), std::string::npos);
   EXPECT_NE(html.find("<h1>Valdrek</h1>"), std::string::npos);
 }
 
 TEST_F(ListsPages, NamesAreCodedForEachPage) {
   PlaceRanked(1, "<\x81&\"", 5, NoUtf8Name);
-  EXPECT_NE(ListsHtml(ranked_).find("<span class=\"name\">&lt;\u00fc&amp;&quot;</span>"), std::string::npos);
-  EXPECT_NE(ListsJson(ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
+  EXPECT_NE(ListsHtml(OwnListSet(), ranked_).find("<span class=\"name\">&lt;\u00fc&amp;&quot;</span>"),
+            std::string::npos);
+  EXPECT_NE(ListsJson(OwnListSet(), ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
 }
 
 // A name the user base keeps in UTF-8 shows as kept, not as its code page 437 stand-in.
 TEST_F(ListsPages, AUtf8NameShowsAsTheUserBaseKeepsIt) {
   PlaceRanked(1, "Bj?rk ??", 5, "Bj\u00f6rk \u732b\U0001F408");
-  EXPECT_NE(ListsHtml(ranked_).find("<span class=\"name\">Bj\u00f6rk \u732b\U0001F408</span>"), std::string::npos);
-  EXPECT_NE(ListsJson(ranked_).find("\"name\": \"Bj\u00f6rk \u732b\U0001F408\""), std::string::npos);
+  EXPECT_NE(ListsHtml(OwnListSet(), ranked_).find("<span class=\"name\">Bj\u00f6rk \u732b\U0001F408</span>"),
+            std::string::npos);
+  EXPECT_NE(ListsJson(OwnListSet(), ranked_).find("\"name\": \"Bj\u00f6rk \u732b\U0001F408\""), std::string::npos);
 }
 
 // A measure the user base does not keep: no entries made up, a note instead,
 // on the page and in the lists; the other lists as ever.
 TEST_F(ListsPages, AListOfAMeasureNotKeptSaysSo) {
   MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
-  const std::string json = ListsJson(ranked_);
+  const std::string json = ListsJson(OwnListSet(), ranked_);
   const std::string note = "This BBS keeps no count of minutes online";
   for (const int number : {7, 8}) {
     const std::string list = "\"number\": " + std::to_string(number) + ",";
@@ -58,7 +60,7 @@ TEST_F(ListsPages, AListOfAMeasureNotKeptSaysSo) {
   }
   const std::size_t six = json.find("\"number\": 6,");
   EXPECT_NE(json.substr(six, json.find("\"number\": 7,") - six).find("\"kept\": true"), std::string::npos);
-  const std::string html = ListsHtml(ranked_);
+  const std::string html = ListsHtml(OwnListSet(), ranked_);
   const std::size_t seven = html.find("<section id=\"list-7\"");
   const std::string section = html.substr(seven, html.find("</section>", seven) - seven);
   EXPECT_NE(section.find("<p class=\"not-kept\">" + note + "</p>"), std::string::npos);

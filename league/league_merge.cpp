@@ -1,0 +1,144 @@
+#include "league/league_merge.h"
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace {
+
+struct Checked {
+  std::size_t Member = 0;
+  LeagueBody Body;
+  std::string Digest;
+  std::string File;
+};
+
+std::optional<std::size_t> MemberOf(const std::vector<LeagueMember>& members, const PublicKey& key) {
+  for (std::size_t index = 0; index < members.size(); ++index) {
+    if (members[index].Key == key) return index;
+  }
+  return std::nullopt;
+}
+
+// The signature is checked before the body is parsed at all.
+std::variant<Checked, std::string> Check(const InboxPacket& packet, const std::vector<LeagueMember>& members,
+                                         const LeagueState& state, const MergeClock& clock) {
+  std::string error;
+  const std::optional<SignedParts> parts = SplitSigned(packet.Bytes, error);
+  if (!parts) return error;
+  const std::optional<std::size_t> member = MemberOf(members, parts->Key);
+  if (!member) return "signed by " + KeyText(parts->Key) + ", a board not in the members";
+  if (!SignatureHolds(*parts, members[*member].Key)) return "not signed by the key of " + members[*member].Name;
+  std::optional<LeagueBody> body = ParseBody(parts->Body, error);
+  if (!body) return error;
+  if (body->Kind != BodyKind::Packet) return "not a board's packet";
+  const std::string key = KeyText(parts->Key);
+  if (body->Key != key) return "its key is not the one that signed it";
+  if (body->Made > clock.Now + FutureSlackSeconds) return "dated too far in the future";
+  const std::string digest = DigestText(packet.Bytes);
+  const Freshness freshness = FreshnessOf(state, key, body->Sequence, digest);
+  if (freshness == Freshness::Replay) {
+    return "a replay: sequence " + std::to_string(body->Sequence) + " is not above " +
+           std::to_string(state.at(key).Sequence) + ", the last accepted from " + members[*member].Name;
+  }
+  return Checked{*member, std::move(*body), digest, packet.File};
+}
+
+struct Ranked {
+  std::int64_t Value;
+  std::size_t Board;
+  std::size_t Place;
+  const std::string* Name;
+};
+
+// Ordered by value, equal values by the boards' order, then as each board ranked them.
+LeagueList MergeList(int number, const std::vector<const Checked*>& best, const std::vector<LeagueMember>& members,
+                     std::optional<Period> period) {
+  LeagueList merged;
+  std::vector<Ranked> entries;
+  bool anyScope = false;
+  for (std::size_t board = 0; board < best.size(); ++board) {
+    if (best[board] == nullptr) continue;
+    const auto scope = std::find_if(best[board]->Body.Scopes.begin(), best[board]->Body.Scopes.end(),
+                                    [&](const LeagueScope& of) { return of.Of == period; });
+    if (scope == best[board]->Body.Scopes.end()) continue;
+    anyScope = true;
+    const LeagueList& list = scope->Lists[number - 1];
+    if (!list.Kept) continue;
+    merged.Counted.push_back(board);
+    for (std::size_t place = 0; place < list.Entries.size(); ++place) {
+      entries.push_back({list.Entries[place].Value, board, place, &list.Entries[place].Name});
+    }
+  }
+  merged.Kept = !anyScope || !merged.Counted.empty();
+  const bool top = number % 2 == 1;
+  std::sort(entries.begin(), entries.end(), [top](const Ranked& left, const Ranked& right) {
+    if (left.Value != right.Value) return top ? left.Value > right.Value : left.Value < right.Value;
+    if (left.Board != right.Board) return left.Board < right.Board;
+    return left.Place < right.Place;
+  });
+  entries.resize(std::min<std::size_t>(entries.size(), RankedEntries));
+  for (const Ranked& entry : entries) {
+    merged.Entries.push_back({ShownName(*entry.Name + " @ " + members[entry.Board].Name), entry.Value});
+  }
+  return merged;
+}
+
+bool AnyHas(const std::vector<const Checked*>& best, Period period) {
+  return std::any_of(best.begin(), best.end(), [period](const Checked* checked) {
+    return checked != nullptr && std::any_of(checked->Body.Scopes.begin(), checked->Body.Scopes.end(),
+                                             [period](const LeagueScope& scope) { return scope.Of == period; });
+  });
+}
+
+LeagueScope MergeScope(std::optional<Period> period, const std::vector<const Checked*>& best,
+                       const std::vector<LeagueMember>& members) {
+  LeagueScope scope;
+  scope.Of = period;
+  for (int number = 1; number <= RankListCount; ++number)
+    scope.Lists[number - 1] = MergeList(number, best, members, period);
+  return scope;
+}
+
+}  // namespace
+
+LeagueMerge MergeLeague(const std::vector<InboxPacket>& inbox, const std::vector<LeagueMember>& members,
+                        const LeagueState& state, const MergeClock& clock, const std::string& leagueName) {
+  LeagueMerge merge;
+  merge.State = state;
+  std::vector<Checked> valid;
+  for (const InboxPacket& packet : inbox) {
+    std::variant<Checked, std::string> checked = Check(packet, members, state, clock);
+    if (std::holds_alternative<std::string>(checked)) {
+      merge.Refused.push_back({packet.File, std::get<std::string>(checked)});
+    } else {
+      valid.push_back(std::move(std::get<Checked>(checked)));
+    }
+  }
+  // The newest of each member; a second of the same sequence with other bytes is a replay.
+  std::vector<const Checked*> best(members.size(), nullptr);
+  for (const Checked& checked : valid) {
+    const Checked*& kept = best[checked.Member];
+    if (kept != nullptr && kept->Body.Sequence == checked.Body.Sequence && kept->Digest != checked.Digest) {
+      merge.Refused.push_back({checked.File, "a second packet of sequence " + std::to_string(checked.Body.Sequence)});
+      continue;
+    }
+    if (kept == nullptr || checked.Body.Sequence > kept->Body.Sequence) kept = &checked;
+  }
+  LeagueBody& league = merge.League;
+  league.Kind = BodyKind::League;
+  league.Board = leagueName;
+  league.Made = clock.Now;
+  league.Sequence = static_cast<std::uint64_t>(clock.Now);
+  league.Day = clock.Day;
+  for (const LeagueMember& member : members) league.Boards.push_back(member.Name);
+  league.Scopes.push_back(MergeScope(std::nullopt, best, members));
+  for (const Period period : AllPeriods) {
+    if (AnyHas(best, period)) league.Scopes.push_back(MergeScope(period, best, members));
+  }
+  for (std::size_t member = 0; member < members.size(); ++member) {
+    if (best[member] != nullptr)
+      merge.State[KeyText(members[member].Key)] = {best[member]->Body.Sequence, best[member]->Digest};
+  }
+  return merge;
+}
