@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/export.h"
+#include "app/league_runs.h"
 #include "app/program_driver.h"
 
 namespace {
@@ -27,8 +28,21 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory);
+    case CommandLine::Action::Export: {
+      UseSettingsOfCommandLine(line);
+      const std::optional<std::string> packet = LeagueSettingsOf(line).Packet;
+      if (!packet) return RunExport(line.ExportDirectory);
+      return RunExport(line.ExportDirectory, [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
+    }
     case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot();
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
+    case CommandLine::Action::LeagueKey: return RunLeagueKey();
+    case CommandLine::Action::LeaguePacket: {
+      UseSettingsOfCommandLine(line);
+      const std::string packet = *LeagueSettingsOf(line).Packet;
+      return RunRanked([&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
+    }
+    case CommandLine::Action::LeagueMerge:
+      return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory);
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(LeagueSettingsOf(line));
   }
 }

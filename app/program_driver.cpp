@@ -5,6 +5,7 @@
 
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
+#include "app/league_runs.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
@@ -39,7 +40,7 @@ void StoreStatusTemplates() {
   Session.StatusBottom[1] = BottomTemplate;
 }
 
-void RunDoor() {
+void RunDoor(const LeagueSettings& settings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -63,5 +64,9 @@ void RunDoor() {
   InitRankTables();
   RunRankingPass();
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
-  RunBulletinMenu();
+  // A league that cannot be shown is not offered; the call goes on without it.
+  std::string problem;
+  const std::optional<ListSet> league = LoadLeague(settings, problem);
+  if (!problem.empty()) LogNotice("League Not Shown", *settings.File + ": " + problem);
+  RunBulletinMenu(league ? &*league : nullptr);
 }
