@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,43 @@ TEST(CommandLine, ExportCases) {
     if (c.Chosen == Action::UsageError) continue;
     EXPECT_EQ(line.ExportDirectory, c.Directory) << label;
   }
+}
+
+// The league's runs, and its settings: the options before the environment.
+TEST(CommandLine, LeagueCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+  };
+  const std::string needs = "--league-merge INBOX needs --league-members MEMBERS and --export DIR";
+  const std::vector<Case> cases = {
+      {{"--league-key"}, Action::LeagueKey, ""},
+      {{"--league-packet", "out/board.pkt"}, Action::LeaguePacket, ""},
+      {{"--export", "lists", "--league-packet", "out/board.pkt"}, Action::Export, ""},
+      {{"--league-merge", "in", "--league-members", "MEMBERS", "--export", "lists"}, Action::LeagueMerge, ""},
+      {{"--league-merge", "in", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-merge", "in", "--league-members", "MEMBERS"}, Action::UsageError, needs},
+      {{"--league-members", "MEMBERS", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-packet", ""}, Action::UsageError, "--league-packet: no value given"},
+      {{"--league-key", "DOOR32.SYS"},
+       Action::UsageError,
+       "the league's runs have no caller: no drop file and no --line"},
+      {{"--league-file", "league.json", "--league-hub-key", "KEY"}, Action::RunDoor, ""},
+  };
+  for (const Case& c : cases) ParsedAs(c.Words, c.Chosen, c.Error);
+}
+
+TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironment) {
+  setenv("VALDREK_LEAGUE_FILE", "/env/league.json", 1);
+  setenv("VALDREK_LEAGUE_HUB_KEY", "ENVKEY", 1);
+  unsetenv("VALDREK_LEAGUE_PACKET");
+  const LeagueSettings settings = LeagueSettingsOf(Parse({"--league-hub-key", "OPTIONKEY"}));
+  EXPECT_EQ(settings.File, "/env/league.json");
+  EXPECT_EQ(settings.HubKey, "OPTIONKEY");
+  EXPECT_FALSE(settings.Packet);
+  unsetenv("VALDREK_LEAGUE_FILE");
+  unsetenv("VALDREK_LEAGUE_HUB_KEY");
 }
 
 // The user base by kind and path, on the command line or in the environment;
