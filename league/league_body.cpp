@@ -205,7 +205,7 @@ std::string BodyJson(const LeagueBody& body) {
   if (body.Kind == BodyKind::League) json["boards"] = body.Boards;
   json["scopes"] = scopes;
   // Names are valid UTF-8 by now; a stray byte still must not throw.
-  return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<LeagueBody> ParseBody(std::string_view json, std::string& error) {
