@@ -1,6 +1,7 @@
 // bench-league-merge: the hub's merge of many boards' packets. Every board
 // sends the lists of all time and of the four periods, each list full (ten
-// entries, names of 20 to 36 characters); the packets are made and signed
+// entries, names of 20 to 36 characters; --all-time: all time's alone, as
+// from a board without a history); the packets are made and signed
 // first, then merged for a number of rounds: each signature checked, each
 // body parsed, the newest packet of each member kept and the lists merged,
 // then the league's lists.json and index.html written in memory. Prints the
@@ -27,9 +28,10 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: bench-league-merge [--boards N] [--rounds N]\n"
+    "Usage: bench-league-merge [--boards N] [--rounds N] [--all-time]\n"
     "  --boards N  boards in the league, each with one packet (default 1000)\n"
-    "  --rounds N  merges measured (default 5)\n";
+    "  --rounds N  merges measured (default 5)\n"
+    "  --all-time  packets of boards without a history: the all-time lists only\n";
 
 using Seconds = std::chrono::duration<double>;
 
@@ -66,7 +68,7 @@ struct League {
   std::vector<InboxPacket> Inbox;
 };
 
-League MakeLeague(long boards) {
+League MakeLeague(long boards, bool periods) {
   League league;
   std::mt19937 random(28);
   for (long board = 0; board < boards; ++board) {
@@ -81,7 +83,9 @@ League MakeLeague(long boards) {
     body.Made = 1'800'000'000;
     body.Sequence = 1'800'000'000;
     body.Scopes.push_back(FullScope(std::nullopt, random));
-    for (const Period period : AllPeriods) body.Scopes.push_back(FullScope(period, random));
+    for (const Period period : AllPeriods) {
+      if (periods) body.Scopes.push_back(FullScope(period, random));
+    }
     league.Inbox.push_back({name + ".pkt", SignedFile(BodyJson(body), secret)});
   }
   return league;
@@ -92,8 +96,13 @@ League MakeLeague(long boards) {
 int main(int argc, char** argv) {
   long boards = 1000;
   long rounds = 5;
+  bool periods = true;
   for (int index = 1; index < argc; ++index) {
     const std::string option = argv[index];
+    if (option == "--all-time") {
+      periods = false;
+      continue;
+    }
     long* target = option == "--boards" ? &boards : option == "--rounds" ? &rounds : nullptr;
     if (target == nullptr || index + 1 >= argc || !ParsePositiveNumber(argv[++index], *target)) {
       std::fputs(Usage, stderr);
@@ -101,7 +110,7 @@ int main(int argc, char** argv) {
     }
   }
   if (sodium_init() < 0) return 1;
-  const League league = MakeLeague(boards);
+  const League league = MakeLeague(boards, periods);
   std::size_t bytes = 0;
   for (const InboxPacket& packet : league.Inbox) bytes += packet.Bytes.size();
   const double before = PeakMegabytes();

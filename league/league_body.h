@@ -6,7 +6,7 @@
 //   {"kind": "packet", "board": "...", "key": "BASE64", "made": 1799999999,
 //    "sequence": 1799999999, "day": 20821,
 //    "scopes": [{"period": "all", "lists": [{"number": 1, "kept": true,
-//                "entries": [{"name": "...", "value": 412}, ...]}, ...]}, ...]}
+//                "entries": [["NAME", 412], ...]}, ...]}, ...]}
 //
 // "period" is "all", "month", "week", "7days" or "30days", "day" the day the
 // periods count from; every scope has lists 1 to 18 and each at most ten

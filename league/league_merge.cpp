@@ -35,7 +35,8 @@ std::variant<Checked, std::string> Check(const InboxPacket& packet, const std::v
   const std::string key = KeyText(parts->Key);
   if (body->Key != key) return "its key is not the one that signed it";
   if (body->Made > clock.Now + FutureSlackSeconds) return "dated too far in the future";
-  const std::string digest = DigestText(packet.Bytes);
+  // A signature stands for its body: libsodium takes none but the one canonical form.
+  const std::string digest = DigestText({reinterpret_cast<const char*>(parts->Sig.data()), parts->Sig.size()});
   const Freshness freshness = FreshnessOf(state, key, body->Sequence, digest);
   if (freshness == Freshness::Replay) {
     return "a replay: sequence " + std::to_string(body->Sequence) + " is not above " +

@@ -48,6 +48,6 @@ std::optional<SignedParts> SplitSigned(std::string_view bytes, std::string& erro
 // True when the body is signed by KEY (and the header names KEY).
 bool SignatureHolds(const SignedParts& parts, const PublicKey& key);
 
-// A short digest of a file's bytes, in hex, to tell a packet seen before
-// from another of the same sequence.
+// A short digest of bytes (a packet's signature), in hex, to tell a packet
+// seen before from another of the same sequence.
 std::string DigestText(std::string_view bytes);

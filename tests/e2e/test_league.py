@@ -170,7 +170,7 @@ class League(unittest.TestCase):
         before = lists_of(self.published_lists())
         with open(os.path.join(self.inbox, "board0-again.pkt"), "wb") as replay:
             replay.write(old)
-        tampered = read_bytes(os.path.join(self.inbox, "board1.pkt")).replace(b'"value": ', b'"value": 9', 1)
+        tampered = read_bytes(os.path.join(self.inbox, "board1.pkt")).replace(b'"value":', b'"value":9', 1)
         with open(os.path.join(self.inbox, "board1-tampered.pkt"), "wb") as forged:
             forged.write(tampered)
         third = self.merge()
