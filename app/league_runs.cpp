@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* LeagueLog = "league.log";
 constexpr std::size_t MaxSmallFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t MaxLogLine = 1024;
 
 int Fail(int code, const std::string& line) {
   ConsoleLineUnchecked("valdrek: " + line);
@@ -58,7 +59,8 @@ bool Start(std::string& error) {
 
 // A refusal goes to standard error and the hub's log, with the time.
 void LogRefusal(const Refusal& refusal) {
-  const std::string line = refusal.File + " refused: " + refusal.Reason;
+  // The file's name and what it held come from outside: no control code reaches a terminal or the log.
+  const std::string line = Printable(refusal.File + " refused: " + refusal.Reason, MaxLogLine);
   ConsoleLineUnchecked("valdrek: league packet " + line);
   const int log = open(LeagueLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (log < 0) return;

@@ -10,6 +10,7 @@
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "league/league_body.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr std::string_view TopTitle = "Valdrek v" VALDREK_VERSION;
 constexpr int TimeLeftAt = 58;
 static_assert(TopTitle.size() < TimeLeftAt, "the version must leave room for the time left");
+// A notice's words are cut to a line of this many characters.
+constexpr std::size_t NoticeBytes = 255;
 constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
 
 }  // namespace
@@ -67,6 +70,6 @@ void RunDoor(const LeagueSettings& settings) {
   // A league that cannot be shown is not offered; the call goes on without it.
   std::string problem;
   const std::optional<ListSet> league = LoadLeague(settings, problem);
-  if (!problem.empty()) LogNotice("League Not Shown", *settings.File + ": " + problem);
+  if (!problem.empty()) LogNotice("League Not Shown", Printable(*settings.File + ": " + problem, NoticeBytes));
   RunBulletinMenu(league ? &*league : nullptr);
 }

@@ -42,9 +42,9 @@ RankList& FillList(RankList& list, const LeagueList& from) {
 
 }  // namespace
 
-std::string ShownName(std::string_view utf8) {
-  // Most names are plain ASCII, shown as they are.
-  if (utf8.size() <= MaxNameBytes &&
+std::string Printable(std::string_view utf8, std::size_t limit) {
+  // Most texts are plain ASCII, shown as they are.
+  if (utf8.size() <= limit &&
       std::all_of(utf8.begin(), utf8.end(), [](char character) { return character >= 0x20 && character < 0x7F; })) {
     return std::string(utf8);
   }
@@ -54,11 +54,13 @@ std::string ShownName(std::string_view utf8) {
     if (IsControl(character) || Reorders(character)) character = '?';
     std::uint8_t bytes[MaxUtf8CharacterBytes];
     const std::size_t count = UnicodeToUtf8(character, bytes);
-    if (shown.size() + count > MaxNameBytes) break;
+    if (shown.size() + count > limit) break;
     shown.append(reinterpret_cast<const char*>(bytes), count);
   }
   return shown;
 }
+
+std::string ShownName(std::string_view utf8) { return Printable(utf8, MaxNameBytes); }
 
 std::string BodyJson(const LeagueBody& body) {
   Json scopes = Json::array();

@@ -64,8 +64,10 @@ std::string BodyJson(const LeagueBody& body);
 // The body checked field by field; nothing and the reason when any is wrong.
 std::optional<LeagueBody> ParseBody(std::string_view json, std::string& error);
 
-// A name from outside as it may be shown: valid UTF-8, every control code
-// and bidirectional override a '?', at most MaxNameBytes whole characters.
+// A text from outside as it may be shown or logged: valid UTF-8, every
+// control code and bidirectional override a '?', at most LIMIT bytes of
+// whole characters; a name at most MaxNameBytes.
+std::string Printable(std::string_view utf8, std::size_t limit);
 std::string ShownName(std::string_view utf8);
 
 // A board's scopes from its lists: only the places its users took.

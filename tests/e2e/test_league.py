@@ -63,8 +63,10 @@ class Board:
         test.assertEqual(made.returncode, 0, made.stderr)
         self.key = made.stdout.decode().strip()
 
-    def packet(self, test, path):
-        made = run(self.node.path, "--league-packet", path, environment=self.environment)
+    def packet(self, test, path, export=None):
+        """The packet alone, or after the export's files into EXPORT, as the nightly event writes it."""
+        arguments = ("--league-packet", path) if export is None else ("--export", export, "--league-packet", path)
+        made = run(self.node.path, *arguments, environment=self.environment)
         test.assertEqual(made.returncode, 0, made.stderr)
         test.assertEqual(made.stderr, b"")
 
@@ -113,8 +115,12 @@ class League(unittest.TestCase):
                                 HUB_ADDRESS, hub_port)
         self.addCleanup(hub_mail.stop)
         # The first night, by plain directories: what a replay will be older than.
-        for index, board in enumerate(self.boards):
+        for index, board in enumerate(self.boards[:2]):
             board.packet(self, os.path.join(self.inbox, f"board{index}.pkt"))
+        own = os.path.join(self.work, "enigma-export")
+        os.makedirs(own)
+        self.boards[2].packet(self, os.path.join(self.inbox, "board2.pkt"), export=own)
+        self.assertIn("lists.json", os.listdir(own))
         old = read_bytes(os.path.join(self.inbox, "board0.pkt"))
         first = self.merge()
         self.assertEqual((first.returncode, first.stderr), (0, b""))
@@ -170,7 +176,7 @@ class League(unittest.TestCase):
         before = lists_of(self.published_lists())
         with open(os.path.join(self.inbox, "board0-again.pkt"), "wb") as replay:
             replay.write(old)
-        tampered = read_bytes(os.path.join(self.inbox, "board1.pkt")).replace(b'"value":', b'"value":9', 1)
+        tampered = read_bytes(os.path.join(self.inbox, "board1.pkt")).replace(b'"made":', b'"made":1', 1)
         with open(os.path.join(self.inbox, "board1-tampered.pkt"), "wb") as forged:
             forged.write(tampered)
         third = self.merge()

@@ -213,6 +213,8 @@ TEST(ShownName, KeepsUtf8AndTurnsControlCodesAndReorderingIntoQuestionMarks) {
   };
   for (const auto& name : cases) EXPECT_EQ(ShownName(name.Given), name.Shown);
   EXPECT_EQ(ShownName(std::string(300, 'x')).size(), MaxNameBytes);
+  EXPECT_EQ(Printable("inbox/\n\x1b[31mfake.pkt refused: no period \"\r\"", 1024),
+            "inbox/??[31mfake.pkt refused: no period \"?\"");
 }
 
 }  // namespace
