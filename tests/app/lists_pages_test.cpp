@@ -7,6 +7,7 @@
 #include "app/lists_html.h"
 #include "app/lists_json.h"
 #include "app/ranking_time.h"
+#include "ranking/list_set.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 
@@ -65,6 +66,26 @@ TEST_F(ListsPages, AListOfAMeasureNotKeptSaysSo) {
   const std::string section = html.substr(seven, html.find("</section>", seven) - seven);
   EXPECT_NE(section.find("<p class=\"not-kept\">" + note + "</p>"), std::string::npos);
   EXPECT_EQ(section.find("<li>"), std::string::npos);
+}
+
+// A league's page and lists say so, and name under each list the boards it counts.
+TEST_F(ListsPages, ALeaguesListsNameTheBoardsTheyCount) {
+  ListSet league = OwnListSet();
+  league.Board = "Net";
+  league.League = true;
+  for (std::vector<std::string>& boards : league.Scopes[0].Boards) boards = {"Tavern", "Mill"};
+  league.Scopes[0].Boards[6] = {"Tavern"};  // the Mill keeps no minutes
+  const std::string html = ListsHtml(league, ranked_);
+  EXPECT_NE(html.find("<h1>Net League</h1>"), std::string::npos);
+  const std::size_t seven = html.find("<section id=\"list-7\"");
+  EXPECT_NE(html.substr(seven, html.find("</section>", seven) - seven).find("Boards counted: Tavern</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("Boards counted: Tavern, Mill</p>"), std::string::npos);
+  const std::string json = ListsJson(league, ranked_);
+  EXPECT_NE(json.find("\"league\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"boards\": [\n        \"Tavern\"\n      ]"), std::string::npos);
+  EXPECT_EQ(ListsHtml(OwnListSet(), ranked_).find("Boards counted"), std::string::npos);
+  EXPECT_EQ(ListsJson(OwnListSet(), ranked_).find("\"boards\""), std::string::npos);
 }
 
 TEST_F(ListsPages, TheTimeOfTheRankingWithItsZone) {
