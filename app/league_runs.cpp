@@ -73,29 +73,28 @@ void LogRefusal(const Refusal& refusal) {
   close(log);
 }
 
-// Every regular file of the inbox, by name, hidden ones left out; each read
-// within the packet's bound, a larger one refused unread.
-std::optional<std::vector<InboxPacket>> ReadInbox(const std::string& inbox, std::vector<Refusal>& refused) {
+// Every regular file of the inbox, by name, hidden ones left out, offered
+// one at a time, each read within the packet's bound: a larger one is
+// refused unread. False, with errno, when the inbox cannot be read.
+bool OfferInbox(const std::string& inbox, LeagueMerger& merger) {
   DIR* directory = opendir(inbox.c_str());
-  if (directory == nullptr) return std::nullopt;
+  if (directory == nullptr) return false;
   std::vector<std::string> names;
   while (const dirent* entry = readdir(directory)) {
     if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
   }
   closedir(directory);
   std::sort(names.begin(), names.end());
-  std::vector<InboxPacket> packets;
   for (const std::string& name : names) {
     const std::string path = inbox + "/" + name;
     std::string error;
-    std::optional<std::string> bytes = ReadBounded(path, MaxPacketBytes, error);
-    if (bytes) {
-      packets.push_back({path, std::move(*bytes)});
+    if (const std::optional<std::string> bytes = ReadBounded(path, MaxPacketBytes, error)) {
+      merger.Offer({path, *bytes});
     } else {
-      refused.push_back({path, error});
+      merger.Refuse(path, error);
     }
   }
-  return packets;
+  return true;
 }
 
 std::optional<std::string> ReadSmall(const std::string& path, std::string& error) {
@@ -154,12 +153,12 @@ int RunLeagueMerge(const std::string& inbox, const std::string& membersFile, con
     // Read afresh, a lost state would let every replay in.
     if (!state) return Fail(ExportExit::BadConfig, std::string(LeagueStateFile) + ": " + error);
   }
-  std::vector<Refusal> unread;
-  const std::optional<std::vector<InboxPacket>> packets = ReadInbox(inbox, unread);
-  if (!packets) return Fail(ExportExit::BadDirectory, "the league inbox " + inbox + ": " + std::strerror(errno));
-  LeagueMerge merge = MergeLeague(*packets, *members, *state, ClockNow(), LeagueName());
+  LeagueMerger merger(*members, *state, ClockNow());
+  if (!OfferInbox(inbox, merger)) {
+    return Fail(ExportExit::BadDirectory, "the league inbox " + inbox + ": " + std::strerror(errno));
+  }
+  LeagueMerge merge = merger.Finish(LeagueName());
   merge.League.Key = KeyText(PublicKeyOf(hub));
-  for (const Refusal& refusal : unread) LogRefusal(refusal);
   for (const Refusal& refusal : merge.Refused) LogRefusal(refusal);
   const std::string league = SignedFile(BodyJson(merge.League), hub);
   if (const int code = WriteListFiles(directory, ListSetOf(merge.League), {{"league.json", league}})) return code;

@@ -6,13 +6,6 @@
 
 namespace {
 
-struct Checked {
-  std::size_t Member = 0;
-  LeagueBody Body;
-  std::string Digest;
-  std::string File;
-};
-
 std::optional<std::size_t> MemberOf(const std::vector<LeagueMember>& members, const PublicKey& key) {
   for (std::size_t index = 0; index < members.size(); ++index) {
     if (members[index].Key == key) return index;
@@ -21,8 +14,8 @@ std::optional<std::size_t> MemberOf(const std::vector<LeagueMember>& members, co
 }
 
 // The signature is checked before the body is parsed at all.
-std::variant<Checked, std::string> Check(const InboxPacket& packet, const std::vector<LeagueMember>& members,
-                                         const LeagueState& state, const MergeClock& clock) {
+std::variant<CheckedPacket, std::string> Check(const InboxPacket& packet, const std::vector<LeagueMember>& members,
+                                               const LeagueState& state, const MergeClock& clock) {
   std::string error;
   const std::optional<SignedParts> parts = SplitSigned(packet.Bytes, error);
   if (!parts) return error;
@@ -42,7 +35,7 @@ std::variant<Checked, std::string> Check(const InboxPacket& packet, const std::v
     return "a replay: sequence " + std::to_string(body->Sequence) + " is not above " +
            std::to_string(state.at(key).Sequence) + ", the last accepted from " + members[*member].Name;
   }
-  return Checked{*member, std::move(*body), digest, packet.File};
+  return CheckedPacket{*member, std::move(*body), digest, packet.File};
 }
 
 struct Ranked {
@@ -53,8 +46,8 @@ struct Ranked {
 };
 
 // Ordered by value, equal values by the boards' order, then as each board ranked them.
-LeagueList MergeList(int number, const std::vector<const Checked*>& best, const std::vector<LeagueMember>& members,
-                     std::optional<Period> period) {
+LeagueList MergeList(int number, const std::vector<const CheckedPacket*>& best,
+                     const std::vector<LeagueMember>& members, std::optional<Period> period) {
   LeagueList merged;
   std::vector<Ranked> entries;
   bool anyScope = false;
@@ -85,14 +78,14 @@ LeagueList MergeList(int number, const std::vector<const Checked*>& best, const 
   return merged;
 }
 
-bool AnyHas(const std::vector<const Checked*>& best, Period period) {
-  return std::any_of(best.begin(), best.end(), [period](const Checked* checked) {
+bool AnyHas(const std::vector<const CheckedPacket*>& best, Period period) {
+  return std::any_of(best.begin(), best.end(), [period](const CheckedPacket* checked) {
     return checked != nullptr && std::any_of(checked->Body.Scopes.begin(), checked->Body.Scopes.end(),
                                              [period](const LeagueScope& scope) { return scope.Of == period; });
   });
 }
 
-LeagueScope MergeScope(std::optional<Period> period, const std::vector<const Checked*>& best,
+LeagueScope MergeScope(std::optional<Period> period, const std::vector<const CheckedPacket*>& best,
                        const std::vector<LeagueMember>& members) {
   LeagueScope scope;
   scope.Of = period;
@@ -103,43 +96,54 @@ LeagueScope MergeScope(std::optional<Period> period, const std::vector<const Che
 
 }  // namespace
 
-LeagueMerge MergeLeague(const std::vector<InboxPacket>& inbox, const std::vector<LeagueMember>& members,
-                        const LeagueState& state, const MergeClock& clock, const std::string& leagueName) {
-  LeagueMerge merge;
-  merge.State = state;
-  std::vector<Checked> valid;
-  for (const InboxPacket& packet : inbox) {
-    std::variant<Checked, std::string> checked = Check(packet, members, state, clock);
-    if (std::holds_alternative<std::string>(checked)) {
-      merge.Refused.push_back({packet.File, std::get<std::string>(checked)});
-    } else {
-      valid.push_back(std::move(std::get<Checked>(checked)));
-    }
+LeagueMerger::LeagueMerger(const std::vector<LeagueMember>& members, const LeagueState& state, const MergeClock& clock)
+    : members_(members), state_(state), clock_(clock), best_(members.size()) {}
+
+void LeagueMerger::Offer(const InboxPacket& packet) {
+  std::variant<CheckedPacket, std::string> checked = Check(packet, members_, state_, clock_);
+  if (std::holds_alternative<std::string>(checked)) {
+    Refuse(packet.File, std::get<std::string>(checked));
+    return;
   }
   // The newest of each member; a second of the same sequence with other bytes is a replay.
-  std::vector<const Checked*> best(members.size(), nullptr);
-  for (const Checked& checked : valid) {
-    const Checked*& kept = best[checked.Member];
-    if (kept != nullptr && kept->Body.Sequence == checked.Body.Sequence && kept->Digest != checked.Digest) {
-      merge.Refused.push_back({checked.File, "a second packet of sequence " + std::to_string(checked.Body.Sequence)});
-      continue;
-    }
-    if (kept == nullptr || checked.Body.Sequence > kept->Body.Sequence) kept = &checked;
+  CheckedPacket& offered = std::get<CheckedPacket>(checked);
+  std::optional<CheckedPacket>& kept = best_[offered.Member];
+  if (kept && kept->Body.Sequence == offered.Body.Sequence && kept->Digest != offered.Digest) {
+    Refuse(packet.File, "a second packet of sequence " + std::to_string(offered.Body.Sequence));
+    return;
   }
+  if (!kept || offered.Body.Sequence > kept->Body.Sequence) kept = std::move(offered);
+}
+
+void LeagueMerger::Refuse(const std::string& file, const std::string& reason) { refused_.push_back({file, reason}); }
+
+LeagueMerge LeagueMerger::Finish(const std::string& leagueName) const {
+  std::vector<const CheckedPacket*> best;
+  for (const std::optional<CheckedPacket>& kept : best_) best.push_back(kept ? &*kept : nullptr);
+  LeagueMerge merge;
+  merge.State = state_;
+  merge.Refused = refused_;
   LeagueBody& league = merge.League;
   league.Kind = BodyKind::League;
   league.Board = leagueName;
-  league.Made = clock.Now;
-  league.Sequence = static_cast<std::uint64_t>(clock.Now);
-  league.Day = clock.Day;
-  for (const LeagueMember& member : members) league.Boards.push_back(member.Name);
-  league.Scopes.push_back(MergeScope(std::nullopt, best, members));
+  league.Made = clock_.Now;
+  league.Sequence = static_cast<std::uint64_t>(clock_.Now);
+  league.Day = clock_.Day;
+  for (const LeagueMember& member : members_) league.Boards.push_back(member.Name);
+  league.Scopes.push_back(MergeScope(std::nullopt, best, members_));
   for (const Period period : AllPeriods) {
-    if (AnyHas(best, period)) league.Scopes.push_back(MergeScope(period, best, members));
+    if (AnyHas(best, period)) league.Scopes.push_back(MergeScope(period, best, members_));
   }
-  for (std::size_t member = 0; member < members.size(); ++member) {
+  for (std::size_t member = 0; member < members_.size(); ++member) {
     if (best[member] != nullptr)
-      merge.State[KeyText(members[member].Key)] = {best[member]->Body.Sequence, best[member]->Digest};
+      merge.State[KeyText(members_[member].Key)] = {best[member]->Body.Sequence, best[member]->Digest};
   }
   return merge;
+}
+
+LeagueMerge MergeLeague(const std::vector<InboxPacket>& inbox, const std::vector<LeagueMember>& members,
+                        const LeagueState& state, const MergeClock& clock, const std::string& leagueName) {
+  LeagueMerger merger(members, state, clock);
+  for (const InboxPacket& packet : inbox) merger.Offer(packet);
+  return merger.Finish(leagueName);
 }
