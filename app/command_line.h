@@ -12,6 +12,7 @@
 #include "door/dropfile.h"
 #include "history/history_settings.h"
 #include "league/league_settings.h"
+#include "platform/node_settings.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
@@ -43,11 +44,13 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> Settings;
   std::string LeagueInbox;    // for --league-merge
   std::string LeagueMembers;  // --league-members
+  NodeSettings Node;          // valdrek.ini, after the command line and the environment
 };
 
 // getopt-style: short options may be grouped, options and the drop file may
-// come in any order, "--" ends the options.
-CommandLine ParseCommandLine(int argc, char** argv);
+// come in any order, "--" ends the options. A run (not --help or --version)
+// takes the node's settings, and their error is its usage error.
+CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node = {});
 
 // Hands the drop file, the line, the user base and the history's settings of
 // this call to the door.
@@ -56,7 +59,7 @@ void UseCommandLine(const CommandLine& line);
 // For the runs with no caller: the user base and the history's settings.
 void UseSettingsOfCommandLine(const CommandLine& line);
 
-// The league's settings: the options, then the environment.
+// The league's settings: the options, then the environment, then valdrek.ini.
 LeagueSettings LeagueSettingsOf(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.

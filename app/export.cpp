@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "app/bulletin_capture.h"
-#include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "door/startup.h"
 #include "door/termination.h"
@@ -49,13 +49,6 @@ int Fail(int code, const std::string& line) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-std::string UserBaseCalled() {
-  if (userBase.Kind == UserBaseKind::Telegard || userBase.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + userBase.Path;
-  }
-  return "the " + std::string(PackageNameOf(userBase.Kind)) + " user base " + userBase.Path;
-}
-
 // The run-time's text of a fault, without the padding of its category.
 std::string FaultText(std::int16_t code) {
   std::string text = RunErrorText(code).Str();
@@ -69,7 +62,7 @@ std::string FaultText(std::int16_t code) {
 // its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
   if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
-  return Fail(ExportExit::BadUserFile, UserBaseCalled() + " could not be read: " + FaultText(code));
+  return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -122,11 +115,11 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers() {
+int RankUsers(const NodeSettings& settings) {
   stage = Stage::ReadingConfig;
-  if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath.View());
-  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  userBase = ChosenUserBase(Config.UserFilePath);
+  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
   if (std::string problem; !LoadExclusionList(problem)) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
@@ -135,7 +128,7 @@ int RankUsers() {
   if (!RankUserBase(userBase)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, UserBaseCalled() + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }
@@ -175,12 +168,14 @@ bool AddScopeBulletins(FileBatch& files, const ListSet& set, const ListScope& sc
 
 bool AddFiles(FileBatch& files, const ListSet& set, const ExtraFiles& extra) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
+  std::string problem;
+  const std::string page = RankedListsHtml(set, ranked, problem);
+  // Without the history's daily counts the page has no lines; every file is written all the same.
+  if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
   for (const ListScope& scope : set.Scopes) {
     if (!AddScopeBulletins(files, set, scope)) return false;
   }
-  if (!Add(files, "index.html", ListsHtml(set, ranked)) || !Add(files, "lists.json", ListsJson(set, ranked))) {
-    return false;
-  }
+  if (!Add(files, "index.html", page) || !Add(files, "lists.json", ListsJson(set, ranked))) return false;
   for (const auto& [name, bytes] : extra) {
     if (!Add(files, name, bytes)) return false;
   }
@@ -220,20 +215,20 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory, const ListsStep& then) {
+int RunExport(const std::string& directory, const NodeSettings& settings, const ListsStep& then) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
   const ListSet own = OwnListSet();
   if (const int code = WriteFiles(directory, own, {})) return code;
   return then ? then(own) : ExportExit::Done;
 }
 
-int RunRanked(const ListsStep& step) {
+int RunRanked(const NodeSettings& settings, const ListsStep& step) {
   run = "league packet";
   StartWithoutCaller();
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
   return step(OwnListSet());
 }
@@ -248,10 +243,10 @@ int WriteListFiles(const std::string& directory, const ListSet& set, const Extra
   return WriteFiles(directory, set, extra);
 }
 
-int RunSnapshot() {
+int RunSnapshot(const NodeSettings& settings) {
   run = "snapshot";
   StartWithoutCaller();
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   if (HistoryProblem().empty()) return SnapshotExit::Done;
   return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
               "the history is not kept: " + HistoryProblem());

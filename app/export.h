@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/node_settings.h"
 #include "ranking/list_set.h"
 
 namespace ExportExit {
@@ -33,11 +34,11 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 // THEN, when given, runs on the lists once the files are in (the league's
 // packet of the nightly event); its code is the export's.
 using ListsStep = std::function<int(const ListSet&)>;
-int RunExport(const std::string& directory, const ListsStep& then = {});
+int RunExport(const std::string& directory, const NodeSettings& settings, const ListsStep& then = {});
 
 // The export's ranking without its files, then STEP on the lists: the
 // league's packet on its own. The export's codes.
-int RunRanked(const ListsStep& step);
+int RunRanked(const NodeSettings& settings, const ListsStep& step);
 
 // Files written beside the lists in the same batch, by name: league.json.
 using ExtraFiles = std::vector<std::pair<std::string, std::string>>;
@@ -59,4 +60,4 @@ constexpr int HistoryNotWritten = 5;  // no history could be opened, made or wri
 constexpr int HistoryDamaged = 6;     // the file is no history the door can use
 }  // namespace SnapshotExit
 
-int RunSnapshot();
+int RunSnapshot(const NodeSettings& settings);

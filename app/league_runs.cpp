@@ -101,8 +101,13 @@ std::optional<std::string> ReadSmall(const std::string& path, std::string& error
   return ReadBounded(path, MaxSmallFileBytes, error);
 }
 
-std::string LeagueName() {
-  if (!LoadStatsConfig()) return "";
+std::string LeagueName(const NodeSettings& settings) {
+  // The hub ranks no users: valdrek.ini's bbs-name needs no Valdrek.cfg beside it.
+  if (settings.BbsName) {
+    Config.BbsName = Text255(std::string_view(settings.BbsName->Text));
+  } else if (!LoadStatsConfig()) {
+    return "";
+  }
   return Cp437ToUtf8(TrimRight(TrimLeft(Config.BbsName)).View());
 }
 
@@ -137,7 +142,8 @@ int WriteLeaguePacket(const ListSet& own, const std::string& file) {
   return ReplaceFile(file, MakePacket(own, secret, stamp));
 }
 
-int RunLeagueMerge(const std::string& inbox, const std::string& membersFile, const std::string& directory) {
+int RunLeagueMerge(const std::string& inbox, const std::string& membersFile, const std::string& directory,
+                   const NodeSettings& settings) {
   StartListsRun();
   std::string error;
   SecretKey hub;
@@ -157,7 +163,7 @@ int RunLeagueMerge(const std::string& inbox, const std::string& membersFile, con
   if (!OfferInbox(inbox, merger)) {
     return Fail(ExportExit::BadDirectory, "the league inbox " + inbox + ": " + std::strerror(errno));
   }
-  LeagueMerge merge = merger.Finish(LeagueName());
+  LeagueMerge merge = merger.Finish(LeagueName(settings));
   merge.League.Key = KeyText(PublicKeyOf(hub));
   for (const Refusal& refusal : merge.Refused) LogRefusal(refusal);
   const std::string league = SignedFile(BodyJson(merge.League), hub);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "league/league_settings.h"
+#include "platform/node_settings.h"
 #include "ranking/list_set.h"
 
 // valdrek --league-key: the pair made (or the one there kept) and its public
@@ -22,7 +23,8 @@ int WriteLeaguePacket(const ListSet& own, const std::string& file);
 // valdrek --league-merge INBOX --league-members MEMBERS --export DIR.
 // Refused packets are a line each on standard error and in league.log in
 // the node directory; they do not fail the run.
-int RunLeagueMerge(const std::string& inbox, const std::string& members, const std::string& directory);
+int RunLeagueMerge(const std::string& inbox, const std::string& members, const std::string& directory,
+                   const NodeSettings& settings);
 
 // The league the node's settings name, when the file's signature by the
 // hub's key holds; otherwise nothing, and the reason (empty when the

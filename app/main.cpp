@@ -6,6 +6,7 @@
 #include "app/export.h"
 #include "app/league_runs.h"
 #include "app/program_driver.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ int Print(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(argc, argv);
+  // Up before the node's settings are read, so that a stop signal then ends
+  // the run as it would a moment later.
+  InstallRunTimeSignals();
+  const CommandLine line = ParseCommandLine(argc, argv, ReadNodeSettings());
   switch (line.Chosen) {
     case CommandLine::Action::ShowHelp: return Print(stdout, HelpText());
     case CommandLine::Action::ShowVersion: return Print(stdout, VersionText());
@@ -31,18 +35,19 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Export: {
       UseSettingsOfCommandLine(line);
       const std::optional<std::string> packet = LeagueSettingsOf(line).Packet;
-      if (!packet) return RunExport(line.ExportDirectory);
-      return RunExport(line.ExportDirectory, [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
+      if (!packet) return RunExport(line.ExportDirectory, line.Node);
+      return RunExport(line.ExportDirectory, line.Node,
+                       [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
     }
-    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot();
+    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(line.Node);
     case CommandLine::Action::LeagueKey: return RunLeagueKey();
     case CommandLine::Action::LeaguePacket: {
       UseSettingsOfCommandLine(line);
       const std::string packet = *LeagueSettingsOf(line).Packet;
-      return RunRanked([&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
+      return RunRanked(line.Node, [&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
     }
     case CommandLine::Action::LeagueMerge:
-      return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory);
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(LeagueSettingsOf(line));
+      return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(line.Node, LeagueSettingsOf(line));
   }
 }

@@ -43,7 +43,7 @@ void StoreStatusTemplates() {
   Session.StatusBottom[1] = BottomTemplate;
 }
 
-void RunDoor(const LeagueSettings& settings) {
+void RunDoor(const NodeSettings& settings, const LeagueSettings& leagueSettings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -60,16 +60,17 @@ void RunDoor(const LeagueSettings& settings) {
   Session.StatusLineOn = true;
   StoreStatusTemplates();
   ShowTitleScreen();
-  ReadStatsConfig();
+  ReadStatsConfig(settings);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
-  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
-  InitRankTables();
+  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
   RunRankingPass();
-  if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
+  if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   // A league that cannot be shown is not offered; the call goes on without it.
   std::string problem;
-  const std::optional<ListSet> league = LoadLeague(settings, problem);
-  if (!problem.empty()) LogNotice("League Not Shown", Printable(*settings.File + ": " + problem, NoticeBytes));
+  const std::optional<ListSet> league = LoadLeague(leagueSettings, problem);
+  if (!problem.empty()) {
+    LogNotice("League Not Shown", {Printable(*leagueSettings.File + ": " + problem, NoticeBytes)});
+  }
   RunBulletinMenu(league ? &*league : nullptr);
 }

@@ -7,8 +7,9 @@
 // signature holds, the menu offers its lists.
 
 #include "league/league_settings.h"
+#include "platform/node_settings.h"
 
-[[noreturn]] void RunDoor(const LeagueSettings& settings);
+[[noreturn]] void RunDoor(const NodeSettings& settings, const LeagueSettings& league);
 
 // Page 1 of the status line, the door's own: the title (and the period of
 // the lists shown) and the minutes left in row 24, a credit and the graphics

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "bench/bench_support.h"
 #include "league/league_body.h"
 #include "league/league_merge.h"
@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
     const LeagueMerge merge = MergeLeague(league.Inbox, league.Members, {}, {1'800'000'000, 20833}, "Bench League");
     const auto merged = std::chrono::steady_clock::now();
     const ListSet set = ListSetOf(merge.League);
+    std::string problem;
     const std::size_t written =
-        ListsJson(set, ranked).size() + ListsHtml(set, ranked).size() + BodyJson(merge.League).size();
+        ListsJson(set, ranked).size() + RankedListsHtml(set, ranked, problem).size() + BodyJson(merge.League).size();
     const auto done = std::chrono::steady_clock::now();
     merges.push_back(Seconds(merged - start).count());
     writes.push_back(Seconds(done - merged).count());

@@ -36,6 +36,9 @@ RankList& FillList(RankList& list, const LeagueList& from) {
     list.Names[entry] = std::string_view(Utf8ToCp437(name));
     list.Utf8Names[entry] = std::string_view(name);
     list.Values[entry] = from.Entries[place].Value;
+    // A league's entry is a user of a board, known by name alone.
+    list.Holders[entry] = EntryHolder{};
+    list.Taken = entry;
   }
   return list;
 }
@@ -91,7 +94,7 @@ std::vector<LeagueScope> ScopesOf(const ListSet& set) {
       const RankList& list = own.Tables.Lists[number];
       LeagueList& to = scope.Lists[number - 1];
       to.Kept = list.Kept;
-      for (int entry = 1; list.Kept && entry <= TakenPlaces(list, number); ++entry) {
+      for (int entry = 1; list.Kept && entry <= list.Taken; ++entry) {
         to.Entries.push_back({ShownName(Utf8NameOf(list, entry)), list.Values[entry]});
       }
     }

@@ -31,8 +31,9 @@ LeagueSettings LeagueSettingsFrom(const SettingLookup& lookup) {
 std::optional<std::string> LeagueEnvironment(std::string_view setting) {
   for (const Name& name : Names) {
     if (name.Setting != setting) continue;
+    // Unset and empty are the same, as for the door's other variables.
     const char* value = std::getenv(name.Environment);
-    if (value != nullptr) return std::string(value);
+    if (value != nullptr && *value != '\0') return std::string(value);
   }
   return std::nullopt;
 }

@@ -21,5 +21,6 @@ using SettingLookup = std::function<std::optional<std::string>(std::string_view 
 // An empty value is no setting.
 LeagueSettings LeagueSettingsFrom(const SettingLookup& lookup);
 
-// The environment's: VALDREK_LEAGUE_FILE, VALDREK_LEAGUE_HUB_KEY, VALDREK_LEAGUE_PACKET.
+// The environment's: VALDREK_LEAGUE_FILE, VALDREK_LEAGUE_HUB_KEY, VALDREK_LEAGUE_PACKET;
+// none when unset or empty.
 std::optional<std::string> LeagueEnvironment(std::string_view name);

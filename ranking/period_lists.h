@@ -58,7 +58,8 @@ std::optional<Text255> ShownListsName();
 // the period is neither its top nor its lowest anything.
 class PeriodPass {
  public:
-  PeriodPass(UserBaseKind kind, const MeasuresKept& kept);
+  // The history is that of the user base chosen: its kind and its path.
+  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept);
   PeriodPass(const PeriodPass&) = delete;
   PeriodPass& operator=(const PeriodPass&) = delete;
 

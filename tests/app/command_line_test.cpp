@@ -8,12 +8,12 @@
 
 namespace {
 
-CommandLine Parse(std::vector<std::string> words) {
+CommandLine Parse(std::vector<std::string> words, const NodeSettingsRead& node = {}) {
   words.insert(words.begin(), "valdrek");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  return ParseCommandLine(static_cast<int>(words.size()), argv.data());
+  return ParseCommandLine(static_cast<int>(words.size()), argv.data(), node);
 }
 
 std::string Label(const std::vector<std::string>& words) {
@@ -166,16 +166,29 @@ TEST(CommandLine, LeagueCases) {
   for (const Case& c : cases) ParsedAs(c.Words, c.Chosen, c.Error);
 }
 
-TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironment) {
+// Each setting from the options, else the environment (set and not empty),
+// else valdrek.ini; a league-packet there makes no call a packet run.
+TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironmentThenTheNode) {
   setenv("VALDREK_LEAGUE_FILE", "/env/league.json", 1);
   setenv("VALDREK_LEAGUE_HUB_KEY", "ENVKEY", 1);
-  unsetenv("VALDREK_LEAGUE_PACKET");
-  const LeagueSettings settings = LeagueSettingsOf(Parse({"--league-hub-key", "OPTIONKEY"}));
+  setenv("VALDREK_LEAGUE_PACKET", "", 1);
+  const NodeSettingsRead node = ParseNodeSettings(
+      "league-file = /node/league.json\nleague-hub-key = NODEKEY\nleague-packet = /node/board.pkt\n", "valdrek.ini");
+  const CommandLine line = Parse({"--league-hub-key", "OPTIONKEY"}, node);
+  EXPECT_EQ(line.Chosen, Action::RunDoor);
+  const LeagueSettings settings = LeagueSettingsOf(line);
   EXPECT_EQ(settings.File, "/env/league.json");
   EXPECT_EQ(settings.HubKey, "OPTIONKEY");
-  EXPECT_FALSE(settings.Packet);
+  EXPECT_EQ(settings.Packet, "/node/board.pkt");
   unsetenv("VALDREK_LEAGUE_FILE");
   unsetenv("VALDREK_LEAGUE_HUB_KEY");
+  unsetenv("VALDREK_LEAGUE_PACKET");
+  EXPECT_FALSE(LeagueSettingsOf(Parse({})).File);
+  EXPECT_EQ(LeagueSettingsOf(Parse({"--export", "lists"}, node)).Packet, "/node/board.pkt");
+  // The key pair is made without the node's settings: a broken file is no error of it.
+  EXPECT_EQ(Parse({"--league-key"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen, Action::LeagueKey);
+  EXPECT_EQ(Parse({"--league-packet", "p"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen,
+            Action::UsageError);
 }
 
 // The user base by kind and path, on the command line or in the environment;
@@ -249,6 +262,49 @@ TEST(CommandLine, UserBaseCases) {
   unsetenv("VALDREK_USERFILE");
 }
 
+// valdrek.ini for a run: its errors are usage errors, its history serves
+// --snapshot; --help and --version take none of it.
+TEST(CommandLine, NodeSettingsCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    const char* Settings;
+    const char* ReadError;
+    Action Chosen;
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {{"--snapshot"}, "history = yes\n", "", Action::Snapshot, ""},
+      {{"--snapshot"},
+       "history = off\n",
+       "",
+       Action::UsageError,
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini"},
+      {{"--snapshot", "--history", "on"}, "history = off\n", "", Action::Snapshot, ""},
+      {{},
+       "userbase = bogus\n",
+       "",
+       Action::UsageError,
+       "valdrek.ini line 1: userbase: 'bogus' names no user base the door reads (2089, tg2, synchronet, mystic, "
+       "wwiv, enigma)"},
+      {{"--export", "lists"},
+       "rank-sysop = sometimes\n",
+       "",
+       Action::UsageError,
+       "valdrek.ini line 1: rank-sysop: 'sometimes' is neither on nor off (on, off, yes, no, 1, 0, true, false)"},
+      {{}, "", "valdrek.ini: Permission denied", Action::UsageError, "valdrek.ini: Permission denied"},
+      {{"--help"}, "", "valdrek.ini: Permission denied", Action::ShowHelp, ""},
+      {{"--version"}, "userbase = bogus\n", "", Action::ShowVersion, ""},
+  };
+  unsetenv("VALDREK_HISTORY");
+  for (const Case& c : cases) {
+    NodeSettingsRead node = ParseNodeSettings(c.Settings, "valdrek.ini");
+    if (*c.ReadError != '\0') node.Error = c.ReadError;
+    const CommandLine line = Parse(c.Words, node);
+    EXPECT_EQ(line.Chosen, c.Chosen) << Label(c.Words) << c.Settings;
+    EXPECT_EQ(line.Error, c.Error) << Label(c.Words) << c.Settings;
+  }
+}
+
 // The history's settings and the nightly snapshot; --snapshot needs a history
 // named on the command line or in the environment.
 TEST(CommandLine, HistoryCases) {
@@ -273,12 +329,12 @@ TEST(CommandLine, HistoryCases) {
       {{"--snapshot"},
        nullptr,
        Action::UsageError,
-       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini",
        {}},
       {{"--snapshot", "--history", "off"},
        "ON",
        Action::UsageError,
-       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini",
        {}},
       {{"--snapshot", "DOOR32.SYS"}, "ON", Action::UsageError, noCaller, {}},
       {{"--line", "stdio", "--snapshot"}, "ON", Action::UsageError, noCaller, {}},

@@ -70,6 +70,13 @@ class Board:
         test.assertEqual(made.returncode, 0, made.stderr)
         test.assertEqual(made.stderr, b"")
 
+    def nightly_export(self, test, export, path):
+        """The node set up once in valdrek.ini: the export alone writes the packet too."""
+        self.node.write("valdrek.ini", f"userbase = {self.environment['VALDREK_USERFILE']}\n"
+                                       f"league-packet = {path}\n".encode())
+        made = run(self.node.path, "--export", export)
+        test.assertEqual((made.returncode, made.stderr), (0, b""))
+
 
 class League(unittest.TestCase):
     def setUp(self):
@@ -82,6 +89,9 @@ class League(unittest.TestCase):
         ]
         self.hub = Node(users=None, bbs_name="Loopback League")
         self.addCleanup(self.hub.cleanup)
+        # The hub ranks no users: its name is all it is set up with.
+        self.hub.remove("Valdrek.cfg")
+        self.hub.write("valdrek.ini", b"bbs-name = Loopback League\n")
         made = run(self.hub.path, "--league-key")
         self.assertEqual(made.returncode, 0, made.stderr)
         self.hub_key = made.stdout.decode().strip()
@@ -119,7 +129,7 @@ class League(unittest.TestCase):
             board.packet(self, os.path.join(self.inbox, f"board{index}.pkt"))
         own = os.path.join(self.work, "enigma-export")
         os.makedirs(own)
-        self.boards[2].packet(self, os.path.join(self.inbox, "board2.pkt"), export=own)
+        self.boards[2].nightly_export(self, own, os.path.join(self.inbox, "board2.pkt"))
         self.assertIn("lists.json", os.listdir(own))
         old = read_bytes(os.path.join(self.inbox, "board0.pkt"))
         first = self.merge()
@@ -132,7 +142,8 @@ class League(unittest.TestCase):
                 path = os.path.join(spool, f"board{index}.pkt")
                 self.boards[index].packet(self, path)
                 flow.write(f"^{path}\n")
-        self.boards[2].packet(self, os.path.join(self.inbox, "board2.pkt"))
+        # The packet named on the command line instead.
+        self.boards[2].packet(self, os.path.join(self.inbox, "board2.pkt"), export=own)
         hub_mail.serve()
         boards_mail.poll(HUB_ADDRESS)
         arrived = sorted(os.listdir(hub_mail.inbound()))
@@ -155,8 +166,8 @@ class League(unittest.TestCase):
         shutil.copy(os.path.join(boards_mail.inbound(), "league.json"), league_file)
 
         telegard = self.boards[0]
-        door = DoorSession(telegard.node, environment={"VALDREK_LEAGUE_FILE": league_file,
-                                                      "VALDREK_LEAGUE_HUB_KEY": self.hub_key})
+        telegard.node.write("valdrek.ini", f"league-file = {league_file}\nleague-hub-key = {self.hub_key}\n".encode())
+        door = DoorSession(telegard.node)
         self.addCleanup(door.close)
         door.wait_for(at_menu, what="the menu")
         self.assertEqual(door.terminal.row(18).rstrip(), "     (W) - League Lists")
