@@ -107,6 +107,30 @@ TEST(LeaguePacket, CarriesTheBoardsListsSignedAndOnlyThePlacesUsersTook) {
   EXPECT_FALSE(body->Scopes[0].Lists[6].Kept);
 }
 
+// The places users took are told by the lists, not by their names: a user
+// called None at a list's start value is carried, and merged back as a user.
+TEST(LeaguePacket, AUserNamedNoneAtTheStartValueIsAUser) {
+  InitRankTables(Rankings, RankFamily::WideCounters);
+  Config.BbsName = "Nones";
+  const std::int64_t start = Rankings.Lists[6].Values[1];
+  PlaceRanked(6, "None", start, NoUtf8Name, Rankings, {2, 0});
+  const TestBoard board("Nones", 5);
+  std::string error;
+  const std::string packet = MakePacket(OwnListSet(), *board.Secret, {1, 1});
+  const std::optional<SignedParts> parts = SplitSigned(packet, error);
+  ASSERT_TRUE(parts) << error;
+  const std::optional<LeagueBody> body = ParseBody(parts->Body, error);
+  ASSERT_TRUE(body) << error;
+  ASSERT_EQ(body->Scopes[0].Lists[5].Entries.size(), 1u);
+  EXPECT_EQ(body->Scopes[0].Lists[5].Entries[0].Name, "None");
+  EXPECT_EQ(body->Scopes[0].Lists[5].Entries[0].Value, start);
+  const RankList& merged = ListSetOf(*body).Scopes[0].Tables.Lists[6];
+  EXPECT_EQ(merged.Taken, 1);
+  EXPECT_TRUE(merged.Holders[1]);
+  EXPECT_FALSE(merged.Holders[2]);
+  InitRankTables();
+}
+
 TEST(LeaguePacket, ALeagueShowsAsASetOfListsNamingItsBoards) {
   LeagueBody league;
   league.Kind = BodyKind::League;
@@ -121,6 +145,10 @@ TEST(LeaguePacket, ALeagueShowsAsASetOfListsNamingItsBoards) {
   EXPECT_EQ(callers.Names[1], "Ann @ A");
   EXPECT_EQ(callers.Values[1], 9);
   EXPECT_EQ(callers.Names[2], "None");
+  // Its one entry a user's, the other places empty on the page and in lists.json.
+  EXPECT_EQ(callers.Taken, 1);
+  EXPECT_TRUE(callers.Holders[1]);
+  EXPECT_FALSE(callers.Holders[2]);
   EXPECT_EQ(set.Scopes[0].Boards[4], (std::vector<std::string>{"A", "B"}));
 }
 
