@@ -7,6 +7,7 @@
 #include "app/program_driver.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
@@ -21,6 +22,9 @@ constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 // T for time: only with a history, which gives lists over periods.
 constexpr std::uint8_t PeriodsKey = 'T';
+// W for the wider network: L is a bulletin's letter. Only with a league to show.
+constexpr std::uint8_t LeagueKey = 'W';
+constexpr int EntryWidth = 38;
 constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
@@ -56,15 +60,29 @@ std::optional<Period> NextShownPeriod() {
   return std::nullopt;
 }
 
-// Row 18, in the style of the entries above it: the lists the key turns to.
-void SendPeriodEntry() {
-  const std::optional<Period> next = NextShownPeriod();
+// The league's periods too, while its lists are shown.
+bool PeriodsOffered() { return PeriodListsRanked() || (ShownListSet() != nullptr && ShownListSet()->HasPeriods()); }
+
+// Row 18, in the style of the entries above it: the lists the key turns to,
+// filled to the next entry's column when one follows.
+void SendTurnEntry(char key, const Text255& title, bool followed) {
   Send(Cyan, "     (");
-  Send(LightCyan, "T");
+  Send(LightCyan, std::string_view(&key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
+  Send(LightCyan, title);
+  const int blanks = EntryWidth - 10 - static_cast<int>(title.Length());
+  if (followed && blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
+}
+
+void SendPeriodEntry(bool followed) {
+  const std::optional<Period> next = NextShownPeriod();
   // A blank first, as every list's title has.
-  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
+  SendTurnEntry('T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"), followed);
+}
+
+void SendLeagueEntry() {
+  SendTurnEntry('W', ShownListSet() != nullptr ? Text255(" This BBS's Lists") : Text255(" League Lists"), false);
 }
 
 void SendPrompt() {
@@ -94,35 +112,41 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu() {
+void RunBulletinMenu(const ListSet* league) {
   for (;;) {
-    ShowBulletinMenu();
-    const std::uint8_t letter = ReadBulletinLetter();
+    ShowBulletinMenu(league);
+    const std::uint8_t letter = ReadBulletinLetter(league);
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
       TurnToNextPeriod();
+      continue;
+    }
+    if (letter == LeagueKey) {
+      TurnLeague(*league);
       continue;
     }
     ShowBulletin(BulletinOfLetter(letter));
   }
 }
 
-void ShowBulletinMenu() {
+void ShowBulletinMenu(const ListSet* league) {
   ShowTitleScreen();
   SendLine(OnBlack, Black, Steady, " ");
   for (const std::string_view pair : LetterRows) {
     for (const char letter : pair) SendMenuEntry(letter);
     NewLine();
   }
-  if (PeriodListsRanked()) SendPeriodEntry();
+  if (PeriodsOffered()) SendPeriodEntry(league != nullptr);
+  if (league != nullptr) SendLeagueEntry();
   NewLine();
   SendPrompt();
   SendArrows();
 }
 
-std::uint8_t ReadBulletinLetter() {
+std::uint8_t ReadBulletinLetter(const ListSet* league) {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodListsRanked())) {
+  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodsOffered()) &&
+         (key != LeagueKey || league == nullptr)) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }
@@ -141,6 +165,13 @@ char LetterOfBulletin(int listNumber) {
 
 void TurnToNextPeriod() {
   ShowLists(NextShownPeriod());
+  StoreStatusTemplates();
+  if (Session.StatusLineOn) DrawStatusLine();
+}
+
+void TurnLeague(const ListSet& league) {
+  ShowListSet(ShownListSet() != nullptr ? nullptr : &league);
+  if (!PeriodsOffered()) ShowLists(std::nullopt);
   StoreStatusTemplates();
   if (Session.StatusLineOn) DrawStatusLine();
 }

@@ -76,7 +76,8 @@ void SendEntry(const RankList& list, int entry) {
 
 void ShowTitleScreen() {
   // The lists of a period say which in the title row.
-  const Text255 title = ShownPeriod() ? " Valdrek: " + Text255(PeriodHeading(*ShownPeriod())) + " " : TitleText;
+  const std::optional<Text255> named = ShownListsName();
+  const Text255 title = named ? " Valdrek: " + *named + " " : TitleText;
   ClearScreen();
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
   SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
@@ -101,11 +102,11 @@ void SendBulletin(int listNumber) {
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
-  SendCentredHeader(Config.BbsName + list.Title);
+  SendCentredHeader(ShownBoardName() + list.Title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
-  if (ShownPeriod()) {
-    SendCentredHeader(Text255(PeriodHeading(*ShownPeriod())));
+  if (const std::optional<Text255> named = ShownListsName()) {
+    SendCentredHeader(*named);
   } else {
     NewLine();
   }

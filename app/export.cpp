@@ -20,6 +20,7 @@
 #include "platform/file_batch.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
@@ -156,21 +157,29 @@ bool AddBulletins(FileBatch& files, std::string_view period) {
   return true;
 }
 
-bool AddFiles(FileBatch& files) {
+bool AddScopeBulletins(FileBatch& files, const ListSet& set, const ListScope& scope) {
+  ShowListSet(&set);
+  ShowLists(scope.Of);
+  const bool added = AddBulletins(files, scope.Of ? PeriodKey(*scope.Of) : "");
+  ShowLists(std::nullopt);
+  ShowListSet(nullptr);
+  return added;
+}
+
+bool AddFiles(FileBatch& files, const ListSet& set, const ExtraFiles& extra) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   std::string problem;
-  const std::string page = RankedListsHtml(ranked, problem);
+  const std::string page = RankedListsHtml(set, ranked, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-  if (!AddBulletins(files, "")) return false;
-  for (const Period period : AllPeriods) {
-    if (!PeriodListsRanked()) break;
-    ShowLists(period);
-    const bool added = AddBulletins(files, PeriodKey(period));
-    ShowLists(std::nullopt);
-    if (!added) return false;
+  for (const ListScope& scope : set.Scopes) {
+    if (!AddScopeBulletins(files, set, scope)) return false;
   }
-  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
+  if (!Add(files, "index.html", page) || !Add(files, "lists.json", ListsJson(set, ranked))) return false;
+  for (const auto& [name, bytes] : extra) {
+    if (!Add(files, name, bytes)) return false;
+  }
+  return true;
 }
 
 bool SyncFiles(FileBatch& files) {
@@ -179,11 +188,11 @@ bool SyncFiles(FileBatch& files) {
   return synced;
 }
 
-int WriteFiles(const std::string& directory) {
+int WriteFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files) && SyncFiles(files) && files.Commit();
+  const bool done = AddFiles(files, set, extra) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
@@ -206,12 +215,32 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory, const NodeSettings& settings) {
+int RunExport(const std::string& directory, const NodeSettings& settings, const ListsStep& then) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
-  return WriteFiles(directory);
+  const ListSet own = OwnListSet();
+  if (const int code = WriteFiles(directory, own, {})) return code;
+  return then ? then(own) : ExportExit::Done;
+}
+
+int RunRanked(const NodeSettings& settings, const ListsStep& step) {
+  run = "league packet";
+  StartWithoutCaller();
+  if (const int code = RankUsers(settings)) return code;
+  TellHistoryProblem();
+  return step(OwnListSet());
+}
+
+void StartListsRun() {
+  run = "league merge";
+  StartWithoutCaller();
+}
+
+int WriteListFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra) {
+  if (const int code = CheckExportDirectory(directory)) return code;
+  return WriteFiles(directory, set, extra);
 }
 
 int RunSnapshot(const NodeSettings& settings) {

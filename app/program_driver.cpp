@@ -5,10 +5,12 @@
 
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
+#include "app/league_runs.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "league/league_body.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -28,17 +30,20 @@ namespace {
 constexpr std::string_view TopTitle = "Valdrek v" VALDREK_VERSION;
 constexpr int TimeLeftAt = 58;
 static_assert(TopTitle.size() < TimeLeftAt, "the version must leave room for the time left");
+// A notice's words are cut to a line of this many characters.
+constexpr std::size_t NoticeBytes = 255;
 constexpr const char* BottomTemplate = "Valdrek Door Project                                    Graphics Mode : ~A";
 
 }  // namespace
 
 void StoreStatusTemplates() {
-  const Text255 title = ShownPeriod() ? TopTitle + Text255(" - ") + PeriodHeading(*ShownPeriod()) : Text255(TopTitle);
+  const std::optional<Text255> named = ShownListsName();
+  const Text255 title = named ? TopTitle + Text255(" - ") + *named : Text255(TopTitle);
   Session.StatusTop[1] = PadRight(title, TimeLeftAt) + "Time Left : ~R";
   Session.StatusBottom[1] = BottomTemplate;
 }
 
-void RunDoor(const NodeSettings& settings) {
+void RunDoor(const NodeSettings& settings, const LeagueSettings& leagueSettings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -61,5 +66,11 @@ void RunDoor(const NodeSettings& settings) {
   if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
   RunRankingPass();
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
-  RunBulletinMenu();
+  // A league that cannot be shown is not offered; the call goes on without it.
+  std::string problem;
+  const std::optional<ListSet> league = LoadLeague(leagueSettings, problem);
+  if (!problem.empty()) {
+    LogNotice("League Not Shown", {Printable(*leagueSettings.File + ": " + problem, NoticeBytes)});
+  }
+  RunBulletinMenu(league ? &*league : nullptr);
 }

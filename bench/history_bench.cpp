@@ -31,6 +31,7 @@
 #include "history/history_store.h"
 #include "history/periods.h"
 #include "platform/clock.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_file_format.h"
@@ -290,7 +291,8 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
   std::string problem;
   std::string page;
-  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), problem); });
+  const Took drawn =
+      TimedBoth([&] { page = RankedListsHtml(OwnListSet(), RankingTimeOf(std::time(nullptr)), problem); });
   UseHistoryOptions({});
   if (!problem.empty()) {
     std::fprintf(stderr, "bench-history: %s\n", problem.c_str());

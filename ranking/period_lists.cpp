@@ -5,6 +5,8 @@
 #include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "ranking/list_set.h"
+#include "ranking/stats_config.h"
 #include "ranking/user_offers.h"
 
 namespace {
@@ -15,6 +17,16 @@ std::int32_t rankedOn = 0;
 std::string problem;
 bool damaged = false;
 std::optional<Period> shown;
+const ListSet* shownSet = nullptr;
+
+const RankTables& UntakenTables() {
+  static const RankTables tables = [] {
+    RankTables fresh;
+    InitRankTables(fresh);
+    return fresh;
+  }();
+  return tables;
+}
 
 // The same base however a setting spells its path.
 std::string WholePathOf(const std::string& dosPath) {
@@ -42,7 +54,26 @@ void ShowLists(std::optional<Period> period) { shown = period; }
 
 std::optional<Period> ShownPeriod() { return shown; }
 
-const RankTables& ShownRankings() { return shown ? PeriodRankings(*shown) : Rankings; }
+const RankTables& ShownRankings() {
+  if (shownSet != nullptr) {
+    const ListScope* scope = shownSet->Find(shown);
+    return scope != nullptr ? scope->Tables : UntakenTables();
+  }
+  return shown ? PeriodRankings(*shown) : Rankings;
+}
+
+void ShowListSet(const ListSet* set) { shownSet = set; }
+
+const ListSet* ShownListSet() { return shownSet; }
+
+std::optional<Text255> ShownListsName() {
+  const bool league = shownSet != nullptr && shownSet->League;
+  if (!shown) return league ? std::optional<Text255>("League") : std::nullopt;
+  const Text255 period(PeriodHeading(*shown));
+  return league ? Text255("League: ") + period : period;
+}
+
+const Text255& ShownBoardName() { return shownSet != nullptr ? shownSet->Board : Config.BbsName; }
 
 PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept) {
   periodsRanked = false;

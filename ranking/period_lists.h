@@ -36,6 +36,21 @@ void ShowLists(std::optional<Period> period);
 std::optional<Period> ShownPeriod();
 const RankTables& ShownRankings();
 
+// Another set of lists in place of this run's own (a league's), or this
+// run's own again (nullptr); the period shown picks among its scopes, and a
+// period it lacks shows lists no user took.
+struct ListSet;
+void ShowListSet(const ListSet* set);
+const ListSet* ShownListSet();
+
+// The name that heads the bulletins shown: the set's, else Valdrek.cfg's.
+const Text255& ShownBoardName();
+
+// What names the lists shown besides the board, on the title, the bulletins
+// and the status bar: the period ("This Month"), the league ("League"), both
+// ("League: This Month"), or nothing for this board's all-time lists.
+std::optional<Text255> ShownListsName();
+
 // The history's part of one pass over the user base, when a history is set:
 // each ranked user is followed, their increases offered to the periods'
 // lists, and the day's snapshot taken when none was yet. A period's lists

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "app/bulletins.h"
+#include "ranking/list_set.h"
+#include "ranking/period_lists.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/ranked_periods.h"
 
@@ -181,6 +184,55 @@ TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find(''), std::string::npos);
   EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);
+}
+
+// A league of one list: its Top Callers lead with Ann of board A.
+ListSet OneLeague() {
+  ListSet league;
+  league.Board = "Net";
+  league.League = true;
+  league.Scopes.emplace_back();
+  InitRankTables(league.Scopes[0].Tables);
+  PlaceRanked(5, "Ann @ A", 77, NoUtf8Name, league.Scopes[0].Tables);
+  return league;
+}
+
+TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
+  const ListSet league = OneLeague();
+  PressKeys("we");
+  EXPECT_EQ(ReadBulletinLetter(), 'E') << "W is no key without a league";
+  ShowBulletinMenu(&league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - League Lists");
+  EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B");
+  PressKeys("w");
+  EXPECT_EQ(ReadBulletinLetter(&league), 'W');
+  TurnLeague(league);
+  EXPECT_EQ(ShownListSet(), &league);
+  ShowBulletinMenu(&league);
+  std::string title = ScreenRow(2, 2, 77);
+  EXPECT_NE(title.find(" Valdrek: League "), std::string::npos) << title;
+  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - This BBS's Lists");
+  EXPECT_EQ(ScreenRow(24, 2, 23), "Valdrek v3.7 - League ");
+  SendBulletin(5);
+  EXPECT_NE(TrimmedScreenRow(3).find("Net Top Callers"), std::string::npos) << TrimmedScreenRow(3);
+  EXPECT_NE(TrimmedScreenRow(4).find("League"), std::string::npos);
+  EXPECT_NE(TrimmedScreenRow(8).find("1. Ann @ A"), std::string::npos) << TrimmedScreenRow(8);
+  TurnLeague(league);
+  EXPECT_EQ(ShownListSet(), nullptr);
+}
+
+TEST_F(BulletinMenu, TheLeaguesEntryFollowsThePeriodsOneInTheRightHandColumn) {
+  RankedPeriods periods(clock_);
+  const ListSet league = OneLeague();
+  ShowBulletinMenu(&league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (T) - This Month's Lists              (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B");
+  // The league has no periods: a period shown there has no user in it.
+  TurnToNextPeriod();
+  TurnLeague(league);
+  EXPECT_EQ(ShownRankings().Lists[5].Names[1], "None");
+  TurnLeague(league);
+  ShowLists(std::nullopt);
 }
 
 }  // namespace
