@@ -46,7 +46,7 @@ void EnterRemoteSession(bool ansi) {
 
 }  // namespace
 
-std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, std::optional<Period> shown) {
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, const ShownLists& shown) {
   RecordingLine line;
   InstallFossilDriver(line);
   EnterRemoteSession(ansi);

@@ -5,13 +5,11 @@
 // shown), on a line that keeps what it is sent. The export writes them into
 // files.
 
-#include <optional>
 #include <string>
 
-#include "history/periods.h"
+#include "app/shown_lists.h"
 #include "userbase/user_base_kind.h"
 
-// List 1-18 of all time or of a period, without its key bar, for an ANSI
-// caller or a plain-text one, after the menu of the kind ranked.
-std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked,
-                                  std::optional<Period> shown = std::nullopt);
+// List 1-18 of the lists shown, without its key bar, for an ANSI caller or a
+// plain-text one, after the menu of the kind ranked.
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, const ShownLists& shown = {});

@@ -3,9 +3,11 @@
 #include <string_view>
 
 #include "app/bulletins.h"
+#include "app/shown_lists.h"
 #include "app/status_templates.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
@@ -20,6 +22,9 @@ constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 // T for time: only with a history, which gives lists over periods.
 constexpr std::uint8_t PeriodsKey = 'T';
+// W for the wider network: L is a bulletin's letter. Only with a league to show.
+constexpr std::uint8_t LeagueKey = 'W';
+constexpr int EntryWidth = 38;
 constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
@@ -36,8 +41,8 @@ Text255 MenuTitle(const RankList& list) {
 }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
-void SendMenuEntry(char letter, std::optional<Period> shown) {
-  const RankList& list = RankingsOf(shown).Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+void SendMenuEntry(char letter, const ShownLists& shown) {
+  const RankList& list = RankingsShown(shown).Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -55,15 +60,31 @@ std::optional<Period> NextShownPeriod(std::optional<Period> shown) {
   return std::nullopt;
 }
 
-// Row 18, in the style of the entries above it: the lists the key turns to.
-void SendPeriodEntry(std::optional<Period> shown) {
-  const std::optional<Period> next = NextShownPeriod(shown);
+// The league's periods too, while its lists are shown.
+bool PeriodsOffered(const ShownLists& shown) {
+  return PeriodListsRanked() || (shown.Set != nullptr && shown.Set->HasPeriods());
+}
+
+// Row 18, in the style of the entries above it: the lists the key turns to,
+// filled to the next entry's column when one follows.
+void SendTurnEntry(char key, const Text255& title, bool followed) {
   Send(Cyan, "     (");
-  Send(LightCyan, "T");
+  Send(LightCyan, std::string_view(&key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
+  Send(LightCyan, title);
+  const int blanks = EntryWidth - 10 - static_cast<int>(title.Length());
+  if (followed && blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
+}
+
+void SendPeriodEntry(std::optional<Period> shown, bool followed) {
+  const std::optional<Period> next = NextShownPeriod(shown);
   // A blank first, as every list's title has.
-  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
+  SendTurnEntry('T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"), followed);
+}
+
+void SendLeagueEntry(const ShownLists& shown) {
+  SendTurnEntry('W', shown.Set != nullptr ? Text255(" This BBS's Lists") : Text255(" League Lists"), false);
 }
 
 void SendPrompt() {
@@ -93,36 +114,42 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu(UserBaseKind ranked) {
-  std::optional<Period> shown;
+void RunBulletinMenu(UserBaseKind ranked, const ListSet* league) {
+  ShownLists shown;
   for (;;) {
-    ShowBulletinMenu(ranked, shown);
-    const std::uint8_t letter = ReadBulletinLetter();
+    ShowBulletinMenu(ranked, shown, league);
+    const std::uint8_t letter = ReadBulletinLetter(shown, league);
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
       shown = TurnToNextPeriod(shown);
+      continue;
+    }
+    if (letter == LeagueKey) {
+      shown = TurnLeague(*league, shown);
       continue;
     }
     ShowBulletin(BulletinOfLetter(letter), shown);
   }
 }
 
-void ShowBulletinMenu(UserBaseKind ranked, std::optional<Period> shown) {
+void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown, const ListSet* league) {
   ShowTitleScreen(ranked, shown);
   SendLine(OnBlack, Black, Steady, " ");
   for (const std::string_view pair : LetterRows) {
     for (const char letter : pair) SendMenuEntry(letter, shown);
     NewLine();
   }
-  if (PeriodListsRanked()) SendPeriodEntry(shown);
+  if (PeriodsOffered(shown)) SendPeriodEntry(shown.Of, league != nullptr);
+  if (league != nullptr) SendLeagueEntry(shown);
   NewLine();
   SendPrompt();
   SendArrows();
 }
 
-std::uint8_t ReadBulletinLetter() {
+std::uint8_t ReadBulletinLetter(const ShownLists& shown, const ListSet* league) {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodListsRanked())) {
+  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodsOffered(shown)) &&
+         (key != LeagueKey || league == nullptr)) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }
@@ -139,11 +166,22 @@ char LetterOfBulletin(int listNumber) {
   return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
 }
 
-std::optional<Period> TurnToNextPeriod(std::optional<Period> shown) {
-  const std::optional<Period> next = NextShownPeriod(shown);
-  StoreStatusTemplates(next);
+namespace {
+
+ShownLists TurnedTo(const ShownLists& shown) {
+  StoreStatusTemplates(shown);
   if (Session.StatusLineOn) DrawStatusLine();
-  return next;
+  return shown;
+}
+
+}  // namespace
+
+ShownLists TurnToNextPeriod(const ShownLists& shown) { return TurnedTo({shown.Set, NextShownPeriod(shown.Of)}); }
+
+ShownLists TurnLeague(const ListSet& league, const ShownLists& shown) {
+  ShownLists turned{shown.Set != nullptr ? nullptr : &league, shown.Of};
+  if (!PeriodsOffered(turned)) turned.Of = std::nullopt;
+  return TurnedTo(turned);
 }
 
 void QuitToBbs() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ranking/period_lists.h"
+#include "app/shown_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "screen/video.h"
@@ -74,9 +74,10 @@ void SendEntry(const RankList& list, int entry) {
 
 }  // namespace
 
-void ShowTitleScreen(UserBaseKind ranked, std::optional<Period> shown) {
+void ShowTitleScreen(UserBaseKind ranked, const ShownLists& shown) {
   // The lists of a period say which in the title row.
-  const Text255 title = shown ? " Valdrek: " + Text255(PeriodHeading(*shown)) + " " : TitleText;
+  const std::optional<Text255> named = ListsNameShown(shown);
+  const Text255 title = named ? " Valdrek: " + *named + " " : TitleText;
   ClearScreen();
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
   SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
@@ -90,21 +91,21 @@ void ShowTitleScreen(UserBaseKind ranked, std::optional<Period> shown) {
   NewLine();
 }
 
-void ShowBulletin(int listNumber, std::optional<Period> shown) {
+void ShowBulletin(int listNumber, const ShownLists& shown) {
   SendBulletin(listNumber, shown);
   PressAKeyPrompt();
 }
 
-void SendBulletin(int listNumber, std::optional<Period> shown) {
-  const RankList& list = RankingsOf(shown).Lists[listNumber];
+void SendBulletin(int listNumber, const ShownLists& shown) {
+  const RankList& list = RankingsShown(shown).Lists[listNumber];
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
-  SendCentredHeader(Config.BbsName + list.Title);
+  SendCentredHeader(BoardNameShown(shown) + list.Title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
-  if (shown) {
-    SendCentredHeader(Text255(PeriodHeading(*shown)));
+  if (const std::optional<Text255> named = ListsNameShown(shown)) {
+    SendCentredHeader(*named);
   } else {
     NewLine();
   }

@@ -4,27 +4,26 @@
 // heads the menu, one bulletin per ranking list, and the " Press A Key " bar
 // that ends each bulletin. Every piece goes through the caller writes of the
 // output layer; the frames are code page 437 box characters. The lists shown
-// are all time's (none) or a period's, as the menu has turned them.
+// are this board's or a league's, all time's or a period's, as the menu has
+// turned them.
 
-#include <optional>
-
-#include "history/periods.h"
+#include "app/shown_lists.h"
 #include "userbase/user_base_kind.h"
 
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
 // the start of row 8. The box names the package whose users are ranked, and
 // the lists of a period name it in the title row.
-void ShowTitleScreen(UserBaseKind ranked, std::optional<Period> shown = std::nullopt);
+void ShowTitleScreen(UserBaseKind ranked, const ShownLists& shown = {});
 
 // List 1-18 of the lists shown (all time's or a period's, whose name then
 // fills row 4) under the BBS name from Valdrek.cfg: ten rows of rank, name,
 // dot leader, value (column 53 for names of up to 34 characters) and unit,
 // then the key bar and its wait.
-void ShowBulletin(int listNumber, std::optional<Period> shown = std::nullopt);
+void ShowBulletin(int listNumber, const ShownLists& shown = {});
 
 // The same bulletin without its key bar: ends after the unit of entry 10 and
 // its line end. The export writes it into files.
-void SendBulletin(int listNumber, std::optional<Period> shown = std::nullopt);
+void SendBulletin(int listNumber, const ShownLists& shown = {});
 
 // The key bar in row 22 and a wait for any key, which is discarded.
 void PressAKeyPrompt();

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 #include "line/channel_setting.h"
 
 namespace {
@@ -13,6 +15,12 @@ constexpr int HistoryOption = 259;       // long only
 constexpr int ExcludeOption = 260;       // long only
 constexpr int RankSysopOption = 261;     // long only
 constexpr int SnapshotOption = 262;      // long only
+constexpr int LeagueKeyOption = 263;     // long only
+constexpr int LeaguePacketOption = 264;  // long only
+constexpr int LeagueMergeOption = 265;   // long only
+constexpr int LeagueMembersOption = 266;
+constexpr int LeagueFileOption = 267;
+constexpr int LeagueHubKeyOption = 268;
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
@@ -25,10 +33,16 @@ constexpr option LongOptions[] = {
     {"exclude", required_argument, nullptr, ExcludeOption},
     {"rank-sysop", no_argument, nullptr, RankSysopOption},
     {"snapshot", no_argument, nullptr, SnapshotOption},
+    {"league-key", no_argument, nullptr, LeagueKeyOption},
+    {"league-packet", required_argument, nullptr, LeaguePacketOption},
+    {"league-merge", required_argument, nullptr, LeagueMergeOption},
+    {"league-members", required_argument, nullptr, LeagueMembersOption},
+    {"league-file", required_argument, nullptr, LeagueFileOption},
+    {"league-hub-key", required_argument, nullptr, LeagueHubKeyOption},
     {nullptr, 0, nullptr, 0},
 };
 
-bool IsLongOnly(int option) { return option >= LineOption && option <= SnapshotOption; }
+bool IsLongOnly(int option) { return option >= LineOption && option <= LeagueHubKeyOption; }
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -60,6 +74,31 @@ std::optional<std::string> TakeDropFile(CommandLine& line, const std::string& pa
   return std::nullopt;
 }
 
+bool HasSetting(const CommandLine& line, std::string_view name) {
+  return std::any_of(line.Settings.begin(), line.Settings.end(),
+                     [name](const auto& setting) { return setting.first == name; });
+}
+
+// The league's runs: the merge is the hub's export, and a packet on its own
+// is a run too; --export with --league-packet writes both.
+std::optional<std::string> ChooseLeagueRun(CommandLine& line, bool exporting) {
+  const bool undecided = line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export;
+  if (!line.LeagueInbox.empty() || !line.LeagueMembers.empty()) {
+    if (line.LeagueInbox.empty() || line.LeagueMembers.empty() || !exporting) {
+      return "--league-merge INBOX needs --league-members MEMBERS and --export DIR";
+    }
+    if (undecided) line.Chosen = CommandLine::Action::LeagueMerge;
+  } else if (line.Chosen == CommandLine::Action::RunDoor && HasSetting(line, "league-packet")) {
+    line.Chosen = CommandLine::Action::LeaguePacket;
+  }
+  const bool withoutCaller = line.Chosen == CommandLine::Action::LeagueKey ||
+                             line.Chosen == CommandLine::Action::LeaguePacket ||
+                             line.Chosen == CommandLine::Action::LeagueMerge;
+  if (withoutCaller && (line.DropFile || line.Line))
+    return "the league's runs have no caller: no drop file and no --line";
+  return std::nullopt;
+}
+
 // The node's settings for a run, or what is wrong with them.
 std::string TakeNodeSettings(CommandLine& line, const NodeSettingsRead& node) {
   if (!node.Error.empty()) return node.Error;
@@ -68,9 +107,11 @@ std::string TakeNodeSettings(CommandLine& line, const NodeSettingsRead& node) {
   return NodeRankSysopError(line.Node);
 }
 
+// The runs that read the node's settings; --league-key makes a key and reads none.
 bool IsRun(CommandLine::Action action) {
   return action == CommandLine::Action::RunDoor || action == CommandLine::Action::Export ||
-         action == CommandLine::Action::Snapshot;
+         action == CommandLine::Action::Snapshot || action == CommandLine::Action::LeaguePacket ||
+         action == CommandLine::Action::LeagueMerge;
 }
 
 }  // namespace
@@ -119,6 +160,27 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
         line.History.Exclude = optarg;
         break;
       case RankSysopOption: line.History.RankSysop = true; break;
+      case LeagueKeyOption:
+        if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::LeagueKey;
+        break;
+      case LeagueMergeOption:
+        if (*optarg == '\0') return UsageError("--league-merge: no inbox named");
+        line.LeagueInbox = optarg;
+        break;
+      case LeagueMembersOption:
+        if (*optarg == '\0') return UsageError("--league-members: no file named");
+        line.LeagueMembers = optarg;
+        break;
+      case LeaguePacketOption:
+      case LeagueFileOption:
+      case LeagueHubKeyOption: {
+        const char* setting = option == LeaguePacketOption ? "league-packet"
+                              : option == LeagueFileOption ? "league-file"
+                                                           : "league-hub-key";
+        if (*optarg == '\0') return UsageError(std::string("--") + setting + ": no value given");
+        line.Settings.emplace_back(setting, optarg);
+        break;
+      }
       case ':': return UsageError(MissingArgument(argv, optind));
       default: return UsageError(Unrecognised(argv, optind));
     }
@@ -126,6 +188,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   for (int index = optind; index < argc; ++index) {
     if (const std::optional<std::string> error = TakeDropFile(line, argv[index])) return UsageError(*error);
   }
+  if (const std::optional<std::string> error = ChooseLeagueRun(line, exporting)) return UsageError(*error);
   if (line.Chosen == CommandLine::Action::Export && (line.DropFile || line.Line)) {
     return UsageError("--export runs with no caller: it takes no drop file and no --line");
   }
@@ -155,6 +218,17 @@ DropFileOfCall DropFileOf(const CommandLine& line) {
   return line.DropFile ? NamedDropFile(*line.DropFile, line.Kind) : DropFileOfCall{};
 }
 
+LeagueSettings LeagueSettingsOf(const CommandLine& line) {
+  return LeagueSettingsFrom([&line](std::string_view name) -> std::optional<std::string> {
+    for (const auto& [setting, value] : line.Settings) {
+      if (setting == name) return value;
+    }
+    if (std::optional<std::string> value = LeagueEnvironment(name)) return value;
+    const std::optional<NodeValue>& node = NodeValueNamed(line.Node, name);
+    return node ? std::optional<std::string>(node->Text) : std::nullopt;
+  });
+}
+
 std::string HelpText() {
   return "Usage: valdrek [OPTION]... [DROPFILE]\n"
          "A door for bulletin-board systems: ranks the users of the BBS's user base\n"
@@ -168,9 +242,10 @@ std::string HelpText() {
          "KQ_Debug.Log stay in the working directory.\n"
          "\n"
          "valdrek.ini in the working directory, when there, sets the node up once for\n"
-         "the call, --export and --snapshot: one name = value a line, the names\n"
-         "userbase, history, exclude, rank-sysop and bbs-name. The command line and\n"
-         "the environment come before it.\n"
+         "the call, --export, --snapshot and the league's runs: one name = value a\n"
+         "line, the names userbase, history, exclude, rank-sysop, bbs-name,\n"
+         "league-file, league-hub-key and league-packet. The command line and the\n"
+         "environment come before it.\n"
          "\n"
          "      --line SETTING   the caller's line for this call, in the syntax of\n"
          "                       FOSSIL_COMn (stdio, fd:N, tcp:HOST:PORT,\n"
@@ -196,6 +271,22 @@ std::string HelpText() {
          "      --exclude FILE   rank no user named in FILE, one name a line; it\n"
          "                       comes before VALDREK_EXCLUDE\n"
          "      --rank-sysop     rank the sysop (user 1) too, as VALDREK_RANK_SYSOP=ON\n"
+         "      --league-key     make the board's league key pair in the working\n"
+         "                       directory (league.key, mode 0600; one kept if there)\n"
+         "                       and print its public key\n"
+         "      --league-packet FILE\n"
+         "                       rank the user base and write the board's signed\n"
+         "                       league packet into FILE; with --export, after the\n"
+         "                       files; it comes before VALDREK_LEAGUE_PACKET\n"
+         "      --league-merge INBOX --league-members MEMBERS --export DIR\n"
+         "                       the league's hub: merge the members' packets in\n"
+         "                       INBOX into the league's lists in DIR and league.json,\n"
+         "                       signed with the hub's key; refused packets are told\n"
+         "                       on standard error and in league.log\n"
+         "      --league-file FILE, --league-hub-key KEY\n"
+         "                       the league the door shows with key W, when FILE is\n"
+         "                       signed by the hub's KEY; before VALDREK_LEAGUE_FILE\n"
+         "                       and VALDREK_LEAGUE_HUB_KEY\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n";
 }

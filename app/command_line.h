@@ -6,15 +6,28 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/dropfile.h"
 #include "history/history_settings.h"
+#include "league/league_settings.h"
 #include "platform/node_settings.h"
 #include "ranking/run_settings.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
-  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export, Snapshot };
+  enum class Action {
+    RunDoor,
+    ShowHelp,
+    ShowVersion,
+    UsageError,
+    Export,
+    Snapshot,
+    LeagueKey,
+    LeaguePacket,
+    LeagueMerge
+  };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
 
@@ -26,7 +39,13 @@ struct CommandLine {
   HistoryOptions History;                  // --history, --exclude, --rank-sysop
 
   std::string ExportDirectory;  // for --export
-  NodeSettings Node;            // valdrek.ini, after the command line and the environment
+
+  // The node's settings given as options (--league-file FILE is
+  // "league-file"), before the environment's.
+  std::vector<std::pair<std::string, std::string>> Settings;
+  std::string LeagueInbox;    // for --league-merge
+  std::string LeagueMembers;  // --league-members
+  NodeSettings Node;          // valdrek.ini, after the command line and the environment
 };
 
 // getopt-style: short options may be grouped, options and the drop file may
@@ -40,6 +59,9 @@ DropFileOfCall DropFileOf(const CommandLine& line);
 // The settings of the run: the command line's, then the environment's, then
 // the node's.
 RunSettings RunSettingsOf(const CommandLine& line);
+
+// The league's settings: the options, then the environment, then valdrek.ini.
+LeagueSettings LeagueSettingsOf(const CommandLine& line);
 
 // The texts of --help and --version, each ending in a line end.
 std::string HelpText();

@@ -12,6 +12,7 @@
 #include "app/lists_json.h"
 #include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
+#include "app/shown_lists.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
@@ -20,6 +21,7 @@
 #include "platform/file_batch.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
@@ -147,31 +149,41 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
   return files.Add(name, bytes);
 }
 
-// The bulletins of all time's lists (none) or of a period's, as a caller of
-// this user base receives them after the menu.
-bool AddBulletins(FileBatch& files, UserBaseKind ranked, std::optional<Period> period) {
-  const std::string_view key = period ? PeriodKey(*period) : std::string_view{};
+// What a set's files follow besides its lists: the kind whose menu the
+// bulletins come after, and the history of the page's daily lines.
+struct ListFilesFrom {
+  UserBaseKind Ranked = UserBaseKind::Telegard;
+  std::optional<std::string> History;
+};
+
+// The bulletins of one scope of a set, as a caller of this user base
+// receives them after the menu.
+bool AddScopeBulletins(FileBatch& files, const ListSet& set, const ListScope& scope, UserBaseKind ranked) {
+  const std::string_view key = scope.Of ? PeriodKey(*scope.Of) : std::string_view{};
+  const ShownLists shown{&set, scope.Of};
   for (int number = 1; number <= RankListCount; ++number) {
     for (const bool ansi : {true, false}) {
       const std::string name = ListFileName(number, key, ansi ? ".ans" : ".asc");
-      if (!Add(files, name, CallerBytesOfBulletin(number, ansi, ranked, period))) return false;
+      if (!Add(files, name, CallerBytesOfBulletin(number, ansi, ranked, shown))) return false;
     }
   }
   return true;
 }
 
-bool AddFiles(FileBatch& files, const RunSettings& settings) {
+bool AddFiles(FileBatch& files, const ListSet& set, const ExtraFiles& extra, const ListFilesFrom& from) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   std::string problem;
-  const std::string page = RankedListsHtml(ranked, settings.History.History, problem);
+  const std::string page = RankedListsHtml(set, ranked, from.History, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-  if (!AddBulletins(files, settings.UserBase.Kind, std::nullopt)) return false;
-  for (const Period period : AllPeriods) {
-    if (!PeriodListsRanked()) break;
-    if (!AddBulletins(files, settings.UserBase.Kind, period)) return false;
+  for (const ListScope& scope : set.Scopes) {
+    if (!AddScopeBulletins(files, set, scope, from.Ranked)) return false;
   }
-  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
+  if (!Add(files, "index.html", page) || !Add(files, "lists.json", ListsJson(set, ranked))) return false;
+  for (const auto& [name, bytes] : extra) {
+    if (!Add(files, name, bytes)) return false;
+  }
+  return true;
 }
 
 bool SyncFiles(FileBatch& files) {
@@ -180,11 +192,11 @@ bool SyncFiles(FileBatch& files) {
   return synced;
 }
 
-int WriteFiles(const std::string& directory, const RunSettings& settings) {
+int WriteFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra, const ListFilesFrom& from) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files, settings) && SyncFiles(files) && files.Commit();
+  const bool done = AddFiles(files, set, extra, from) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
@@ -207,12 +219,33 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory, const RunSettings& settings) {
+int RunExport(const std::string& directory, const RunSettings& settings, const ListsStep& then) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
-  return WriteFiles(directory, settings);
+  const ListSet own = OwnListSet();
+  if (const int code = WriteFiles(directory, own, {}, {settings.UserBase.Kind, settings.History.History})) return code;
+  return then ? then(own) : ExportExit::Done;
+}
+
+int RunRanked(const RunSettings& settings, const ListsStep& step) {
+  run = "league packet";
+  StartWithoutCaller();
+  if (const int code = RankUsers(settings)) return code;
+  TellHistoryProblem();
+  return step(OwnListSet());
+}
+
+void StartListsRun() {
+  run = "league merge";
+  StartWithoutCaller();
+}
+
+int WriteListFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra) {
+  if (const int code = CheckExportDirectory(directory)) return code;
+  // A hub ranks no users and keeps no history of its own.
+  return WriteFiles(directory, set, extra, {});
 }
 
 int RunSnapshot(const RunSettings& settings) {

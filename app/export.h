@@ -7,8 +7,12 @@
 // index.html and lists.json. Every file is replaced whole or not at all; a
 // failed export leaves the files of the last one as they were.
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ranking/list_set.h"
 #include "ranking/run_settings.h"
 
 namespace ExportExit {
@@ -27,7 +31,23 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 // rank01-week.ans, rank01-7days.ans, rank01-30days.ans ...), and the day's
 // snapshot when none was taken; a history that cannot be kept is one line on
 // standard error, and the all-time files are written as without it.
-int RunExport(const std::string& directory, const RunSettings& settings);
+// THEN, when given, runs on the lists once the files are in (the league's
+// packet of the nightly event); its code is the export's.
+using ListsStep = std::function<int(const ListSet&)>;
+int RunExport(const std::string& directory, const RunSettings& settings, const ListsStep& then = {});
+
+// The export's ranking without its files, then STEP on the lists: the
+// league's packet on its own. The export's codes.
+int RunRanked(const RunSettings& settings, const ListsStep& step);
+
+// Files written beside the lists in the same batch, by name: league.json.
+using ExtraFiles = std::vector<std::pair<std::string, std::string>>;
+
+// For runs that write lists they did not rank (the league's merge): the
+// start of a run with no caller, then a set's files into DIR, all in one
+// batch as the export writes its own, with the export's lines and codes.
+void StartListsRun();
+int WriteListFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra);
 
 // valdrek --snapshot: the day's snapshot into the history, for the BBS's
 // nightly event, with no caller: the user base ranked as by the export.

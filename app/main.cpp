@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/export.h"
+#include "app/league_runs.h"
 #include "app/program_driver.h"
 #include "platform/runtime.h"
 
@@ -31,8 +32,21 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: return RunExport(line.ExportDirectory, RunSettingsOf(line));
+    case CommandLine::Action::Export: {
+      const std::optional<std::string> packet = LeagueSettingsOf(line).Packet;
+      if (!packet) return RunExport(line.ExportDirectory, RunSettingsOf(line));
+      return RunExport(line.ExportDirectory, RunSettingsOf(line),
+                       [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
+    }
     case CommandLine::Action::Snapshot: return RunSnapshot(RunSettingsOf(line));
-    case CommandLine::Action::RunDoor: RunDoor(RunSettingsOf(line), DropFileOf(line), line.Line);
+    case CommandLine::Action::LeagueKey: return RunLeagueKey();
+    case CommandLine::Action::LeaguePacket: {
+      const std::string packet = *LeagueSettingsOf(line).Packet;
+      return RunRanked(RunSettingsOf(line), [&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
+    }
+    case CommandLine::Action::LeagueMerge:
+      return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
+    case CommandLine::Action::RunDoor:
+      RunDoor(RunSettingsOf(line), LeagueSettingsOf(line), DropFileOf(line), line.Line);
   }
 }

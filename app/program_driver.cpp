@@ -4,11 +4,13 @@
 
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
+#include "app/league_runs.h"
 #include "app/status_templates.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "league/league_body.h"
 #include "line/emulated_fossil.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
@@ -19,7 +21,15 @@
 #include "session/session.h"
 #include "terminal/fossil_port.h"
 
-void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const std::optional<std::string>& line) {
+namespace {
+
+// A notice's words are cut to a line of this many characters.
+constexpr std::size_t NoticeBytes = 255;
+
+}  // namespace
+
+void RunDoor(const RunSettings& settings, const LeagueSettings& leagueSettings, const DropFileOfCall& dropFile,
+             const std::optional<std::string>& line) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit(dropFile, line);
@@ -44,5 +54,11 @@ void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const 
   }
   RunRankingPass(settings);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
-  RunBulletinMenu(settings.UserBase.Kind);
+  // A league that cannot be shown is not offered; the call goes on without it.
+  std::string problem;
+  const std::optional<ListSet> league = LoadLeague(leagueSettings, problem);
+  if (!problem.empty()) {
+    LogNotice("League Not Shown", {Printable(*leagueSettings.File + ": " + problem, NoticeBytes)});
+  }
+  RunBulletinMenu(settings.UserBase.Kind, league ? &*league : nullptr);
 }

@@ -18,8 +18,9 @@ constexpr const char* BottomTemplate = "Valdrek Door Project                    
 
 }  // namespace
 
-void StoreStatusTemplates(std::optional<Period> shown) {
-  const Text255 title = shown ? TopTitle + Text255(" - ") + PeriodHeading(*shown) : Text255(TopTitle);
+void StoreStatusTemplates(const ShownLists& shown) {
+  const std::optional<Text255> named = ListsNameShown(shown);
+  const Text255 title = named ? TopTitle + Text255(" - ") + *named : Text255(TopTitle);
   Session.StatusTop[1] = PadRight(title, TimeLeftAt) + "Time Left : ~R";
   Session.StatusBottom[1] = BottomTemplate;
 }

@@ -31,6 +31,7 @@
 #include "history/history_store.h"
 #include "history/periods.h"
 #include "platform/clock.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_file_format.h"
@@ -289,7 +290,8 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   // The page of the last call's lists, with the lines of the month the history holds.
   std::string problem;
   std::string page;
-  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), history, problem); });
+  const Took drawn =
+      TimedBoth([&] { page = RankedListsHtml(OwnListSet(), RankingTimeOf(std::time(nullptr)), history, problem); });
   if (!problem.empty()) {
     std::fprintf(stderr, "bench-history: %s\n", problem.c_str());
     std::exit(1);

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "app/bulletins.h"
+#include "ranking/list_set.h"
+#include "ranking/period_lists.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/ranked_periods.h"
 
@@ -146,7 +149,7 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
       {std::nullopt, " Valdrek ", "     (T) - This Month's Lists", "Valdrek v3.7"},
   };
   bool first = true;
-  std::optional<Period> shown;
+  ShownLists shown;
   for (const Case& c : cases) {
     if (!first) {
       PressKeys("t");
@@ -154,7 +157,7 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
       shown = TurnToNextPeriod(shown);
     }
     first = false;
-    EXPECT_EQ(shown, c.Shown) << c.TitleRow;
+    EXPECT_EQ(shown.Of, c.Shown) << c.TitleRow;
     ShowBulletinMenu(UserBaseKind::Telegard, shown);
     std::string title = ScreenRow(2, 2, 77);
     title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
@@ -179,6 +182,54 @@ TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find(''), std::string::npos);
   EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);
+}
+
+// A league of one list: its Top Callers lead with Ann of board A.
+ListSet OneLeague() {
+  ListSet league;
+  league.Board = "Net";
+  league.League = true;
+  league.Scopes.emplace_back();
+  InitRankTables(league.Scopes[0].Tables);
+  PlaceRanked(5, "Ann @ A", 77, NoUtf8Name, league.Scopes[0].Tables);
+  return league;
+}
+
+TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
+  const ListSet league = OneLeague();
+  PressKeys("we");
+  EXPECT_EQ(ReadBulletinLetter(), 'E') << "W is no key without a league";
+  ShownLists shown;
+  ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - League Lists");
+  EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B");
+  PressKeys("w");
+  EXPECT_EQ(ReadBulletinLetter(shown, &league), 'W');
+  shown = TurnLeague(league, shown);
+  EXPECT_EQ(shown.Set, &league);
+  ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
+  std::string title = ScreenRow(2, 2, 77);
+  EXPECT_NE(title.find(" Valdrek: League "), std::string::npos) << title;
+  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - This BBS's Lists");
+  EXPECT_EQ(ScreenRow(24, 2, 23), "Valdrek v3.7 - League ");
+  SendBulletin(5, shown);
+  EXPECT_NE(TrimmedScreenRow(3).find("Net Top Callers"), std::string::npos) << TrimmedScreenRow(3);
+  EXPECT_NE(TrimmedScreenRow(4).find("League"), std::string::npos);
+  EXPECT_NE(TrimmedScreenRow(8).find("1. Ann @ A"), std::string::npos) << TrimmedScreenRow(8);
+  shown = TurnLeague(league, shown);
+  EXPECT_EQ(shown.Set, nullptr);
+}
+
+TEST_F(BulletinMenu, TheLeaguesEntryFollowsThePeriodsOneInTheRightHandColumn) {
+  RankedPeriods periods(clock_);
+  const ListSet league = OneLeague();
+  ShowBulletinMenu(UserBaseKind::Telegard, {}, &league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (T) - This Month's Lists              (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B");
+  // The league has no periods: a period shown there has no user in it.
+  const ShownLists shown = TurnLeague(league, TurnToNextPeriod({}));
+  EXPECT_EQ(shown.Of, Period::Month);
+  EXPECT_EQ(RankingsShown(shown).Lists[5].Names[1], "None");
 }
 
 }  // namespace

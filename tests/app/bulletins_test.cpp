@@ -139,7 +139,7 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
   };
   for (const Case& c : cases) {
     PressKeys("x");
-    ShowBulletin(5, c.Shown);
+    ShowBulletin(5, {.Of = c.Shown});
     EXPECT_EQ(TrimmedScreenRow(3), "                         Valdrek Test BBS Top Callers") << c.Row4;
     EXPECT_EQ(TrimmedScreenRow(4), c.Row4);
     EXPECT_EQ(Colours(4, 1, 80).find_first_not_of("B."), std::string::npos) << c.Row4;
@@ -150,7 +150,7 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
 
 TEST_F(Bulletins, TheTitleBoxOfAPeriod) {
   RankedPeriods periods(clock_);
-  ShowTitleScreen(UserBaseKind::Telegard, Period::Month);
+  ShowTitleScreen(UserBaseKind::Telegard, {.Of = Period::Month});
   EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 28) + " Valdrek: This Month " + Repeat(Line, 27) + "\xB4");
   EXPECT_EQ(Colours(2, 1, 78), std::string(29, '9') + ".BBBBBBBB.BBBB.BBBBB." + std::string(28, '9'));
   EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");

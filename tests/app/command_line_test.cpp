@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,56 @@ TEST(CommandLine, ExportCases) {
     if (c.Chosen == Action::UsageError) continue;
     EXPECT_EQ(line.ExportDirectory, c.Directory) << label;
   }
+}
+
+// The league's runs, and its settings: the options before the environment.
+TEST(CommandLine, LeagueCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+  };
+  const std::string needs = "--league-merge INBOX needs --league-members MEMBERS and --export DIR";
+  const std::vector<Case> cases = {
+      {{"--league-key"}, Action::LeagueKey, ""},
+      {{"--league-packet", "out/board.pkt"}, Action::LeaguePacket, ""},
+      {{"--export", "lists", "--league-packet", "out/board.pkt"}, Action::Export, ""},
+      {{"--league-merge", "in", "--league-members", "MEMBERS", "--export", "lists"}, Action::LeagueMerge, ""},
+      {{"--league-merge", "in", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-merge", "in", "--league-members", "MEMBERS"}, Action::UsageError, needs},
+      {{"--league-members", "MEMBERS", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-packet", ""}, Action::UsageError, "--league-packet: no value given"},
+      {{"--league-key", "DOOR32.SYS"},
+       Action::UsageError,
+       "the league's runs have no caller: no drop file and no --line"},
+      {{"--league-file", "league.json", "--league-hub-key", "KEY"}, Action::RunDoor, ""},
+  };
+  for (const Case& c : cases) ParsedAs(c.Words, c.Chosen, c.Error);
+}
+
+// Each setting from the options, else the environment (set and not empty),
+// else valdrek.ini; a league-packet there makes no call a packet run.
+TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironmentThenTheNode) {
+  setenv("VALDREK_LEAGUE_FILE", "/env/league.json", 1);
+  setenv("VALDREK_LEAGUE_HUB_KEY", "ENVKEY", 1);
+  setenv("VALDREK_LEAGUE_PACKET", "", 1);
+  const NodeSettingsRead node = ParseNodeSettings(
+      "league-file = /node/league.json\nleague-hub-key = NODEKEY\nleague-packet = /node/board.pkt\n", "valdrek.ini");
+  const CommandLine line = Parse({"--league-hub-key", "OPTIONKEY"}, node);
+  EXPECT_EQ(line.Chosen, Action::RunDoor);
+  const LeagueSettings settings = LeagueSettingsOf(line);
+  EXPECT_EQ(settings.File, "/env/league.json");
+  EXPECT_EQ(settings.HubKey, "OPTIONKEY");
+  EXPECT_EQ(settings.Packet, "/node/board.pkt");
+  unsetenv("VALDREK_LEAGUE_FILE");
+  unsetenv("VALDREK_LEAGUE_HUB_KEY");
+  unsetenv("VALDREK_LEAGUE_PACKET");
+  EXPECT_FALSE(LeagueSettingsOf(Parse({})).File);
+  EXPECT_EQ(LeagueSettingsOf(Parse({"--export", "lists"}, node)).Packet, "/node/board.pkt");
+  // The key pair is made without the node's settings: a broken file is no error of it.
+  EXPECT_EQ(Parse({"--league-key"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen, Action::LeagueKey);
+  EXPECT_EQ(Parse({"--league-packet", "p"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen,
+            Action::UsageError);
 }
 
 // The user base by kind and path, on the command line or in the environment;
