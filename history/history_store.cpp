@@ -244,10 +244,8 @@ bool HistoryPass::CheckSchema() {
   const std::string kind(SettingNameOf(kind_));
   const bool otherBase = !keptBase.empty() && !base_.empty() && keptBase != base_;
   if (kept != kind || otherBase) {
-    const auto named = [](const std::string& name, const std::string& path) {
-      return (name.empty() ? std::string("no") : name) + " user base" + (path.empty() ? "" : ' ' + path);
-    };
-    return Fail(shown_ + " is the history of the " + named(kept, keptBase) + ", not of this " + named(kind, base_) +
+    const std::string other = UserBaseNamed(kept.empty() ? "no" : kept, keptBase);
+    return Fail(shown_ + " is the history of the " + other + ", not of this " + UserBaseNamed(kind, base_) +
                     ": move it away, or name another history, to start a new one",
                 true);
   }

@@ -93,8 +93,9 @@ void RankNextUser(UserSource& users, PeriodPass& periods) {
 void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
   const std::string reason = choice.Path.empty() ? std::string(NoUserFilePath) : std::strerror(error);
   LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
-  ConsoleLineOffScreen("valdrek: " +
-                       (choice.Path.empty() ? reason : UserBaseCalled(choice) + " cannot be opened: " + reason));
+  ConsoleLineOffScreen("valdrek: " + (choice.Path.empty()
+                                          ? reason
+                                          : UserBaseCalled(choice.Kind, choice.Path) + " cannot be opened: " + reason));
   LogNotice("User Base Not Read",
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
