@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/civil_calendar.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,15 +145,6 @@ __attribute__((always_inline)) inline int TabsCountedIn64(const unsigned char* b
 
 constexpr std::uint64_t PowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-constexpr std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
 // A number's leading digits, and how many there were.
 struct LeadingNumber {
   std::uint64_t Value = 0;
@@ -250,8 +242,9 @@ std::int64_t IsoSeconds(std::span<const unsigned char> record, std::size_t begin
   const int year = pair(datePairs, 0) * 100 + pair(datePairs, 1), month = pair(datePairs, 2), day = pair(datePairs, 3);
   const int hour = pair(timePairs, 0), minute = pair(timePairs, 1), second = pair(timePairs, 2);
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return 0;
-  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-         minute * 60 + second;
+  const CalendarDate civil{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                           static_cast<std::uint8_t>(day)};
+  return std::int64_t{DayNumber(civil)} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // The fields of one user.tab line, front to back, by the offsets of their
