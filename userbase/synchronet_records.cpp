@@ -56,7 +56,7 @@ std::uint64_t EightBytes(const unsigned char* bytes) {
 }
 
 // The lowest set bit's place in a mask that has one.
-constexpr std::size_t LowestBit(std::uint64_t mask) { return static_cast<std::size_t>(__builtin_ctzll(mask)); }
+constexpr std::size_t LowestBit(std::uint64_t mask) { return static_cast<std::size_t>(std::countr_zero(mask)); }
 
 // The top bit of every byte of the word that is not '0' to '9'.
 constexpr std::uint64_t NonDigitBytes(std::uint64_t word) {
@@ -133,13 +133,9 @@ __attribute__((always_inline)) inline int TabsCountedIn64(const unsigned char* b
   const __m128i halves = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), found), _mm_setzero_si128());
   return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
 #else
-  // The set bits of the mask, without the popcount instruction, which the
-  // machines the package is built for need not have.
-  std::uint64_t mask = TabsIn64(bytes);
-  mask -= mask >> 1 & 0x5555555555555555u;
-  mask = (mask & 0x3333333333333333u) + (mask >> 2 & 0x3333333333333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+  // Built for machines that need not have the popcount instruction, the
+  // compiler counts without it.
+  return std::popcount(TabsIn64(bytes));
 #endif
 }
 
