@@ -14,6 +14,7 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 // T for time: only with a history, which gives lists over periods.
 constexpr std::uint8_t PeriodsKey = 'T';
-constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
@@ -37,8 +37,9 @@ Text255 MenuTitle(const RankList& list) {
 }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
-void SendMenuEntry(char letter) {
-  const RankList& list = ShownRankings().Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+void SendMenuEntry(int listNumber) {
+  const char letter = LetterOfList(listNumber);
+  const RankList& list = ShownRankings().Lists[listNumber];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -103,15 +104,17 @@ void RunBulletinMenu() {
       TurnToNextPeriod();
       continue;
     }
-    ShowBulletin(BulletinOfLetter(letter));
+    ShowBulletin(ListOfLetter(static_cast<char>(letter)));
   }
 }
 
 void ShowBulletinMenu() {
   ShowTitleScreen();
   SendLine(OnBlack, Black, Steady, " ");
-  for (const std::string_view pair : LetterRows) {
-    for (const char letter : pair) SendMenuEntry(letter);
+  // A row for each measure: its top list, then its lowest.
+  for (const MeasureDefinition& measure : Measures) {
+    SendMenuEntry(TopListOf(measure.Which));
+    SendMenuEntry(LowestListOf(measure.Which));
     NewLine();
   }
   if (PeriodListsRanked()) SendPeriodEntry();
@@ -127,16 +130,6 @@ std::uint8_t ReadBulletinLetter() {
     key = CapitalKey();
   }
   return key;
-}
-
-int BulletinOfLetter(std::uint8_t letter) {
-  // Q quits, so R and S follow P.
-  if (letter <= 'P') return letter - 'A' + 1;
-  return letter - 'A';
-}
-
-char LetterOfBulletin(int listNumber) {
-  return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
 }
 
 void TurnToNextPeriod() {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/bulletin_menu.h"
 #include "history/periods.h"
 #include "platform/cp437.h"
 #include "session/text_ops.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -151,11 +151,11 @@ std::string Entry(const RankList& list, int entry, std::int64_t longest, const D
 // Ids start with the tab's key: "list-5" for all time, "month-list-5".
 std::string Section(const PageTab& tab, int number, const std::string& prefix) {
   const RankList& list = tab.Lists->Lists[number];
-  std::string html =
-      "<section class=\"list\" id=\"" + prefix + "list-" + std::to_string(number) + "\" aria-labelledby=\"" + prefix +
-      "title-" + std::to_string(number) + "\">\n<div class=\"head\"><h2 id=\"" + prefix + "title-" +
-      std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
-      Escaped(TrimLeft(list.Title).View()) + "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
+  std::string html = "<section class=\"list\" id=\"" + prefix + "list-" + std::to_string(number) +
+                     "\" aria-labelledby=\"" + prefix + "title-" + std::to_string(number) +
+                     "\">\n<div class=\"head\"><h2 id=\"" + prefix + "title-" + std::to_string(number) + "\">" +
+                     Span("letter", std::string(1, LetterOfList(number))) + " " + Escaped(TrimLeft(list.Title).View()) +
+                     "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
   if (!list.Kept) return html + "<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
   // Ten empty places would say it ten times, in every list of a period just
   // begun; the first place is the last to be empty.

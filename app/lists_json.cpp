@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bulletin_menu.h"
 #include "platform/cp437.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "session/text_ops.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ Json ListJson(const RankTables& tables, int number) {
     }
   }
   Json json = {{"number", number},
-               {"letter", std::string(1, LetterOfBulletin(number))},
+               {"letter", std::string(1, LetterOfList(number))},
                {"title", Cp437ToUtf8(TrimLeft(list.Title).View())},
                {"unit", Cp437ToUtf8(list.Unit.View())},
                {"kept", list.Kept}};

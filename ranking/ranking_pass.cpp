@@ -110,9 +110,9 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice) {
   if (!users.BeganAgain()) return false;
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  MarkListsKept(users.Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
   periods.reset();
-  periods.emplace(choice, users.Kept());
+  periods.emplace(choice, MeasuresKeptBy(choice.Kind));
   return true;
 }
 
@@ -134,8 +134,8 @@ void RunRankingPass() {
     TellUserBaseNotOpened(choice, errno);
     return;
   }
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind));
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -154,8 +154,8 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind));
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods);
   } while (BeganAgain(*users, periods, choice));

@@ -136,14 +136,9 @@ void WriteUserRecord(const UserFileFormat& format, std::string_view name, const 
   std::size_t start = spot.Offset;
   if (spot.Type == NameType::LengthPrefixed) record[start++] = static_cast<unsigned char>(length);
   std::copy_n(name.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(start));
-  WriteMeasure(record, format.MessagesPosted, counts.MessagesPosted);
-  WriteMeasure(record, format.PrivateMailPosted, counts.PrivateMailPosted);
-  WriteMeasure(record, format.Uploads, counts.Uploads);
-  WriteMeasure(record, format.Downloads, counts.Downloads);
-  WriteMeasure(record, format.UploadK, counts.UploadK);
-  WriteMeasure(record, format.DownloadK, counts.DownloadK);
-  WriteMeasure(record, format.MinutesOnline, counts.MinutesOnline);
-  WriteMeasure(record, format.Calls, counts.Calls);
+  for (const Measure measure : CountedMeasures) {
+    WriteMeasure(record, SpotOf(format, measure), counts.*DefinitionOf(measure).Count);
+  }
   WriteField(record, format.Unranked.Field, marks.Flags);
   WriteField(record, format.Since, marks.Since);
 }

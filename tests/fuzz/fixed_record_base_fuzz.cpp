@@ -42,7 +42,7 @@ void ExpectSoundLists() {
   for (int number = 1; number <= RankListCount; ++number) {
     const RankList& list = Rankings.Lists[number];
     const bool top = number % 2 == 1;
-    Expect(list.Kept == Format.Kept.KeepsList(number), "a list marked against what the base keeps");
+    Expect(list.Kept == MeasuresKeptBy(Kind).KeepsList(number), "a list marked against what the base keeps");
     for (int entry = 1; entry < list.Taken; ++entry) {
       const std::int64_t here = list.Values[entry];
       const std::int64_t next = list.Values[entry + 1];
