@@ -13,7 +13,7 @@
 #include "userbase/user_base_kind.h"
 #include "userbase/user_record.h"
 
-constexpr int RankListCount = 18;
+constexpr int RankListCount = 2 * MeasureCount;
 constexpr int RankedEntries = 10;
 
 // A user as the history follows them: the BBS's number and UserEntry::Since.

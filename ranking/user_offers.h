@@ -28,10 +28,8 @@ constexpr std::optional<std::int64_t> MeasureValue(Measure measure, const Counte
   return counters[StoredOf(measure)];
 }
 
-// Offers the user to lists 1 to 18 in turn, each with its measure: messages
-// posted, post/call ratio (only with calls), calls, minutes online, uploads,
-// downloads, private mail, KB uploaded, KB downloaded. A deleted user is the
-// caller's to leave out.
+// Offers the user to lists 1 to 18 in turn, each with its measure (the ratio
+// only with calls). A deleted user is the caller's to leave out.
 void OfferUser(const UserRecord& user, RankTables& tables = Rankings, const EntryHolder& holder = {});
 
 // The same for the user's increase over a period, to that period's lists:
