@@ -24,12 +24,6 @@ void ShowBulletinMenu(const ListSet* league = nullptr);
 // 39 and writes nothing else.
 std::uint8_t ReadBulletinLetter(const ListSet* league = nullptr);
 
-// The list a letter A-S other than Q shows: A-N 1-14, O P 15 16, R S 17 18.
-int BulletinOfLetter(std::uint8_t letter);
-
-// The letter that shows list 1-18.
-char LetterOfBulletin(int listNumber);
-
 // T's turn: all time, this month, this week and round again, on the status
 // bar too; the menu shown next shows the lists turned to.
 void TurnToNextPeriod();

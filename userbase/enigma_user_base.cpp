@@ -32,8 +32,7 @@ std::string EnigmaPropertiesQuery() {
   return query + ") ORDER BY user_id";
 }
 
-EnigmaUserBase::EnigmaUserBase()
-    : database_("the " + std::string(PackageNameOf(UserBaseKind::Enigma)) + " user base") {}
+EnigmaUserBase::EnigmaUserBase() : database_(UserBaseCalled(UserBaseKind::Enigma, {})) {}
 
 EnigmaUserBase::~EnigmaUserBase() { Finalize(); }
 
