@@ -22,9 +22,11 @@ std::string_view TextOf(sqlite3_stmt* statement, int column) {
 
 std::string_view EnigmaUsersQuery() { return "SELECT id, user_name FROM user ORDER BY id"; }
 
-// By user, as the table's own index on (user_id, prop_name) orders them.
+// By user: the table scanned in its own order and sorted by SQLite, which
+// reads each page once. Through the (user_id, prop_name) index instead,
+// every row wanted is a look-up in a table that ENiGMA's rewrites scatter.
 std::string EnigmaPropertiesQuery() {
-  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property WHERE prop_name IN (";
+  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property NOT INDEXED WHERE prop_name IN (";
   for (const std::string_view name : EnigmaPropertyNames) {
     if (name != EnigmaPropertyNames.front()) query += ", ";
     query += '\'' + std::string(name) + '\'';
@@ -50,7 +52,13 @@ void EnigmaUserBase::Begin() {
   usersRead_ = 0;
   ahead_ = finished_ = false;
   sqlite3* connection = database_.Connection();
-  if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) database_.Fail();
+  // The properties' sort spills to a temporary file past the page cache's
+  // size, so that the memory stays flat however large the board; two
+  // helper threads sort its runs while the scan goes on.
+  if (sqlite3_exec(connection, "PRAGMA temp_store = FILE; PRAGMA threads = 2; BEGIN", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    database_.Fail();
+  }
   const std::string_view users = EnigmaUsersQuery();
   const std::string properties = EnigmaPropertiesQuery();
   if (sqlite3_prepare_v2(connection, users.data(), static_cast<int>(users.size()), &users_, nullptr) != SQLITE_OK ||
