@@ -59,7 +59,7 @@ constexpr std::array<Package, 2> Packages{{
 }};
 
 struct flock RangeLock(short type, off_t start, off_t length) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
@@ -169,8 +169,7 @@ Walk LockedWalk(const std::string& path, const Package& package, std::size_t blo
 }
 
 std::string FileFor(const std::string& directory, const Package& package, long records) {
-  const std::string path = directory + "/records-" + std::to_string(package.RecordSize) + "-" +
-                           std::to_string(records);
+  const std::string path = directory + "/records-" + std::to_string(package.RecordSize) + "-" + std::to_string(records);
   const auto size = static_cast<std::uintmax_t>(records) * package.RecordSize;
   std::error_code ignored;
   if (std::filesystem::exists(path) && std::filesystem::file_size(path, ignored) == size) return path;
@@ -221,8 +220,7 @@ int main(int argc, char** argv) {
     directory = madeDirectory = pattern;
   }
 
-  std::printf("%ld records a file, %ld walks a block size, the BBS's pause %ld us\n", users, rounds,
-              pauseMicroseconds);
+  std::printf("%ld records a file, %ld walks a block size, the BBS's pause %ld us\n", users, rounds, pauseMicroseconds);
   std::printf("%-34s %7s %10s %10s %6s %12s %12s %10s %8s\n", "file", "block", "plain", "locked", "share",
               "door's hold", "BBS longest", "BBS 99.9%", "> 1 ms");
   std::vector<unsigned char> buffer;
