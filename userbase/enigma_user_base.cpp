@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/runtime.h"
 #include "userbase/enigma_user_row.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_base_problem.h"
@@ -11,6 +12,16 @@ namespace {
 constexpr std::int64_t RootUserId = 1;
 // A read made again when the file changed under it, and again: no more.
 constexpr int MostReadings = 5;
+
+// SQLite's steps between its checks: a few microseconds.
+constexpr int StepsBetweenStopChecks = 1000;
+
+// The first step sorts every property, seconds on a large board: a stop
+// signal still ends the read at once.
+int StopWhenAsked(void*) {
+  ActOnStopSignal();
+  return 0;
+}
 
 std::string_view TextOf(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -52,6 +63,7 @@ void EnigmaUserBase::Begin() {
   usersRead_ = 0;
   ahead_ = finished_ = false;
   sqlite3* connection = database_.Connection();
+  sqlite3_progress_handler(connection, StepsBetweenStopChecks, StopWhenAsked, nullptr);
   // The properties' sort spills to a temporary file past the page cache's
   // size, so that the memory stays flat however large the board; two
   // helper threads sort its runs while the scan goes on.
