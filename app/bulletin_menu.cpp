@@ -15,6 +15,7 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr std::uint8_t PeriodsKey = 'T';
 // W for the wider network: L is a bulletin's letter. Only with a league to show.
 constexpr std::uint8_t LeagueKey = 'W';
 constexpr int EntryWidth = 38;
-constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
@@ -41,8 +41,9 @@ Text255 MenuTitle(const RankList& list) {
 }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
-void SendMenuEntry(char letter, const ShownLists& shown) {
-  const RankList& list = RankingsShown(shown).Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+void SendMenuEntry(int listNumber, const ShownLists& shown) {
+  const char letter = LetterOfList(listNumber);
+  const RankList& list = RankingsShown(shown).Lists[listNumber];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -128,15 +129,17 @@ void RunBulletinMenu(UserBaseKind ranked, const ListSet* league) {
       shown = TurnLeague(*league, shown);
       continue;
     }
-    ShowBulletin(BulletinOfLetter(letter), shown);
+    ShowBulletin(ListOfLetter(static_cast<char>(letter)), shown);
   }
 }
 
 void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown, const ListSet* league) {
   ShowTitleScreen(ranked, shown);
   SendLine(OnBlack, Black, Steady, " ");
-  for (const std::string_view pair : LetterRows) {
-    for (const char letter : pair) SendMenuEntry(letter, shown);
+  // A row for each measure: its top list, then its lowest.
+  for (const MeasureDefinition& measure : Measures) {
+    SendMenuEntry(TopListOf(measure.Which), shown);
+    SendMenuEntry(LowestListOf(measure.Which), shown);
     NewLine();
   }
   if (PeriodsOffered(shown)) SendPeriodEntry(shown.Of, league != nullptr);
@@ -154,16 +157,6 @@ std::uint8_t ReadBulletinLetter(const ShownLists& shown, const ListSet* league) 
     key = CapitalKey();
   }
   return key;
-}
-
-int BulletinOfLetter(std::uint8_t letter) {
-  // Q quits, so R and S follow P.
-  if (letter <= 'P') return letter - 'A' + 1;
-  return letter - 'A';
-}
-
-char LetterOfBulletin(int listNumber) {
-  return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
 }
 
 namespace {

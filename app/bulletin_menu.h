@@ -26,12 +26,6 @@ void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown = {}, const L
 // 39 and writes nothing else.
 std::uint8_t ReadBulletinLetter(const ShownLists& shown = {}, const ListSet* league = nullptr);
 
-// The list a letter A-S other than Q shows: A-N 1-14, O P 15 16, R S 17 18.
-int BulletinOfLetter(std::uint8_t letter);
-
-// The letter that shows list 1-18.
-char LetterOfBulletin(int listNumber);
-
 // T's turn from the lists shown: all time, this month, this week and round
 // again, on the status bar too; the lists turned to, for the menu shown next.
 ShownLists TurnToNextPeriod(const ShownLists& shown);

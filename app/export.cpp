@@ -63,7 +63,8 @@ std::string FaultText(std::int16_t code) {
 // its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
   if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
-  return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " could not be read: " + FaultText(code));
+  return Fail(ExportExit::BadUserFile,
+              UserBaseCalled(userBase.Kind, userBase.Path) + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -129,7 +130,8 @@ int RankUsers(const RunSettings& settings) {
   if (!RankUserBase(userBase, settings.History)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile,
+                UserBaseCalled(userBase.Kind, userBase.Path) + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }

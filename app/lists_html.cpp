@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/bulletin_menu.h"
 #include "history/periods.h"
 #include "platform/cp437.h"
 #include "session/text_ops.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ std::string Section(const PageTab& tab, int number, const std::string& prefix) {
   const std::string html =
       "<section class=\"list\" id=\"" + prefix + "list-" + std::to_string(number) + "\" aria-labelledby=\"" + prefix +
       "title-" + std::to_string(number) + "\">\n<div class=\"head\"><h2 id=\"" + prefix + "title-" +
-      std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
+      std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfList(number))) + " " +
       Escaped(TrimLeft(list.Title).View()) + "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
   return html + Places(tab, number) + CountedBoards(tab, number) + "</section>\n";
 }

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bulletin_menu.h"
 #include "platform/cp437.h"
 #include "ranking/list_set.h"
 #include "ranking/rank_tables.h"
 #include "session/text_ops.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ Json ListJson(const ListScope& scope, bool league, int number) {
     }
   }
   Json json = {{"number", number},
-               {"letter", std::string(1, LetterOfBulletin(number))},
+               {"letter", std::string(1, LetterOfList(number))},
                {"title", Cp437ToUtf8(TrimLeft(list.Title).View())},
                {"unit", Cp437ToUtf8(list.Unit.View())},
                {"kept", list.Kept}};

@@ -148,7 +148,7 @@ class BodyReader final : public nlohmann::json_sax<Json> {
   LeagueScope& Scope() { return Body.Scopes.back(); }
   LeagueList& List() { return Scope().Lists[static_cast<std::size_t>(list_ - 1)]; }
 
-  std::string Quoted(std::string_view name) const { return "\"" + std::string(name) + "\""; }
+  std::string Quoted(std::string_view name) const { return '"' + std::string(name) + '"'; }
 
   bool Whole(std::string_view name, Kind kind) {
     if (kind == Kind::Negative) return Refuse(Quoted(name) + " is below 0");

@@ -92,8 +92,9 @@ void RankNextUser(UserSource& users, PeriodPass& periods) {
 void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
   const std::string reason = choice.Path.empty() ? std::string(NoUserFilePath) : std::strerror(error);
   LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
-  ConsoleLineOffScreen("valdrek: " +
-                       (choice.Path.empty() ? reason : UserBaseCalled(choice) + " cannot be opened: " + reason));
+  ConsoleLineOffScreen("valdrek: " + (choice.Path.empty()
+                                          ? reason
+                                          : UserBaseCalled(choice.Kind, choice.Path) + " cannot be opened: " + reason));
   LogNotice("User Base Not Read",
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
@@ -109,9 +110,9 @@ bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const Use
                 const HistorySettings& history) {
   if (!users.BeganAgain()) return false;
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  MarkListsKept(users.Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
   periods.reset();
-  periods.emplace(choice, users.Kept(), history.History);
+  periods.emplace(choice, MeasuresKeptBy(choice.Kind), history.History);
   return true;
 }
 
@@ -134,8 +135,8 @@ void RunRankingPass(const RunSettings& settings) {
     TellUserBaseNotOpened(choice, errno);
     return;
   }
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept(), history.History);
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -154,8 +155,8 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const His
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) return std::nullopt;
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept(), history.History);
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods);
   } while (BeganAgain(*users, periods, choice, history));

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr std::string_view VfsName = "valdrek-read-only";
-constexpr std::string_view HeaderMagic{"SQLite format 3\0", 16};
 constexpr std::size_t HeaderSize = 100;
 constexpr unsigned char WalVersion = 2;  // header bytes 18 and 19 in WAL mode
 constexpr int LongestText = 1 << 20;     // a user's name or property is a few bytes
@@ -146,7 +145,7 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   const int readError = errno;
   const bool database =
       static_cast<std::size_t>(count) >= HeaderSize &&
-      std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
+      std::string_view(reinterpret_cast<const char*>(header.data()), SqliteFileHeader.size()) == SqliteFileHeader;
   // Only the ENiGMA base is an SQLite database: another file is another kind's.
   const std::string hint = count >= 0 && !database ? LikelyKindHint(descriptor, UserBaseKind::Enigma, resolved) : "";
   ::close(descriptor);

@@ -42,7 +42,7 @@ SynchronetUserBase::~SynchronetUserBase() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
+std::string SynchronetUserBase::Called() const { return UserBaseCalled(UserBaseKind::Synchronet, path_); }
 
 bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   if (descriptor_ >= 0) Close();

@@ -51,8 +51,9 @@ class SynchronetUserBase final : public UserSource {
   void Close() override;  // a failed close is a fault
 
   // Records of one read and one lock: few enough that the BBS, whose writer
-  // waits while the range is locked, never waits long.
-  static constexpr std::size_t RecordsPerBlock = 64;
+  // waits while the range is locked, waits well under a millisecond; larger
+  // blocks held longer and read no faster (bench-lock-wait).
+  static constexpr std::size_t RecordsPerBlock = 256;
   // How long a block locked by the BBS is waited for before the walk gives up.
   static constexpr std::chrono::milliseconds LockWait{2000};
 

@@ -45,6 +45,17 @@ std::string_view PackageNameOf(UserBaseKind kind) { return NamesOf(kind).Package
 
 std::string_view ScreenNameOf(UserBaseKind kind) { return NamesOf(kind).Screen; }
 
+std::string UserBaseCalled(UserBaseKind kind, std::string_view path) {
+  if (kind == UserBaseKind::Telegard || kind == UserBaseKind::Telegard2) return "the user file " + std::string(path);
+  return "the " + UserBaseNamed(PackageNameOf(kind), path);
+}
+
+std::string UserBaseNamed(std::string_view name, std::string_view path) {
+  std::string named = std::string(name) + " user base";
+  if (!path.empty()) named += ' ' + std::string(path);
+  return named;
+}
+
 std::string KnownUserBaseKinds() {
   std::string known;
   for (const KindName& names : Kinds) {

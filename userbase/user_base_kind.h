@@ -34,6 +34,14 @@ std::string_view PackageNameOf(UserBaseKind kind);
 // The same as the caller's screen shows it, in code page 437: "ENiGMA½".
 std::string_view ScreenNameOf(UserBaseKind kind);
 
+// How messages name a user base: "the user file PATH" for the Telegard
+// kinds, "the WWIV user base PATH" for the others.
+std::string UserBaseCalled(UserBaseKind kind, std::string_view path);
+
+// The words for a base that messages name otherwise: "synchronet user base
+// PATH" of a setting name; no path, no blank after "base".
+std::string UserBaseNamed(std::string_view name, std::string_view path);
+
 // Every setting name, for messages: "2089, tg2, synchronet, ...".
 std::string KnownUserBaseKinds();
 

@@ -21,10 +21,3 @@ void FailUserBase(const std::string& problem, std::int16_t fault) {
 const std::string& LastUserBaseProblem() { return lastProblem; }
 
 void KeepUserBaseProblemsQuiet() { quiet = true; }
-
-std::string UserBaseCalled(const UserBaseChoice& choice) {
-  if (choice.Kind == UserBaseKind::Telegard || choice.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + choice.Path;
-  }
-  return "the " + std::string(PackageNameOf(choice.Kind)) + " user base " + choice.Path;
-}

@@ -20,6 +20,3 @@ const std::string& LastUserBaseProblem();
 
 // From now on FailUserBase writes nothing to the console.
 void KeepUserBaseProblemsQuiet();
-
-// How messages name the base: "the user file PATH", "the WWIV user base PATH".
-std::string UserBaseCalled(const UserBaseChoice& choice);

@@ -59,10 +59,7 @@ std::uint64_t UserFileReader::FileSize() const {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::string UserFileReader::Called() const {
-  if (format_->Package.empty()) return "the user file " + path_;
-  return "the " + std::string(format_->Package) + " user base " + path_;
-}
+std::string UserFileReader::Called() const { return UserBaseCalled(format_->Kind, path_); }
 
 void UserFileReader::RefuseUnlessWhole() {
   const UserFileFormat& format = *format_;

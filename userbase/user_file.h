@@ -85,8 +85,6 @@ class UserFileReader final : public UserSource {
 
   void Close() override;  // a failed close is a fault
 
-  MeasuresKept Kept() const override { return format_->Kept; }
-
   // Bytes of one read(2): as many whole records of the format as fit.
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {
     return BufferSize / format.RecordSize * format.RecordSize;

@@ -56,7 +56,4 @@ class UserSource {
   virtual bool BeganAgain() { return false; }
   // Ends the reading; a failure to let go of the file is a fault.
   virtual void Close() = 0;
-
-  // The measures this user base keeps; the rest have no values.
-  virtual MeasuresKept Kept() const { return MeasuresKept::All(); }
 };

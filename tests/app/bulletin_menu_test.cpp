@@ -122,8 +122,7 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
 
 TEST_F(BulletinMenu, LettersNameTheirLists) {
   const std::pair<char, int> cases[] = {{'A', 1}, {'E', 5}, {'N', 14}, {'O', 15}, {'P', 16}, {'R', 17}, {'S', 18}};
-  for (const auto& [letter, list] : cases)
-    EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
+  for (const auto& [letter, list] : cases) EXPECT_EQ(ListOfLetter(letter), list) << letter;
 }
 
 TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {

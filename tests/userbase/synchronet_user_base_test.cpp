@@ -65,6 +65,8 @@ std::vector<Walked> Walk(const std::string& path, const std::function<void(std::
   return walked;
 }
 
+constexpr int Block = static_cast<int>(SynchronetUserBase::RecordsPerBlock);
+
 // Sysop first, then users named USER 2, USER 3, ... with their number as posts.
 std::string TabBase(int users) {
   std::string bytes = TabUser(1, "THE SYSOP", {{37, "99999"}});
@@ -167,9 +169,9 @@ TEST_F(SynchronetWalk, HandsOutTheSysopFirstWhenOffered) {
   }
 }
 
-// Blocks of 64 records: the walk across their edges, and NextIsLast.
+// The walk across the blocks' edges, and NextIsLast.
 TEST_F(SynchronetWalk, WalksAcrossBlocksAndTellsTheLastUser) {
-  for (const int users : {63, 64, 65, 127, 128, 200}) {
+  for (const int users : {Block - 1, Block, Block + 1, 2 * Block - 1, 2 * Block, 3 * Block + 8}) {
     for (const bool tab : {true, false}) {
       const char* name = tab ? "user.tab" : "user.dat";
       const TempDir dir;
@@ -367,16 +369,17 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
     return TabUser(number, alias, {{37, std::to_string(posts)}});
   };
   enum class Outcome { Before, After };
+  constexpr int Users = 5 * Block;
   struct Case {
     const char* What;
     int Users;
     std::function<void(const std::string& path)> Change;
     Outcome Expected;
   } cases[] = {
-      {"grown ahead of the walk", 300,
+      {"grown ahead of the walk", Users,
        [&](const std::string& path) {
          std::FILE* file = std::fopen(path.c_str(), "ab");
-         for (int number = 302; number < 320; ++number) {
+         for (int number = Users + 2; number < Users + 20; ++number) {
            const std::string more = record(number, "NEWCOMER", 1);
            std::fwrite(more.data(), 1, more.size(), file);
          }
@@ -391,17 +394,17 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          std::fclose(file);
        },
        Outcome::Before},
-      {"cut to a whole record ahead of the walk", 300,
-       [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 200 * Record), 0); }, Outcome::After},
-      {"a record rewritten ahead of the walk", 300,
+      {"cut to a whole record ahead of the walk", Users,
+       [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 3 * Block * Record), 0); }, Outcome::After},
+      {"a record rewritten ahead of the walk", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
-         const std::string rewritten = record(150, "REWRITTEN AHEAD", 4242);
-         ASSERT_EQ(pwrite(file, rewritten.data(), Record, 149 * Record), 1000);
+         const std::string rewritten = record(2 * Block + 22, "REWRITTEN AHEAD", 4242);
+         ASSERT_EQ(pwrite(file, rewritten.data(), Record, (2 * Block + 21) * Record), 1000);
          close(file);
        },
        Outcome::After},
-      {"a record rewritten behind the walk", 300,
+      {"a record rewritten behind the walk", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
          const std::string rewritten = record(5, "REWRITTEN BEHIND", 4242);
@@ -409,7 +412,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          close(file);
        },
        Outcome::Before},
-      {"a record rewritten in the block the walk holds", 300,
+      {"a record rewritten in the block the walk holds", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
          const std::string rewritten = record(40, "REWRITTEN IN HAND", 4242);
@@ -417,7 +420,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          close(file);
        },
        Outcome::Before},
-      {"replaced by rename", 300,
+      {"replaced by rename", Users,
        [&](const std::string& path) {
          const std::string replacement = path + ".new";
          std::FILE* file = std::fopen(replacement.c_str(), "wb");
@@ -429,7 +432,7 @@ TEST(SynchronetChangingFile, EndsWithTheListsOfTheFileBeforeOrAfterTheChange) {
          ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
        },
        Outcome::Before},
-      {"removed", 300, [&](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, Outcome::Before},
+      {"removed", Users, [&](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, Outcome::Before},
   };
   for (Case& c : cases) {
     TempDir dir;
@@ -456,20 +459,20 @@ TEST(SynchronetChangingFile, EndsWithAnErrorWhereTheListsWouldMixTheFiles) {
     const char* What;
     long Size;      // the file cut to this once 10 users are read
     long LastUser;  // the last user the walk hands out
-    const char* Line;
-  } cases[] = {
-      {"cut inside a record ahead of the walk", 200 * Record + 500, 199,
-       "is cut short: record 201 holds 500 of its 1000 bytes"},
-      {"cut to a whole record behind the walk", 5 * Record, 64,
-       "was cut to 5000 bytes while it was read, below the 65 records already read"},
-      {"cut inside a record behind the walk", 5 * Record + 300, 64,
-       "was cut to 5300 bytes while it was read, below the 65 records already read"},
-      {"cut inside the block the walk holds", 30 * Record, 64,
-       "was cut to 30000 bytes while it was read, below the 65 records already read"},
+    std::string Line;
+  };
+  const std::string firstBlockRead =
+      " bytes while it was read, below the " + std::to_string(Block + 1) + " records already read";
+  const Case cases[] = {
+      {"cut inside a record ahead of the walk", 3 * Block * Record + 500, 3 * Block - 1,
+       "is cut short: record " + std::to_string(3 * Block + 1) + " holds 500 of its 1000 bytes"},
+      {"cut to a whole record behind the walk", 5 * Record, Block, "was cut to 5000" + firstBlockRead},
+      {"cut inside a record behind the walk", 5 * Record + 300, Block, "was cut to 5300" + firstBlockRead},
+      {"cut inside the block the walk holds", 30 * Record, Block, "was cut to 30000" + firstBlockRead},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("user.tab", TabBase(300));
+    dir.Write("user.tab", TabBase(5 * Block));
     const ProcessResult result = RunProbe({"walk", dir.File("user.tab"), "10", std::to_string(c.Size)}, dir.Path(),
                                           {{"VALDREK_USERFILE", "synchronet"}});
     EXPECT_EQ(result.ExitCode, 100) << c.What << "\n" << result.Out << result.Err;
@@ -554,13 +557,13 @@ TEST(SynchronetFault, AUserDatWithTheUserTabOfAnUpgradeBesideItIsRefused) {
 // Past the bound the walk gives up: access denied, naming the record.
 TEST(SynchronetFault, ARecordLockedPastTheWaitEndsWithAccessDenied) {
   TempDir dir;
-  dir.Write("user.tab", TabBase(100));
+  dir.Write("user.tab", TabBase(2 * Block));
   const int writer = open(dir.File("user.tab").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 69 * 1000;  // user 70, in the second block
+  lock.l_start = (Block + 5) * 1000;  // in the second block
   lock.l_len = 1000;
   ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
   const auto start = std::chrono::steady_clock::now();
@@ -569,8 +572,9 @@ TEST(SynchronetFault, ARecordLockedPastTheWaitEndsWithAccessDenied) {
   const auto waited = std::chrono::steady_clock::now() - start;
   close(writer);
   EXPECT_EQ(result.ExitCode, 5) << result.Out;
-  EXPECT_NE(result.Out.find("\n64 USER 65\nvaldrek: the Synchronet user base " + dir.File("user.tab") +
-                            ": record 70 stayed locked by the BBS for 2 seconds\n"),
+  EXPECT_NE(result.Out.find('\n' + std::to_string(Block) + " USER " + std::to_string(Block + 1) +
+                            "\nvaldrek: the Synchronet user base " + dir.File("user.tab") + ": record " +
+                            std::to_string(Block + 6) + " stayed locked by the BBS for 2 seconds\n"),
             std::string::npos)
       << result.Out;
   EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 5\r\n"), std::string::npos);
