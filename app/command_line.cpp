@@ -211,7 +211,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
 }
 
 RunSettings RunSettingsOf(const CommandLine& line) {
-  return {SettledUserBase(line.UserBase, line.Node), HistorySettingsOf(line.History, line.Node), line.Node};
+  return {SettledUserBase(line.UserBase, line.Node), HistorySettingsOf(line.History, line.Node), line.Node,
+          LeagueSettingsOf(line)};
 }
 
 DropFileOfCall DropFileOf(const CommandLine& line) {

@@ -11,8 +11,8 @@
 
 #include "door/dropfile.h"
 #include "history/history_settings.h"
-#include "league/league_settings.h"
 #include "platform/node_settings.h"
+#include "ranking/league_settings.h"
 #include "ranking/run_settings.h"
 #include "userbase/user_base_kind.h"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "league/league_settings.h"
 #include "platform/node_settings.h"
+#include "ranking/league_settings.h"
 #include "ranking/list_set.h"
 
 // valdrek --league-key: the pair made (or the one there kept) and its public

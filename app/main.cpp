@@ -33,20 +33,21 @@ int main(int argc, char** argv) {
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
     case CommandLine::Action::Export: {
-      const std::optional<std::string> packet = LeagueSettingsOf(line).Packet;
-      if (!packet) return RunExport(line.ExportDirectory, RunSettingsOf(line));
-      return RunExport(line.ExportDirectory, RunSettingsOf(line),
+      const RunSettings settings = RunSettingsOf(line);
+      const std::optional<std::string>& packet = settings.League.Packet;
+      if (!packet) return RunExport(line.ExportDirectory, settings);
+      return RunExport(line.ExportDirectory, settings,
                        [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
     }
     case CommandLine::Action::Snapshot: return RunSnapshot(RunSettingsOf(line));
     case CommandLine::Action::LeagueKey: return RunLeagueKey();
     case CommandLine::Action::LeaguePacket: {
-      const std::string packet = *LeagueSettingsOf(line).Packet;
-      return RunRanked(RunSettingsOf(line), [&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
+      const RunSettings settings = RunSettingsOf(line);
+      const std::string& packet = *settings.League.Packet;
+      return RunRanked(settings, [&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
     }
     case CommandLine::Action::LeagueMerge:
       return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
-    case CommandLine::Action::RunDoor:
-      RunDoor(RunSettingsOf(line), LeagueSettingsOf(line), DropFileOf(line), line.Line);
+    case CommandLine::Action::RunDoor: RunDoor(RunSettingsOf(line), DropFileOf(line), line.Line);
   }
 }

@@ -28,8 +28,7 @@ constexpr std::size_t NoticeBytes = 255;
 
 }  // namespace
 
-void RunDoor(const RunSettings& settings, const LeagueSettings& leagueSettings, const DropFileOfCall& dropFile,
-             const std::optional<std::string>& line) {
+void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const std::optional<std::string>& line) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit(dropFile, line);
@@ -56,9 +55,9 @@ void RunDoor(const RunSettings& settings, const LeagueSettings& leagueSettings, 
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   // A league that cannot be shown is not offered; the call goes on without it.
   std::string problem;
-  const std::optional<ListSet> league = LoadLeague(leagueSettings, problem);
+  const std::optional<ListSet> league = LoadLeague(settings.League, problem);
   if (!problem.empty()) {
-    LogNotice("League Not Shown", {Printable(*leagueSettings.File + ": " + problem, NoticeBytes)});
+    LogNotice("League Not Shown", {Printable(*settings.League.File + ": " + problem, NoticeBytes)});
   }
   RunBulletinMenu(settings.UserBase.Kind, league ? &*league : nullptr);
 }

@@ -10,10 +10,9 @@
 #include <string>
 
 #include "door/dropfile.h"
-#include "league/league_settings.h"
 #include "ranking/run_settings.h"
 
 // The call on this drop file, on the line --line names (none: the usual
 // sources of FOSSIL_COMn).
-[[noreturn]] void RunDoor(const RunSettings& settings, const LeagueSettings& league, const DropFileOfCall& dropFile,
+[[noreturn]] void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile,
                           const std::optional<std::string>& line);

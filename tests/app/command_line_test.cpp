@@ -176,7 +176,7 @@ TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironmentThenTheNode)
       "league-file = /node/league.json\nleague-hub-key = NODEKEY\nleague-packet = /node/board.pkt\n", "valdrek.ini");
   const CommandLine line = Parse({"--league-hub-key", "OPTIONKEY"}, node);
   EXPECT_EQ(line.Chosen, Action::RunDoor);
-  const LeagueSettings settings = LeagueSettingsOf(line);
+  const LeagueSettings settings = RunSettingsOf(line).League;
   EXPECT_EQ(settings.File, "/env/league.json");
   EXPECT_EQ(settings.HubKey, "OPTIONKEY");
   EXPECT_EQ(settings.Packet, "/node/board.pkt");

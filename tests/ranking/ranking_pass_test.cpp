@@ -152,7 +152,7 @@ TEST_F(ThrottledRankingPass, ALineThatNeverEmptiesGetsOnlyTheFirstAndTheLastNumb
 
 TEST_F(RankingPass, BoardsOfMoreThan32767UsersCountOnWithoutWrapping) {
   Generate(32770, Telegard2UserFile);
-  RunRankingPass({.UserBase = {UserBaseKind::Telegard2, std::nullopt}, .History = {}, .Node = {}});
+  RunRankingPass({.UserBase = {UserBaseKind::Telegard2, std::nullopt}, .History = {}, .Node = {}, .League = {}});
   EXPECT_EQ(TrimmedScreenRow(10), "     User Number [32770");
 }
 

@@ -149,7 +149,7 @@ TEST_F(ConfigFile, TheNodeSettingGivesTheNameAndStandsInForAMissingFile) {
     if (c.Config != nullptr) dir_.Write("Valdrek.cfg", c.Config);
     const NodeSettings node = ParseNodeSettings(c.Settings, "valdrek.ini").Settings;
     Config = {};
-    EXPECT_EQ(LoadStatsConfig({SettledUserBase(std::nullopt, node), {}, node}), c.Loaded) << c.What;
+    EXPECT_EQ(LoadStatsConfig({SettledUserBase(std::nullopt, node), {}, node, {}}), c.Loaded) << c.What;
     EXPECT_EQ(Config.BbsName.View(), c.BbsName) << c.What;
     EXPECT_EQ(Config.UserFilePath, c.Path) << c.What;
   }

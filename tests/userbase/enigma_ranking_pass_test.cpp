@@ -78,7 +78,7 @@ TEST_F(EnigmaRankingPass, BeginsAgainWhenTheBaseChangedUnseen) {
     bbs.Execute("UPDATE user_property SET prop_value = '7000' WHERE user_id = 2 AND prop_name = 'post_count'");
   });
   UseClock(clock);
-  RunRankingPass({.UserBase = {UserBaseKind::Enigma, std::nullopt}, .History = {}, .Node = {}});
+  RunRankingPass({.UserBase = {UserBaseKind::Enigma, std::nullopt}, .History = {}, .Node = {}, .League = {}});
   UseClock(clock_);
   ASSERT_TRUE(clock.Changed()) << "the change came inside the walk";
   EXPECT_EQ(TrimmedScreenRow(10), "     User Number [201]");

@@ -1,4 +1,4 @@
-#include "league/league_settings.h"
+#include "ranking/league_settings.h"
 
 #include <array>
 #include <cstdlib>
