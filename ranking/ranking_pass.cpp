@@ -75,12 +75,16 @@ class UserCounter {
 // The next user to the eighteen lists and those of the periods, unless the
 // BBS counts them as gone or the exclusion list names them. A stop signal
 // ends the walk at once, however long the user base.
-void RankNextUser(UserSource& users, PeriodPass& periods) {
+void RankNextUser(UserSource& users, PeriodPass& periods, StandingPass* standing) {
   ActOnStopSignal();
   const UserEntry& user = users.Next();
-  if (!user.Ranked || IsExcluded(user.Record)) return;
-  OfferUser(user.Record);
-  periods.Offer(user);
+  const bool offered = user.Ranked && !IsExcluded(user.Record);
+  const PeriodCounters* increases = nullptr;
+  if (offered) {
+    OfferUser(user.Record);
+    increases = periods.Offer(user);
+  }
+  if (standing) standing->See(user, offered, increases);
 }
 
 std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
@@ -90,18 +94,19 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 
 // A source that begins again makes the lists, and the periods' pass with its
 // snapshot, begin again with it.
-bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind) {
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind, StandingPass* standing) {
   if (!users.BeganAgain()) return false;
   InitRankTables();
   MarkListsKept(users.Kept());
   periods.reset();
   periods.emplace(kind, users.Kept());
+  if (standing) standing->Start(users.Kept());
   return true;
 }
 
 }  // namespace
 
-void RunRankingPass() {
+void RunRankingPass(StandingPass* standing) {
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
   SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
@@ -118,29 +123,31 @@ void RunRankingPass() {
   }
   MarkListsKept(users->Kept());
   std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
+  if (standing) standing->Start(users->Kept());
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
       // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
       // The last record is numbered before it is read, so that a cut one shows its number.
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
-      RankNextUser(*users, *periods);
+      RankNextUser(*users, *periods, standing);
     }
-  } while (BeganAgain(*users, periods, choice.Kind));
+  } while (BeganAgain(*users, periods, choice.Kind, standing));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
   periods->Finish();
 }
 
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, StandingPass* standing) {
   InitRankTables();
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
   std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
+  if (standing) standing->Start(users->Kept());
   do {
-    while (!users->AtEnd()) RankNextUser(*users, *periods);
-  } while (BeganAgain(*users, periods, choice.Kind));
+    while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
+  } while (BeganAgain(*users, periods, choice.Kind, standing));
   const std::int32_t walked = users->UsersRead();
   users->Close();
   periods->Finish();

@@ -1,0 +1,123 @@
+#pragma once
+
+// The caller's own place in every list, all time's and each period's, counted
+// in the one ranking pass: a rank is one more than the users ahead, ahead by
+// the very comparison the lists insert with, ties broken as they break them.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/period_counts.h"
+#include "history/periods.h"
+#include "platform/one_based.h"
+#include "ranking/rank_tables.h"
+#include "userbase/user_record.h"
+#include "userbase/user_source.h"
+
+// Who the drop file says is calling.
+struct CallerIdentity {
+  std::int32_t Number = 0;  // the BBS's user number; 0 when the drop file gives none
+  std::string Name;         // the alias, or the one name a DORINFOn.DEF gives
+  std::string RealName;     // a second name a number may be checked against
+  bool NamedAsSysop = false;
+};
+
+// Why a caller has no standing; each has its one line.
+enum class Unranked : std::uint8_t {
+  NoCaller,
+  Sysop,
+  Excluded,
+  Inactive,
+  Guest,
+  NoSuchUser,
+  NameDiffers,
+  TwoUsers,
+  NoUserBase,
+};
+std::string_view UnrankedText(Unranked reason);
+
+// The caller in one list.
+struct ListPlace {
+  bool Listed = false;      // the list takes the caller's value
+  std::int64_t Ahead = 0;   // users of the list ahead of the caller
+  std::int64_t Of = 0;      // users the list takes
+  std::optional<std::int64_t> Above;  // the value of the user just above
+  std::int64_t ToPass = 0;  // how far the caller's value must move to pass them
+  std::int64_t Rank() const { return Ahead + 1; }
+};
+
+// All time's lists or a period's.
+struct TableStanding {
+  // The caller is in these lists: always for all time, for a period only
+  // with something counted in it, as the periods' lists rank.
+  bool Counted = false;
+  // By measure; none where there is no value (posts per call with no calls).
+  std::array<std::optional<std::int64_t>, MeasureCount> Values{};
+  OneBased<ListPlace, RankListCount> Places;
+};
+
+struct Standing {
+  std::optional<Unranked> Reason;  // set when the caller has no standing
+  PString<36> Name;                // as the lists name the caller
+  std::int32_t UserNumber = 0;
+  MeasuresKept Kept = MeasuresKept::All();
+  TableStanding AllTime;
+  std::array<TableStanding, PeriodCount> Periods{};
+  bool PeriodsCounted = false;  // the periods' lists were ranked in the pass
+};
+
+// The nine measures' values of one user's counters (history/period_counts.h
+// order), as the lists are offered them.
+std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters);
+
+// The pass's part: shown every user the source hands out, in the order the
+// lists are offered them. Until the caller is met, the counters of the users
+// before are kept, since only the caller's values tell which of them are
+// ahead; from then on each user is counted as it comes and nothing is kept.
+class StandingPass {
+ public:
+  StandingPass(CallerIdentity caller, bool sysopRanked);
+
+  // At the start of a walk, and again when the source begins again.
+  void Start(const MeasuresKept& kept);
+  // `offered`: the user went to the lists (ranked, not excluded);
+  // `increases`: the periods' increases when the history follows them.
+  void See(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  // A pass that never started read no user base.
+  Standing Finish(bool periodsRanked);
+
+ private:
+  static Standing NoUserBase();
+  struct Table {
+    bool Counted = false;
+    std::array<std::optional<std::int64_t>, MeasureCount> Values{};
+    OneBased<ListPlace, RankListCount> Places;
+    OneBased<std::int64_t, RankListCount> AbovePosition;
+  };
+
+  bool Matches(const UserRecord& record) const;
+  void Meet(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  void CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
+  void Count(Table& table, const Counters& counters, std::int64_t position);
+
+  CallerIdentity caller_;
+  MeasuresKept kept_ = MeasuresKept::All();
+  std::optional<Unranked> before_;  // known from the drop file alone
+  std::optional<Unranked> reason_;
+  bool met_ = false;
+  bool following_ = false;
+  std::int64_t position_ = 0;
+  std::int64_t callerPosition_ = 0;
+  bool sawInactive_ = false;
+  bool started_ = false;
+  PString<36> name_;
+  std::int32_t number_ = 0;
+  Table allTime_;
+  std::array<Table, PeriodCount> periods_{};
+  std::vector<Counters> earlier_;
+  std::vector<PeriodCounters> earlierPeriods_;
+};
