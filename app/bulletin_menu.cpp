@@ -5,6 +5,7 @@
 
 #include "app/bulletins.h"
 #include "app/program_driver.h"
+#include "app/standing_screen.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
 #include "ranking/period_lists.h"
@@ -21,6 +22,7 @@ constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 // T for time: only with a history, which gives lists over periods.
 constexpr std::uint8_t PeriodsKey = 'T';
+constexpr std::uint8_t StandingKey = 'Y';
 constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
@@ -56,15 +58,21 @@ std::optional<Period> NextShownPeriod() {
   return std::nullopt;
 }
 
-// Row 18, in the style of the entries above it: the lists the key turns to.
-void SendPeriodEntry() {
-  const std::optional<Period> next = NextShownPeriod();
+// An entry of row 18, in the style of the entries above it.
+void SendKeyEntry(char key, const Text255& title) {
   Send(Cyan, "     (");
-  Send(LightCyan, "T");
+  Send(LightCyan, std::string_view(&key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  // A blank first, as every list's title has.
-  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
+  Send(LightCyan, title);
+}
+
+// The lists the key turns to; a blank first, as every list's title has.
+void SendPeriodEntry() {
+  const std::optional<Period> next = NextShownPeriod();
+  SendKeyEntry('T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
+  const int blanks = TitleWidth - static_cast<int>(next ? PeriodHeading(*next).size() + 9 : 15);
+  if (blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
 }
 
 void SendPrompt() {
@@ -94,13 +102,17 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu() {
+void RunBulletinMenu(const Standing& standing) {
   for (;;) {
     ShowBulletinMenu();
     const std::uint8_t letter = ReadBulletinLetter();
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
       TurnToNextPeriod();
+      continue;
+    }
+    if (letter == StandingKey) {
+      ShowStanding(standing);
       continue;
     }
     ShowBulletin(BulletinOfLetter(letter));
@@ -115,6 +127,7 @@ void ShowBulletinMenu() {
     NewLine();
   }
   if (PeriodListsRanked()) SendPeriodEntry();
+  SendKeyEntry('Y', " Your Standing");
   NewLine();
   SendPrompt();
   SendArrows();
@@ -122,7 +135,7 @@ void ShowBulletinMenu() {
 
 std::uint8_t ReadBulletinLetter() {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodListsRanked())) {
+  while ((key < 'A' || key > 'S') && key != StandingKey && (key != PeriodsKey || !PeriodListsRanked())) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }

@@ -2,20 +2,24 @@
 
 // The door's one interactive screen: the eighteen lists as bulletins, two to
 // a row under the letters A-S, until the caller quits with Q. With a history,
-// T turns the lists to this month's, this week's and back to all time's.
+// T turns the lists to this month's, this week's and back to all time's;
+// Y shows the caller's own place in them.
 
 #include <cstdint>
 
+#include "ranking/standing.h"
+
 // Menu screen, key, bulletin, over and over; Q ends the program with exit
-// code 0, and the key wait may end it too. Never returns.
-[[noreturn]] void RunBulletinMenu();
+// code 0, and the key wait may end it too; Y shows the caller's standing.
+// Never returns.
+[[noreturn]] void RunBulletinMenu(const Standing& standing);
 
 // The title box, the letter rows 9-17, the prompt in row 19 and the arrow in
 // row 20; in ANSI sessions the cursor then waits at row 20, column 39. With
-// lists over periods, row 18 holds the entry of T.
+// lists over periods, row 18 holds the entry of T, and beside it Y's.
 void ShowBulletinMenu();
 
-// The next key that names a bulletin or Q (or T, with lists over periods),
+// The next key that names a bulletin, Q or Y (or T, with lists over periods),
 // a-z taken as capitals. Every other key moves the cursor to row 19, column
 // 39 and writes nothing else.
 std::uint8_t ReadBulletinLetter();

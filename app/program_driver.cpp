@@ -5,10 +5,12 @@
 
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
+#include "app/standing_screen.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -60,7 +62,9 @@ void RunDoor() {
   // be kept stops the call: it goes on with the all-time lists.
   if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
   InitRankTables();
-  RunRankingPass();
+  // The drop file tells who calls before the pass, which counts their places as it goes.
+  StandingPass standing(CallerOfSession(), SysopRanked());
+  RunRankingPass(&standing);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
-  RunBulletinMenu();
+  RunBulletinMenu(standing.Finish(PeriodListsRanked()));
 }
