@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::array<std::string_view, MeasureCount> MeasureLabels{
-    "Messages posted", "Posts per call", "Calls",    "Minutes online",    "Uploads",
+    "Messages posted", "Posts per call", "Calls",       "Minutes online", "Uploads",
     "Downloads",       "Private mail",   "KB uploaded", "KB downloaded",
 };
 
@@ -44,7 +44,8 @@ std::vector<StandingRow> StandingRows(const TableStanding& table, const Measures
     const ListPlace& place = table.Places[row.ListNumber];
     const std::optional<std::int64_t>& value = table.Values[static_cast<std::size_t>(measure)];
     row.Value = value ? GroupedNumber(*value) : "no calls";
-    row.Place = place.Listed ? "#" + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
+    row.Place =
+        place.Listed ? "#" + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
     row.Next = value ? NextText(place, lowest) : "";
     row.InTheTen = place.Listed && place.Rank() <= RankedEntries;
     rows.push_back(row);

@@ -13,11 +13,11 @@ std::string GroupedNumber(std::int64_t number);
 
 struct StandingRow {
   int ListNumber = 0;
-  std::string Measure;  // "Messages posted"
-  std::string NotKept;  // the list's "This BBS keeps no count of ..." where it has no values
-  std::string Value;    // the caller's: "123", or "no calls" for posts per call
-  std::string Place;    // "#57 of 1,204", or "not in this list"
-  std::string Next;     // "130, 8 more"; "first place"; empty when none is above
+  std::string Measure;    // "Messages posted"
+  std::string NotKept;    // the list's "This BBS keeps no count of ..." where it has no values
+  std::string Value;      // the caller's: "123", or "no calls" for posts per call
+  std::string Place;      // "#57 of 1,204", or "not in this list"
+  std::string Next;       // "130, 8 more"; "first place"; empty when none is above
   bool InTheTen = false;  // in the list's ten shown
 };
 

@@ -78,8 +78,10 @@ std::string_view UnrankedText(Unranked reason) { return ReasonTexts[static_cast<
 
 std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters) {
   // history/period_counts.h: messages, private mail, uploads, downloads, KB up, KB down, minutes, calls.
-  return {counters[0], PostCallRatio(counters[0], counters[7]), counters[7], counters[6], counters[2],
-          counters[3], counters[1],  counters[4],
+  return {counters[0], PostCallRatio(counters[0], counters[7]),
+          counters[7], counters[6],
+          counters[2], counters[3],
+          counters[1], counters[4],
           counters[5]};
 }
 
@@ -222,7 +224,8 @@ Standing StandingPass::Finish(bool periodsRanked) {
     for (int list = 1; list <= RankListCount; ++list) {
       ListPlace& place = out.Places[list];
       const std::optional<std::int64_t>& mine = table.Values[static_cast<std::size_t>(MeasureOfList(list))];
-      if (place.Above && mine) place.ToPass = ToPass(list, *place.Above, table.AbovePosition[list], *mine, callerPosition_);
+      if (place.Above && mine)
+        place.ToPass = ToPass(list, *place.Above, table.AbovePosition[list], *mine, callerPosition_);
     }
   };
   finish(allTime_, standing.AllTime);

@@ -42,11 +42,11 @@ std::string_view UnrankedText(Unranked reason);
 
 // The caller in one list.
 struct ListPlace {
-  bool Listed = false;      // the list takes the caller's value
-  std::int64_t Ahead = 0;   // users of the list ahead of the caller
-  std::int64_t Of = 0;      // users the list takes
+  bool Listed = false;                // the list takes the caller's value
+  std::int64_t Ahead = 0;             // users of the list ahead of the caller
+  std::int64_t Of = 0;                // users the list takes
   std::optional<std::int64_t> Above;  // the value of the user just above
-  std::int64_t ToPass = 0;  // how far the caller's value must move to pass them
+  std::int64_t ToPass = 0;            // how far the caller's value must move to pass them
   std::int64_t Rank() const { return Ahead + 1; }
 };
 

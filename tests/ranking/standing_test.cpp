@@ -165,7 +165,7 @@ TEST(Standing, EachPeriodRanksTheIncreasesOfThoseWithSomethingCountedInIt) {
   Check(standing.AllTime, {1, 3, 4, 100, 91});
   Check(standing.Periods[IndexOf(Period::Month)], {1, 2, 3, 9, 7});
   Check(standing.Periods[IndexOf(Period::Month)], {2, 2, 3, 1, 2});  // B's 1 reached, the caller came first
-  Check(standing.Periods[IndexOf(Period::Week)], {1, 2, 2, 5, 3});  // A counted nothing this week
+  Check(standing.Periods[IndexOf(Period::Week)], {1, 2, 2, 5, 3});   // A counted nothing this week
   Check(standing.Periods[IndexOf(Period::Week)], {2, 1, 2, std::nullopt, 0});
   EXPECT_FALSE(standing.Periods[IndexOf(Period::Last7Days)].Counted) << "nothing of the caller's counted";
 }
