@@ -2,8 +2,11 @@
 
 #include <getopt.h>
 
+#include <cstdint>
+
 #include "line/call_line.h"
 #include "line/channel_setting.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ constexpr int HistoryOption = 259;       // long only
 constexpr int ExcludeOption = 260;       // long only
 constexpr int RankSysopOption = 261;     // long only
 constexpr int SnapshotOption = 262;      // long only
+constexpr int StandingOption = 263;      // long only
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
@@ -26,10 +30,11 @@ constexpr option LongOptions[] = {
     {"exclude", required_argument, nullptr, ExcludeOption},
     {"rank-sysop", no_argument, nullptr, RankSysopOption},
     {"snapshot", no_argument, nullptr, SnapshotOption},
+    {"standing", required_argument, nullptr, StandingOption},
     {nullptr, 0, nullptr, 0},
 };
 
-bool IsLongOnly(int option) { return option >= LineOption && option <= SnapshotOption; }
+bool IsLongOnly(int option) { return option >= LineOption && option <= StandingOption; }
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -61,12 +66,28 @@ std::optional<std::string> TakeDropFile(CommandLine& line, const std::string& pa
   return std::nullopt;
 }
 
+// #57 names user 57; anything else a name, as a drop file would give it.
+std::optional<CallerIdentity> StandingOf(std::string_view given) {
+  CallerIdentity caller;
+  if (given.size() > 1 && given.front() == '#' && given.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+    const std::optional<Decimal> number = ParseDecimal(given.substr(1));
+    if (!number || number->Magnitude == 0 || number->Magnitude > INT32_MAX) return std::nullopt;
+    caller.Number = static_cast<std::int32_t>(number->Magnitude);
+    caller.NumberChecked = false;
+    return caller;
+  }
+  if (given.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  caller.Name = given;
+  return caller;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   bool exporting = false;
   bool snapshotting = false;
+  bool standing = false;
   // 0, not 1: glibc then starts afresh, its permutation state too.
   optind = 0;
   opterr = 0;
@@ -87,6 +108,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         std::string error;
         line.UserBase = ParseUserBaseOption(optarg, error);
         if (!line.UserBase) return UsageError("--userbase: " + error);
+        break;
+      }
+      case StandingOption: {
+        const std::optional<CallerIdentity> caller = StandingOf(optarg);
+        if (!caller) return UsageError("--standing: '" + std::string(optarg) + "' is no name and no #NUMBER");
+        line.StandingOf = *caller;
+        if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Standing;
+        standing = true;
         break;
       }
       case ExportOption:
@@ -120,6 +149,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.Chosen == CommandLine::Action::Snapshot && (line.DropFile || line.Line)) {
     return UsageError("--snapshot runs with no caller: it takes no drop file and no --line");
   }
+  if (line.Chosen == CommandLine::Action::Standing && (line.DropFile || line.Line)) {
+    return UsageError("--standing runs with no caller: it takes no drop file and no --line");
+  }
+  if (standing && (exporting || snapshotting) && line.Chosen != CommandLine::Action::ShowHelp &&
+      line.Chosen != CommandLine::Action::ShowVersion) {
+    return UsageError("--standing is a run of its own, apart from --export and --snapshot");
+  }
   if (exporting && snapshotting && line.Chosen != CommandLine::Action::ShowHelp &&
       line.Chosen != CommandLine::Action::ShowVersion) {
     return UsageError("--export and --snapshot are runs of their own (--export takes the day's snapshot too)");
@@ -132,7 +168,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   const UserBaseSetting setting = UserBaseSettingFromEnvironment();
   if (!line.UserBase && !setting.Error.empty() &&
       (line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export ||
-       line.Chosen == CommandLine::Action::Snapshot)) {
+       line.Chosen == CommandLine::Action::Snapshot || line.Chosen == CommandLine::Action::Standing)) {
     return UsageError(setting.Error);
   }
   return line;
@@ -186,6 +222,10 @@ std::string HelpText() {
          "                       30 days; it comes before VALDREK_HISTORY\n"
          "      --snapshot       with no caller and no drop file: take the day's\n"
          "                       snapshot into the history, for a nightly event\n"
+         "      --standing NAME  with no caller and no drop file: rank the user base\n"
+         "                       once and print the place of the user NAME (or\n"
+         "                       #NUMBER, by user number) in every list, as the\n"
+         "                       caller's key Y shows it\n"
          "      --exclude FILE   rank no user named in FILE, one name a line; it\n"
          "                       comes before VALDREK_EXCLUDE\n"
          "      --rank-sysop     rank the sysop (user 1) too, as VALDREK_RANK_SYSOP=ON\n"

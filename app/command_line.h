@@ -9,10 +9,11 @@
 
 #include "door/dropfile.h"
 #include "history/history_settings.h"
+#include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
-  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export, Snapshot };
+  enum class Action { RunDoor, ShowHelp, ShowVersion, UsageError, Export, Snapshot, Standing };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
 
@@ -24,6 +25,7 @@ struct CommandLine {
   HistoryOptions History;                  // --history, --exclude, --rank-sysop
 
   std::string ExportDirectory;  // for --export
+  CallerIdentity StandingOf;    // for --standing: a name, or #NUMBER
 };
 
 // getopt-style: short options may be grouped, options and the drop file may

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
       return UsageErrorCode;
     case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory);
     case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot();
+    case CommandLine::Action::Standing: UseSettingsOfCommandLine(line); return RunStanding(line.StandingOf);
     case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
   }
 }

@@ -12,9 +12,32 @@ constexpr std::array<std::string_view, MeasureCount> MeasureLabels{
     "Downloads",       "Private mail",   "KB uploaded", "KB downloaded",
 };
 
-std::string NextText(const ListPlace& place, bool lowest) {
+std::string NextText(const ListPlace& place, std::int64_t value, bool lowest) {
   if (!place.Above) return place.Listed ? "first place" : "";
+  // No count goes below zero: a tie at 0 in a lowest list cannot be passed.
+  if (lowest && value - place.ToPass < 0) return GroupedNumber(*place.Above) + ", out of reach";
   return GroupedNumber(*place.Above) + ", " + GroupedNumber(place.ToPass) + (lowest ? " fewer" : " more");
+}
+
+std::string ReportLine(const StandingRow& row) {
+  const RankList& list = Rankings.Lists[row.ListNumber];
+  std::string line = std::string(list.Title.View().substr(1)) + ": ";
+  if (!row.NotKept.empty()) return line + row.NotKept + "\n";
+  line += row.Place + ", " + row.Value;
+  if (row.Value != "no calls") line += list.Unit.Str();
+  if (row.InTheTen) line += row.ListNumber % 2 == 1 ? ", in the top ten" : ", in the lowest ten";
+  if (!row.Next.empty()) line += "; next place up " + row.Next;
+  return line + "\n";
+}
+
+std::string ReportOfTable(const Standing& standing, const TableStanding& table, std::string_view heading,
+                          std::optional<Period> period) {
+  std::string report = std::string(heading) + "\n";
+  if (!table.Counted) return report + "  " + NothingCountedText(*period) + "\n";
+  for (const bool lowest : {false, true}) {
+    for (const StandingRow& row : StandingRows(table, standing.Kept, lowest)) report += "  " + ReportLine(row);
+  }
+  return report;
 }
 
 }  // namespace
@@ -46,7 +69,7 @@ std::vector<StandingRow> StandingRows(const TableStanding& table, const Measures
     row.Value = value ? GroupedNumber(*value) : "no calls";
     row.Place =
         place.Listed ? "#" + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
-    row.Next = value ? NextText(place, lowest) : "";
+    row.Next = value ? NextText(place, *value, lowest) : "";
     row.InTheTen = place.Listed && place.Rank() <= RankedEntries;
     rows.push_back(row);
   }
@@ -61,4 +84,14 @@ const TableStanding* ShownTable(const Standing& standing) {
 
 std::string NothingCountedText(Period period) {
   return "Nothing of yours was counted for " + std::string(PeriodHeading(period));
+}
+
+std::string StandingReport(const Standing& standing) {
+  std::string report = standing.Name.Str() + ", user #" + GroupedNumber(standing.UserNumber) + "\n";
+  report += ReportOfTable(standing, standing.AllTime, "All Time", std::nullopt);
+  if (!standing.PeriodsCounted) return report;
+  for (const Period period : AllPeriods) {
+    report += ReportOfTable(standing, standing.Periods[IndexOf(period)], PeriodHeading(period), period);
+  }
+  return report;
 }

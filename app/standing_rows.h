@@ -30,3 +30,7 @@ const TableStanding* ShownTable(const Standing& standing);
 
 // "Nothing of yours was counted for This Month"
 std::string NothingCountedText(Period period);
+
+// The whole standing as plain lines for --standing: the caller, then all
+// time's lists and each period's that was ranked, one line a list.
+std::string StandingReport(const Standing& standing);

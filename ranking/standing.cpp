@@ -136,7 +136,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
     if (offered) reason_ = Unranked::TwoUsers;
     return;
   }
-  if (caller_.Number != 0 && !Matches(user.Record)) {
+  if (caller_.Number != 0 && caller_.NumberChecked && !Matches(user.Record)) {
     reason_ = Unranked::NameDiffers;
     return;
   }

@@ -24,6 +24,8 @@ struct CallerIdentity {
   std::string Name;         // the alias, or the one name a DORINFOn.DEF gives
   std::string RealName;     // a second name a number may be checked against
   bool NamedAsSysop = false;
+  // A number is checked against the name; not when the sysop asks by number.
+  bool NumberChecked = true;
 };
 
 // Why a caller has no standing; each has its one line.
