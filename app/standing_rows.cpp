@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, MeasureCount> MeasureLabels{
 std::string NextText(const ListPlace& place, std::int64_t value, bool lowest) {
   if (!place.Above) return place.Listed ? "first place" : "";
   // No count goes below zero: a tie at 0 in a lowest list cannot be passed.
-  if (lowest && value - place.ToPass < 0) return GroupedNumber(*place.Above) + ", out of reach";
+  if (lowest && place.ToPass > value) return GroupedNumber(*place.Above) + ", out of reach";
   return GroupedNumber(*place.Above) + ", " + GroupedNumber(place.ToPass) + (lowest ? " fewer" : " more");
 }
 

@@ -30,9 +30,12 @@ std::string Cut(std::string text, int width) {
   return text;
 }
 
-void SendHeads(bool lowest) {
-  SendEnd(Cyan, "  Measure" + Blanks(LeaderWidth - 5) + "Yours" + Blanks(2) + "  Place" + Blanks(PlaceWidth - 4) +
-                    (lowest ? "Next place down" : "Next place up"));
+// Over the columns of the rows below.
+void SendHeads() {
+  const std::string measure = "  Measure", yours = "Yours", place = "Place";
+  SendEnd(Cyan, measure + Blanks(LeaderWidth + 2 - static_cast<int>(measure.size())) +
+                    Blanks(ValueWidth - static_cast<int>(yours.size())) + yours + "  " + place +
+                    Blanks(PlaceWidth + 2 - static_cast<int>(place.size())) + "Next place up");
 }
 
 void SendRow(const StandingRow& row) {
@@ -64,7 +67,7 @@ void SendOneLine(const std::string& text) {
 void ShowPage(const Standing& standing, const TableStanding& table, bool lowest) {
   SendBulletinHeading(Text255(lowest ? " Your Standing in the Lowest Lists" : " Your Standing in the Top Lists"));
   const std::vector<StandingRow> rows = StandingRows(table, standing.Kept, lowest);
-  SendHeads(lowest);
+  SendHeads();
   bool anyInTheTen = false;
   for (const StandingRow& row : rows) {
     SendRow(row);
