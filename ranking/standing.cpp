@@ -20,21 +20,6 @@ constexpr std::array<std::string_view, 9> ReasonTexts{
     "The user base could not be read, so no standing is shown",
 };
 
-// What the lists take: a value that beats the start entries a list begins
-// with (16-bit top lists take no 0, lowest lists no 1000 or more).
-const RankTables& StartTables() {
-  static const RankTables tables = [] {
-    RankTables start;
-    InitRankTables(start);
-    return start;
-  }();
-  return tables;
-}
-
-bool ListTakes(int listNumber, std::int64_t value) {
-  return GoesBefore(RuleOf(listNumber), value, StartTables().Lists[listNumber].Values[RankedEntries]);
-}
-
 // Whether user x is ranked above user y of one list, by the lists' own
 // comparison: the one offered later goes before the other only when it beats it.
 bool Ahead(RankRule rule, std::int64_t xValue, std::int64_t xPosition, std::int64_t yValue, std::int64_t yPosition) {
@@ -76,16 +61,28 @@ std::int64_t ToPass(int listNumber, std::int64_t above, std::int64_t abovePositi
 
 std::string_view UnrankedText(Unranked reason) { return ReasonTexts[static_cast<std::size_t>(reason)]; }
 
-std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters) {
+MeasureSet MeasureSetOf(const Counters& counters) {
   // history/period_counts.h: messages, private mail, uploads, downloads, KB up, KB down, minutes, calls.
-  return {counters[0], PostCallRatio(counters[0], counters[7]),
-          counters[7], counters[6],
-          counters[2], counters[3],
-          counters[1], counters[4],
-          counters[5]};
+  const std::optional<std::int64_t> ratio = PostCallRatio(counters[0], counters[7]);
+  return {{counters[0], ratio.value_or(0), counters[7], counters[6], counters[2], counters[3], counters[1], counters[4],
+           counters[5]},
+          ratio.has_value()};
+}
+
+std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters) {
+  const MeasureSet set = MeasureSetOf(counters);
+  std::array<std::optional<std::int64_t>, MeasureCount> values;
+  for (std::size_t measure = 0; measure < values.size(); ++measure) values[measure] = set.Value[measure];
+  if (!set.HasRatio) values[static_cast<std::size_t>(Measure::PostCallRatio)].reset();
+  return values;
 }
 
 StandingPass::StandingPass(CallerIdentity caller, bool sysopRanked) : caller_(std::move(caller)) {
+  // What the lists take: a value that beats the start entries a list begins
+  // with (16-bit top lists take no 0, lowest lists no 1000 or more).
+  RankTables start;
+  InitRankTables(start);
+  for (int list = 1; list <= RankListCount; ++list) starts_[list] = start.Lists[list].Values[RankedEntries];
   if (caller_.Number == 0 && Trimmed(caller_.Name).empty()) {
     before_ = Unranked::NoCaller;
   } else if ((caller_.Number == 1 || caller_.NamedAsSysop) && !sysopRanked) {
@@ -100,6 +97,7 @@ StandingPass::StandingPass(CallerIdentity caller, bool sysopRanked) : caller_(st
 void StandingPass::Start(const MeasuresKept& kept) {
   started_ = true;
   kept_ = kept;
+  for (int list = 1; list <= RankListCount; ++list) keeps_[list] = kept.KeepsList(list);
   met_ = false;
   sawInactive_ = false;
   position_ = 0;
@@ -116,6 +114,13 @@ bool StandingPass::Matches(const UserRecord& record) const {
 
 void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters* increases) {
   if (reason_) return;
+  // Sources hand out users by number: past the caller's, no later user can be the caller.
+  if (!met_ && caller_.Number != 0 && user.UserNumber > caller_.Number) {
+    reason_ = Unranked::NoSuchUser;
+    std::deque<Counters>().swap(earlier_);
+    std::deque<PeriodCounters>().swap(earlierPeriods_);
+    return;
+  }
   if (caller_.Number != 0 ? user.UserNumber == caller_.Number : Matches(user.Record)) {
     const bool metBefore = met_;
     Meet(user, offered, increases);
@@ -124,7 +129,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   if (!offered) return;
   ++position_;
   if (met_) {
-    CountAllTables(CountersOf(user.Record), increases, position_);
+    CountAllTables<true>(CountersOf(user.Record), increases, position_);
     return;
   }
   earlier_.push_back(CountersOf(user.Record));
@@ -155,56 +160,74 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   name_ = user.Record.Name;
   number_ = user.UserNumber;
   following_ = increases != nullptr;
-  const Counters counters = CountersOf(user.Record);
-  allTime_.Counted = true;
-  allTime_.Values = MeasureValues(counters);
+  TakeCaller(allTime_, CountersOf(user.Record));
   for (std::size_t period = 0; increases && period < periods_.size(); ++period) {
-    periods_[period].Counted = (*increases)[period] != Counters{};
-    periods_[period].Values = MeasureValues((*increases)[period]);
+    if ((*increases)[period] != Counters{}) TakeCaller(periods_[period], (*increases)[period]);
   }
   met_ = true;
   // Everyone before the caller, now that the caller's values tell who is ahead.
+  const bool periods = earlierPeriods_.size() == earlier_.size();
   for (std::size_t index = 0; index < earlier_.size(); ++index) {
-    CountAllTables(earlier_[index], index < earlierPeriods_.size() ? &earlierPeriods_[index] : nullptr,
-                   static_cast<std::int64_t>(index) + 1);
+    CountAllTables<false>(earlier_[index], periods ? &earlierPeriods_[index] : nullptr,
+                          static_cast<std::int64_t>(index) + 1);
   }
-  CountAllTables(counters, increases, callerPosition_);
-  std::vector<Counters>().swap(earlier_);
-  std::vector<PeriodCounters>().swap(earlierPeriods_);
+  std::deque<Counters>().swap(earlier_);
+  std::deque<PeriodCounters>().swap(earlierPeriods_);
 }
 
+void StandingPass::TakeCaller(Table& table, const Counters& counters) {
+  table.Counted = true;
+  table.Values = MeasureValues(counters);
+  for (int list = 1; list <= RankListCount; ++list) {
+    const std::optional<std::int64_t>& mine = table.Values[static_cast<std::size_t>(MeasureOfList(list))];
+    table.HasMine[list] = mine.has_value();
+    table.Mine[list] = mine.value_or(0);
+    table.Listed[list] = mine && keeps_[list] && GoesBefore(RuleOf(list), *mine, starts_[list]);
+    table.Of[list] = table.Listed[list] ? 1 : 0;
+  }
+}
+
+template <bool Later>
 void StandingPass::CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position) {
-  Count(allTime_, allTime, position);
+  Count<Later>(allTime_, allTime, position);
   if (!increases) return;
   for (std::size_t period = 0; period < periods_.size(); ++period) {
     // A period's lists rank only the users with something counted in it.
-    if ((*increases)[period] != Counters{}) Count(periods_[period], (*increases)[period], position);
+    if ((*increases)[period] != Counters{}) Count<Later>(periods_[period], (*increases)[period], position);
   }
 }
 
-void StandingPass::Count(Table& table, const Counters& counters, std::int64_t position) {
-  if (!table.Counted) return;
-  const std::array<std::optional<std::int64_t>, MeasureCount> values = MeasureValues(counters);
-  for (int list = 1; list <= RankListCount; ++list) {
-    const std::size_t measure = static_cast<std::size_t>(MeasureOfList(list));
-    const std::optional<std::int64_t>& value = values[measure];
-    if (!value || !kept_.KeepsList(list) || !ListTakes(list, *value)) continue;
-    ListPlace& place = table.Places[list];
-    ++place.Of;
-    if (position == callerPosition_) {
-      place.Listed = true;
-      continue;
-    }
-    const std::optional<std::int64_t>& mine = table.Values[measure];
-    const RankRule rule = RuleOf(list);
-    if (mine && !Ahead(rule, *value, position, *mine, callerPosition_)) continue;
-    ++place.Ahead;
-    // The user ranked lowest of those ahead is the one just above.
-    if (!place.Above || Ahead(rule, *place.Above, table.AbovePosition[list], *value, position)) {
-      place.Above = *value;
-      table.AbovePosition[list] = position;
-    }
+// One list, its rule known when compiled, without a branch on whether the
+// user is ahead, which no predictor guesses: a few comparisons a user.
+template <int List, bool Later>
+void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_t position) const {
+  constexpr RankRule Rule = RuleOf(List);
+  constexpr auto Index = static_cast<std::size_t>(MeasureOfList(List));
+  if (Index == static_cast<std::size_t>(Measure::PostCallRatio) && !values.HasRatio) return;
+  const std::int64_t value = values.Value[Index];
+  const bool takes = keeps_[List] & GoesBefore(Rule, value, starts_[List]);
+  table.Of[List] += takes;
+  // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
+  const bool beats = Later ? GoesBefore(Rule, value, table.Mine[List]) : !GoesBefore(Rule, table.Mine[List], value);
+  const bool ahead = takes & (beats | !table.HasMine[List]);
+  table.Ahead[List] += ahead;
+  // The user ranked lowest of those ahead is the one just above; one offered later ranks below it unless it goes before
+  // it. Rarer than not, once a few users are counted.
+  if (ahead & (!table.HasAbove[List] | !GoesBefore(Rule, value, table.Above[List]))) {
+    table.Above[List] = value;
+    table.AbovePosition[List] = position;
+    table.HasAbove[List] = true;
   }
+}
+
+template <bool Later>
+void StandingPass::Count(Table& table, const Counters& counters, std::int64_t position) const {
+  if (!table.Counted) return;
+  const MeasureSet values = MeasureSetOf(counters);
+  [&]<int... Lists>(std::integer_sequence<int, Lists...>) {
+    (CountList<Lists + 1, Later>(table, values, position), ...);
+  }
+  (std::make_integer_sequence<int, RankListCount>{});
 }
 
 Standing StandingPass::Finish(bool periodsRanked) {
@@ -220,12 +243,16 @@ Standing StandingPass::Finish(bool periodsRanked) {
   const auto finish = [&](const Table& table, TableStanding& out) {
     out.Counted = table.Counted;
     out.Values = table.Values;
-    out.Places = table.Places;
     for (int list = 1; list <= RankListCount; ++list) {
       ListPlace& place = out.Places[list];
-      const std::optional<std::int64_t>& mine = table.Values[static_cast<std::size_t>(MeasureOfList(list))];
-      if (place.Above && mine)
-        place.ToPass = ToPass(list, *place.Above, table.AbovePosition[list], *mine, callerPosition_);
+      place.Listed = table.Listed[list];
+      place.Ahead = table.Ahead[list];
+      place.Of = table.Of[list];
+      if (!table.HasAbove[list]) continue;
+      place.Above = table.Above[list];
+      if (table.HasMine[list]) {
+        place.ToPass = ToPass(list, table.Above[list], table.AbovePosition[list], table.Mine[list], callerPosition_);
+      }
     }
   };
   finish(allTime_, standing.AllTime);

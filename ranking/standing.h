@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "history/period_counts.h"
 #include "history/periods.h"
@@ -72,6 +72,13 @@ struct Standing {
   bool PeriodsCounted = false;  // the periods' lists were ranked in the pass
 };
 
+// The nine measures' values as the pass compares them; the ratio only with calls.
+struct MeasureSet {
+  std::array<std::int64_t, MeasureCount> Value{};
+  bool HasRatio = false;
+};
+MeasureSet MeasureSetOf(const Counters& counters);
+
 // The nine measures' values of one user's counters (history/period_counts.h
 // order), as the lists are offered them.
 std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters);
@@ -94,19 +101,28 @@ class StandingPass {
 
  private:
   static Standing NoUserBase();
+  // One table's counts, list by list, flat for the count's sake.
   struct Table {
     bool Counted = false;
-    std::array<std::optional<std::int64_t>, MeasureCount> Values{};
-    OneBased<ListPlace, RankListCount> Places;
-    OneBased<std::int64_t, RankListCount> AbovePosition;
+    std::array<std::optional<std::int64_t>, MeasureCount> Values{};  // the caller's
+    OneBased<std::int64_t, RankListCount> Mine, Of, Ahead, Above, AbovePosition;
+    OneBased<bool, RankListCount> HasMine, Listed, HasAbove;
   };
 
   bool Matches(const UserRecord& record) const;
   void Meet(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  void TakeCaller(Table& table, const Counters& counters);
+  // Later: the user was offered after the caller.
+  template <bool Later>
   void CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
-  void Count(Table& table, const Counters& counters, std::int64_t position);
+  template <bool Later>
+  void Count(Table& table, const Counters& counters, std::int64_t position) const;
+  template <int List, bool Later>
+  void CountList(Table& table, const MeasureSet& values, std::int64_t position) const;
 
   CallerIdentity caller_;
+  OneBased<std::int64_t, RankListCount> starts_;
+  OneBased<bool, RankListCount> keeps_;
   MeasuresKept kept_ = MeasuresKept::All();
   std::optional<Unranked> before_;  // known from the drop file alone
   std::optional<Unranked> reason_;
@@ -120,6 +136,8 @@ class StandingPass {
   std::int32_t number_ = 0;
   Table allTime_;
   std::array<Table, PeriodCount> periods_{};
-  std::vector<Counters> earlier_;
-  std::vector<PeriodCounters> earlierPeriods_;
+  // The users before the caller; grown in blocks, since a vector's doubling
+  // would copy the whole buffer into fresh pages again and again.
+  std::deque<Counters> earlier_;
+  std::deque<PeriodCounters> earlierPeriods_;
 };
