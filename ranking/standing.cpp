@@ -208,8 +208,10 @@ void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_
   const bool takes = keeps_[List] & GoesBefore(Rule, value, starts_[List]);
   table.Of[List] += takes;
   // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
+  // Without a value of the caller's there is no place to count (the same for every user: well predicted).
+  if (!table.HasMine[List]) return;
   const bool beats = Later ? GoesBefore(Rule, value, table.Mine[List]) : !GoesBefore(Rule, table.Mine[List], value);
-  const bool ahead = takes & (beats | !table.HasMine[List]);
+  const bool ahead = takes & beats;
   table.Ahead[List] += ahead;
   // The user ranked lowest of those ahead is the one just above; one offered later ranks below it unless it goes before
   // it. Rarer than not, once a few users are counted.
