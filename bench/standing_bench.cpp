@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +23,6 @@
 #include "platform/ascii_case.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/standing.h"
-#include "tools/user_list_generator.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_bases.h"
 
@@ -150,36 +148,8 @@ int main(int argc, char** argv) {
     }
   }
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
-  std::string madeDirectory;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    madeDirectory = pattern;
-    path = pattern + "/USER.LST";
-  }
-  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format->RecordSize;
-  std::error_code ignored;
-  bool made = false;
-  if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
-    std::printf("generating %ld users into %s ...\n", users, path.c_str());
-    std::fflush(stdout);
-    const bool flags = format->Unranked.Bits != 0;
-    const UserListOptions options{.Seed = 1,
-                                  .Users = users,
-                                  .PurgedPerMillion = flags ? 10000u : 50000u,
-                                  .DeletedPerMillion = flags ? 50000u : 0u,
-                                  .LongNamesPerMillion = 20000,
-                                  .ExtremesPerMillion = 1000};
-    if (!WriteUserList(path, options, *format)) {
-      std::perror(path.c_str());
-      return 1;
-    }
-    made = true;
-  }
-  const UserBaseChoice choice{*UserBaseKindNamed(format->SettingName), path};
+  const BenchUserFile file(path, users, *format);
+  const UserBaseChoice choice{*UserBaseKindNamed(format->SettingName), file.Path()};
   const std::vector<Variant> variants = Variants(choice);  // also the warm-up that caches the file
   std::vector<std::vector<double>> seconds(variants.size());
   std::vector<long> peaks(variants.size(), 0);
@@ -200,7 +170,6 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8.3fs %9.3f %8.1f MB\n", variants[index].Label.c_str(), median, median / without,
                 static_cast<double>(peaks[index]) / 1024.0);
   }
-  if (made && !keep) std::filesystem::remove(path, ignored);
-  if (!madeDirectory.empty() && !keep) std::filesystem::remove_all(madeDirectory, ignored);
+  file.Remove(keep);
   return 0;
 }

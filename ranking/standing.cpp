@@ -197,25 +197,24 @@ void StandingPass::CountAllTables(const Counters& allTime, const PeriodCounters*
   }
 }
 
-// One list, its rule known when compiled, without a branch on whether the
-// user is ahead, which no predictor guesses: a few comparisons a user.
+// One list, its rule known when compiled: a few comparisons a user.
 template <int List, bool Later>
 void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_t position) const {
   constexpr RankRule Rule = RuleOf(List);
   constexpr auto Index = static_cast<std::size_t>(MeasureOfList(List));
   if (Index == static_cast<std::size_t>(Measure::PostCallRatio) && !values.HasRatio) return;
   const std::int64_t value = values.Value[Index];
-  const bool takes = keeps_[List] & GoesBefore(Rule, value, starts_[List]);
+  const bool takes = keeps_[List] && GoesBefore(Rule, value, starts_[List]);
   table.Of[List] += takes;
   // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
   // Without a value of the caller's there is no place to count (the same for every user: well predicted).
   if (!table.HasMine[List]) return;
   const bool beats = Later ? GoesBefore(Rule, value, table.Mine[List]) : !GoesBefore(Rule, table.Mine[List], value);
-  const bool ahead = takes & beats;
+  const bool ahead = takes && beats;
   table.Ahead[List] += ahead;
   // The user ranked lowest of those ahead is the one just above; one offered later ranks below it unless it goes before
   // it. Rarer than not, once a few users are counted.
-  if (ahead & (!table.HasAbove[List] | !GoesBefore(Rule, value, table.Above[List]))) {
+  if (ahead && (!table.HasAbove[List] || !GoesBefore(Rule, value, table.Above[List]))) {
     table.Above[List] = value;
     table.AbovePosition[List] = position;
     table.HasAbove[List] = true;

@@ -3,21 +3,10 @@ list is built whole, every user inserted in turn before the first entry the
 value beats (the lists' rule, with no cut at ten), and the user's place read
 off it; what it takes to pass the user above is found by trying the values."""
 
-from user_list import MEASURES
+from user_list import MEASURES, measure_of as value_of
 
 LABELS = ["Messages posted", "Posts per call", "Calls", "Minutes online", "Uploads", "Downloads",
           "Private mail", "KB uploaded", "KB downloaded"]
-
-
-def value_of(user, measure):
-    if measure != "Ratio":
-        return user.values[measure]
-    calls = user.values["Calls"]
-    if calls < 1:
-        return None
-    product = user.values["MessagesPosted"] * 100
-    quotient = abs(product) // calls
-    return quotient if product >= 0 else -quotient
 
 
 def beats(number, value, held):

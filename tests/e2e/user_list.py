@@ -64,7 +64,8 @@ MEASURES = ["MessagesPosted", "Ratio", "Calls", "MinutesOnline", "Uploads",
 LETTERS = "ABCDEFGHIJKLMNOPRS"
 
 
-def _measure(user, measure):
+def measure_of(user, measure):
+    """The user's value in the measure; None for the ratio of a user without calls."""
     if measure != "Ratio":
         return user.values[measure]
     calls = user.values["Calls"]
@@ -85,7 +86,7 @@ def ranked_lists(users):
         entries = [("None", start)] * 10
         measure = MEASURES[(number - 1) // 2]
         for user in users:
-            value = _measure(user, measure)
+            value = measure_of(user, measure)
             if value is None:
                 continue
             for index, (_, held) in enumerate(entries):
