@@ -87,7 +87,7 @@ std::string NothingCountedText(Period period) {
 }
 
 std::string StandingReport(const Standing& standing) {
-  std::string report = standing.Name.Str() + ", user #" + GroupedNumber(standing.UserNumber) + "\n";
+  std::string report = standing.Utf8Name + ", user #" + GroupedNumber(standing.UserNumber) + "\n";
   report += ReportOfTable(standing, standing.AllTime, "All Time", std::nullopt);
   if (!standing.PeriodsCounted) return report;
   for (const Period period : AllPeriods) {

@@ -31,6 +31,6 @@ const TableStanding* ShownTable(const Standing& standing);
 // "Nothing of yours was counted for This Month"
 std::string NothingCountedText(Period period);
 
-// The whole standing as plain lines for --standing: the caller, then all
-// time's lists and each period's that was ranked, one line a list.
+// The whole standing as plain lines for --standing, in UTF-8: the caller,
+// then all time's lists and each period's that was ranked, one line a list.
 std::string StandingReport(const Standing& standing);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/cp437.h"
 #include "ranking/user_offers.h"
 
 namespace {
@@ -158,6 +159,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   ++position_;
   callerPosition_ = position_;
   name_ = user.Record.Name;
+  utf8Name_ = user.Record.Utf8Name.Empty() ? Cp437ToUtf8(name_.View()) : user.Record.Utf8Name.Str();
   number_ = user.UserNumber;
   following_ = increases != nullptr;
   TakeCaller(allTime_, CountersOf(user.Record));
@@ -238,6 +240,7 @@ Standing StandingPass::Finish(bool periodsRanked) {
   standing.Reason = reason_;
   if (reason_) return standing;
   standing.Name = name_;
+  standing.Utf8Name = utf8Name_;
   standing.UserNumber = number_;
   standing.Kept = kept_;
   standing.PeriodsCounted = periodsRanked && following_;

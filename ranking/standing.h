@@ -65,6 +65,7 @@ struct TableStanding {
 struct Standing {
   std::optional<Unranked> Reason;  // set when the caller has no standing
   PString<36> Name;                // as the lists name the caller
+  std::string Utf8Name;            // the same in UTF-8, for --standing
   std::int32_t UserNumber = 0;
   MeasuresKept Kept = MeasuresKept::All();
   TableStanding AllTime;
@@ -133,6 +134,7 @@ class StandingPass {
   bool sawInactive_ = false;
   bool started_ = false;
   PString<36> name_;
+  std::string utf8Name_;
   std::int32_t number_ = 0;
   Table allTime_;
   std::array<Table, PeriodCount> periods_{};

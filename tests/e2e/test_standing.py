@@ -120,7 +120,7 @@ class Standing(unittest.TestCase):
         run = subprocess.run([os.path.abspath(DOOR), "--standing", users[caller].name.lower()], cwd=node.path,
                              stdin=subprocess.DEVNULL, capture_output=True, env=door_environment(), timeout=60)
         self.assertEqual((run.returncode, run.stderr), (0, b""))
-        lines = run.stdout.decode("cp437").splitlines()
+        lines = run.stdout.decode("utf-8").splitlines()
         self.assertEqual(lines[:2], [f"{users[caller].name}, user #{users[caller].number:,}", "All Time"])
         rank, of, _, _ = place_of(users, 5, caller)
         calls = value_of(users[caller], "Calls")
