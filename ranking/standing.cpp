@@ -118,7 +118,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   // Sources hand out users by number: past the caller's, no later user can be the caller.
   if (!met_ && caller_.Number != 0 && user.UserNumber > caller_.Number) {
     reason_ = Unranked::NoSuchUser;
-    std::deque<Counters>().swap(earlier_);
+    std::deque<Earlier>().swap(earlier_);
     std::deque<PeriodCounters>().swap(earlierPeriods_);
     return;
   }
@@ -133,8 +133,13 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
     CountAllTables<true>(CountersOf(user.Record), increases, position_);
     return;
   }
-  earlier_.push_back(CountersOf(user.Record));
-  if (increases) earlierPeriods_.push_back(*increases);
+  Earlier entry{CountersOf(user.Record)};
+  // Most users of a big board count nothing in a period: only the others' increases are kept.
+  if (increases && *increases != PeriodCounters{}) {
+    entry.Increases = static_cast<std::int64_t>(earlierPeriods_.size());
+    earlierPeriods_.push_back(*increases);
+  }
+  earlier_.push_back(entry);
 }
 
 void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounters* increases) {
@@ -168,12 +173,12 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   }
   met_ = true;
   // Everyone before the caller, now that the caller's values tell who is ahead.
-  const bool periods = earlierPeriods_.size() == earlier_.size();
-  for (std::size_t index = 0; index < earlier_.size(); ++index) {
-    CountAllTables<false>(earlier_[index], periods ? &earlierPeriods_[index] : nullptr,
-                          static_cast<std::int64_t>(index) + 1);
+  std::int64_t position = 0;
+  for (const Earlier& entry : earlier_) {
+    const auto at = static_cast<std::size_t>(entry.Increases);
+    CountAllTables<false>(entry.AllTime, entry.Increases >= 0 ? &earlierPeriods_[at] : nullptr, ++position);
   }
-  std::deque<Counters>().swap(earlier_);
+  std::deque<Earlier>().swap(earlier_);
   std::deque<PeriodCounters>().swap(earlierPeriods_);
 }
 

@@ -140,6 +140,10 @@ class StandingPass {
   std::array<Table, PeriodCount> periods_{};
   // The users before the caller; grown in blocks, since a vector's doubling
   // would copy the whole buffer into fresh pages again and again.
-  std::deque<Counters> earlier_;
+  struct Earlier {
+    Counters AllTime;
+    std::int64_t Increases = -1;  // in earlierPeriods_; none when nothing was counted in any period
+  };
+  std::deque<Earlier> earlier_;
   std::deque<PeriodCounters> earlierPeriods_;
 };

@@ -156,13 +156,14 @@ TEST(Standing, EachPeriodRanksTheIncreasesOfThoseWithSomethingCountedInIt) {
   StandingPass pass(ByName("Caller"), false);
   pass.Start(MeasuresKept::All());
   const PeriodCounters a = increase(9, 0), caller = increase(3, 2), b = increase(1, 5), c = increase(0, 0);
+  pass.See(User(1, "Z", 50), true, &c);  // before the caller, nothing counted in any period
   pass.See(User(2, "A", 100), true, &a);
   pass.See(User(3, "Caller", 10), true, &caller);
   pass.See(User(4, "B", 1), true, &b);
   pass.See(User(5, "C", 1000), true, &c);
   const Standing standing = pass.Finish(true);
   ASSERT_TRUE(standing.PeriodsCounted);
-  Check(standing.AllTime, {1, 3, 4, 100, 91});
+  Check(standing.AllTime, {1, 4, 5, 50, 41});
   Check(standing.Periods[IndexOf(Period::Month)], {1, 2, 3, 9, 7});
   Check(standing.Periods[IndexOf(Period::Month)], {2, 2, 3, 1, 2});  // B's 1 reached, the caller came first
   Check(standing.Periods[IndexOf(Period::Week)], {1, 2, 2, 5, 3});   // A counted nothing this week
