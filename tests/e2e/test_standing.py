@@ -1,8 +1,9 @@
 """Key Y, the caller's standing: for a Telegard file, Mystic and WWIV, a
 caller in the middle of the ranks, named by the drop file's user number,
 sees on both pages the places an independent oracle works out from the
-generated base; a DORINFO1.DEF caller is found by name; a number whose
-name differs is refused with its reason; --standing prints the same."""
+generated base; a DORINFO1.DEF caller is found by name; the month's places
+after T, from a history; a number whose name differs is refused with its
+reason; --standing prints the same."""
 
 import os
 import subprocess
@@ -10,8 +11,10 @@ import unittest
 
 from door import DOOR, DoorSession, Node, door_environment, drop_file
 from drop_files import door32_file, door_sys_file
+from history import period_users
 from screens import KEY_BAR, RULE
 from standing_oracle import expected_rows, middle_user, place_of, value_of
+from test_history import BBS_NAME as HISTORY_BBS, HistoryNode
 from test_mystic import mystic_node
 from test_wwiv import wwiv_node
 from user_list import read_users
@@ -100,6 +103,26 @@ class Standing(unittest.TestCase):
         node.write("DOOR.SYS", door_sys_file(record=str(users[caller].number), name=users[caller].name))
         door = self.call(node, environment={"VALDREK_USERFILE": "wwiv"}, arguments=("DOOR.SYS",))
         self.assert_standing(door, users, caller, "WWIV Test BBS")
+
+    def test_the_period_t_shows(self):
+        board = HistoryNode()
+        self.addCleanup(board.node.cleanup)
+        month = period_users(board.users, board.snapshots, board.today, "month")
+        caller = middle_user(month)
+        board.node.write("DOOR32.SYS", door32_file(comm_type="0", record=str(month[caller].number),
+                                                   alias=month[caller].name))
+        door = self.call(board.node, environment=board.environment, arguments=("DOOR32.SYS",))
+        door.send(b"t")
+        door.wait_for(lambda t: at_menu(t) and "This Week's Lists" in t.row(18), what="the month's menu")
+        door.send(b"y")
+        rows = self.page(door, HISTORY_BBS, " Your Standing in the Top Lists")
+        self.assertEqual(rows[3].strip(), "This Month")
+        self.assertEqual(rows[8:17], expected_rows(month, caller, False)[0])
+        door.send(b" ")
+        rows = self.page(door, HISTORY_BBS, " Your Standing in the Lowest Lists")
+        self.assertEqual(rows[8:17], expected_rows(month, caller, True)[0])
+        door.send(b" ")
+        door.wait_for(at_menu, what="the menu again")
 
     def test_a_number_whose_name_differs_is_refused(self):
         node, users = self.telegard_node()
