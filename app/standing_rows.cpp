@@ -12,11 +12,13 @@ constexpr std::array<std::string_view, MeasureCount> MeasureLabels{
     "Downloads",       "Private mail",   "KB uploaded", "KB downloaded",
 };
 
-std::string NextText(const ListPlace& place, std::int64_t value, bool lowest) {
+// What passing the user above takes; with the value above in front of it unless short.
+std::string NextText(const ListPlace& place, std::int64_t value, bool lowest, bool withAbove) {
   if (!place.Above) return place.Listed ? "first place" : "";
+  const std::string above = withAbove ? GroupedNumber(*place.Above) + ", " : "";
   // No count goes below zero: a tie at 0 in a lowest list cannot be passed.
-  if (lowest && place.ToPass > value) return GroupedNumber(*place.Above) + ", out of reach";
-  return GroupedNumber(*place.Above) + ", " + GroupedNumber(place.ToPass) + (lowest ? " fewer" : " more");
+  if (lowest && place.ToPass > value) return above + "out of reach";
+  return above + GroupedNumber(place.ToPass) + (lowest ? " fewer" : " more");
 }
 
 std::string ReportLine(const StandingRow& row) {
@@ -69,7 +71,8 @@ std::vector<StandingRow> StandingRows(const TableStanding& table, const Measures
     row.Value = value ? GroupedNumber(*value) : "no calls";
     row.Place =
         place.Listed ? "#" + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
-    row.Next = value ? NextText(place, *value, lowest) : "";
+    row.Next = value ? NextText(place, *value, lowest, true) : "";
+    row.NextShort = value ? NextText(place, *value, lowest, false) : "";
     row.InTheTen = place.Listed && place.Rank() <= RankedEntries;
     rows.push_back(row);
   }

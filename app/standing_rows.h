@@ -18,6 +18,7 @@ struct StandingRow {
   std::string Value;      // the caller's: "123", or "no calls" for posts per call
   std::string Place;      // "#57 of 1,204", or "not in this list"
   std::string Next;       // "130, 8 more"; "first place"; empty when none is above
+  std::string NextShort;  // the same without the value above, where the row has no room: "8 more"
   bool InTheTen = false;  // in the list's ten shown
 };
 

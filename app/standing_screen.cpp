@@ -1,12 +1,12 @@
 #include "app/standing_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/bulletins.h"
 #include "app/standing_rows.h"
 #include "platform/ascii_case.h"
 #include "ranking/period_lists.h"
-#include "session/format.h"
 #include "session/session.h"
 #include "terminal/output.h"
 
@@ -14,21 +14,18 @@ namespace {
 
 // Columns: the measure and its dot leader 3-24, the caller's value right-aligned
 // in 25-35, the place from 38, the top-ten mark in 58, the next place up 60-79.
+// A number is never cut: a wider one moves what follows it to the right, and a
+// next place that would then run past column 79 gives only what it takes.
 constexpr int LeaderWidth = 22;
 constexpr int ValueWidth = 11;
 constexpr int PlaceWidth = 20;
-constexpr int NextWidth = 20;
+constexpr int LastColumn = 79;
 constexpr char TenMark = '*';
 
 void Send(Foreground colour, const std::string& text) { SendText(OnBlack, colour, Steady, Text255(text)); }
 void SendEnd(Foreground colour, const std::string& text) { SendLine(OnBlack, colour, Steady, Text255(text)); }
 
 std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' '); }
-
-std::string Cut(std::string text, int width) {
-  if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
-  return text;
-}
 
 // Over the columns of the rows below.
 void SendHeads() {
@@ -38,19 +35,21 @@ void SendHeads() {
                     Blanks(PlaceWidth + 2 - static_cast<int>(place.size())) + "Next place up");
 }
 
+int Width(const std::string& text) { return static_cast<int>(text.size()); }
+
 void SendRow(const StandingRow& row) {
   Send(LightCyan, "  " + row.Measure);
   if (!row.NotKept.empty()) {
     SendEnd(Cyan, "  " + row.NotKept);
     return;
   }
-  Send(Blue, std::string(static_cast<std::size_t>(LeaderWidth - static_cast<int>(row.Measure.size())), '.'));
-  const std::string value = Cut(row.Value, ValueWidth);
-  Send(LightCyan, Blanks(ValueWidth - static_cast<int>(value.size())) + value + "  ");
-  const std::string place = Cut(row.Place, PlaceWidth);
-  Send(LightCyan, place + Blanks(PlaceWidth - static_cast<int>(place.size())));
+  Send(Blue, std::string(static_cast<std::size_t>(LeaderWidth - Width(row.Measure)), '.'));
+  Send(LightCyan, Blanks(ValueWidth - Width(row.Value)) + row.Value + "  ");
+  Send(LightCyan, row.Place + Blanks(PlaceWidth - Width(row.Place)));
   Send(White, row.InTheTen ? std::string(1, TenMark) + ' ' : std::string("  "));
-  SendEnd(Cyan, Cut(row.Next, NextWidth));
+  const int nextAt =
+      2 + LeaderWidth + std::max(ValueWidth, Width(row.Value)) + 2 + std::max(PlaceWidth, Width(row.Place)) + 2 + 1;
+  SendEnd(Cyan, nextAt + Width(row.Next) - 1 > LastColumn ? row.NextShort : row.Next);
 }
 
 std::string CallerLine(const Standing& standing, bool anyInTheTen, bool lowest) {

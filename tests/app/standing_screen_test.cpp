@@ -77,6 +77,25 @@ TEST_F(StandingScreen, EveryMeasuresPlaceAndTheTenMarked) {
   EXPECT_EQ(TrimmedScreenRow(3), "              Valdrek Test BBS Your Standing in the Lowest Lists");
 }
 
+// No number is cut: where the value above leaves no room before column 80, the row gives what it takes alone.
+TEST_F(StandingScreen, ANextPlaceTooWideForTheRowGivesWhatItTakes) {
+  CallerIdentity caller;
+  caller.Name = "Caller";
+  StandingPass pass(caller, false);
+  pass.Start(MeasuresKept::All());
+  UserEntry far = User(2, "Far", 7);
+  far.Record.UploadK = 12'345'678'902;
+  pass.See(far, true, nullptr);
+  pass.See(User(3, "CALLER", 1), true, nullptr);
+  Plain();
+  Show(pass.Finish(false), "  ");
+  const std::string sent = TakeSent();
+  const std::string row = "  KB uploaded..........." + std::string(10, ' ') + "1  #2 of 2" + std::string(13, ' ') +
+                          "* 12,345,678,901 more\r\n";
+  EXPECT_NE(sent.find(row), std::string::npos) << sent;
+  EXPECT_NE(sent.find("  Messages posted.......          1  #2 of 2             * 7, 7 more\r\n"), std::string::npos);
+}
+
 TEST_F(StandingScreen, TheRowsInTheBulletinsColours) {
   Show(ThirdOfThree(), "  ");
   EXPECT_EQ(ScreenRow(9, 1, 24), "  Messages posted.......");
