@@ -83,7 +83,7 @@ void ShowTitleScreen() {
   SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
   // The package whose users are ranked: a Telegard board sees the row it always has.
   const std::string rankedCredit =
-      " Ranks the users of your " + std::string(PackageNameOf(ChosenUserBase("").Kind)) + " BBS ";
+      " Ranks the users of your " + std::string(ScreenNameOf(ChosenUserBase("").Kind)) + " BBS ";
   for (const std::string_view credit : {std::string_view(rankedCredit), ProjectCredit}) {
     SendBoxRow(credit, Cyan, ShorterRun(credit));
   }

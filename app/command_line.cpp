@@ -81,9 +81,22 @@ std::optional<CallerIdentity> StandingOf(std::string_view given) {
   return caller;
 }
 
+// The node's settings for a run, or what is wrong with them.
+std::string TakeNodeSettings(CommandLine& line, const NodeSettingsRead& node) {
+  if (!node.Error.empty()) return node.Error;
+  line.Node = node.Settings;
+  if (std::string error = NodeUserBaseOf(line.Node).Error; !error.empty()) return error;
+  return NodeRankSysopError(line.Node);
+}
+
+bool IsRun(CommandLine::Action action) {
+  return action == CommandLine::Action::RunDoor || action == CommandLine::Action::Export ||
+         action == CommandLine::Action::Snapshot || action == CommandLine::Action::Standing;
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, char** argv) {
+CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node) {
   CommandLine line;
   bool exporting = false;
   bool snapshotting = false;
@@ -160,23 +173,20 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       line.Chosen != CommandLine::Action::ShowVersion) {
     return UsageError("--export and --snapshot are runs of their own (--export takes the day's snapshot too)");
   }
-  if (line.Chosen == CommandLine::Action::Snapshot) {
-    if (!HistoryPathWith(line.History))
-      return UsageError("--snapshot needs a history: --history FILE or VALDREK_HISTORY");
+  if (!IsRun(line.Chosen)) return line;
+  if (std::string error = TakeNodeSettings(line, node); !error.empty()) return UsageError(error);
+  if (line.Chosen == CommandLine::Action::Snapshot && !HistoryPathWith(line.History, line.Node)) {
+    return UsageError("--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini");
   }
   // Unknown here, the kind would be found out only once the caller is on the line.
   const UserBaseSetting setting = UserBaseSettingFromEnvironment();
-  if (!line.UserBase && !setting.Error.empty() &&
-      (line.Chosen == CommandLine::Action::RunDoor || line.Chosen == CommandLine::Action::Export ||
-       line.Chosen == CommandLine::Action::Snapshot || line.Chosen == CommandLine::Action::Standing)) {
-    return UsageError(setting.Error);
-  }
+  if (!line.UserBase && !setting.Error.empty()) return UsageError(setting.Error);
   return line;
 }
 
 void UseSettingsOfCommandLine(const CommandLine& line) {
-  UseUserBaseOption(line.UserBase);
-  UseHistoryOptions(line.History);
+  UseUserBaseOption(line.UserBase, line.Node);
+  UseHistoryOptions(line.History, line.Node);
 }
 
 void UseCommandLine(const CommandLine& line) {
@@ -201,6 +211,11 @@ std::string HelpText() {
          "DOOR.SYS, told by its name in any case. Valdrek.cfg, PROG_ERR.LOG and\n"
          "KQ_Debug.Log stay in the working directory.\n"
          "\n"
+         "valdrek.ini in the working directory, when there, sets the node up once for\n"
+         "the call, --export and --snapshot: one name = value a line, the names\n"
+         "userbase, history, exclude, rank-sysop and bbs-name. The command line and\n"
+         "the environment come before it.\n"
+         "\n"
          "      --line SETTING   the caller's line for this call, in the syntax of\n"
          "                       FOSSIL_COMn (stdio, fd:N, tcp:HOST:PORT,\n"
          "                       serial:DEVICE[:BAUD], then ,telnet ,utf8); it comes\n"
@@ -209,8 +224,8 @@ std::string HelpText() {
          "      --userbase KIND[:PATH]\n"
          "                       the user base to rank: KIND is 2089 (the default),\n"
          "                       tg2, synchronet, mystic, wwiv or enigma; PATH its\n"
-         "                       file, else line 4 of Valdrek.cfg; it comes before\n"
-         "                       VALDREK_USERFILE\n"
+         "                       file, else that of valdrek.ini, else line 4 of\n"
+         "                       Valdrek.cfg; it comes before VALDREK_USERFILE\n"
          "      --export DIR     with no caller and no drop file: rank the user base\n"
          "                       once and write the lists into DIR, as bulletin\n"
          "                       files (rank01.ans, rank01.asc ... rank18.asc),\n"

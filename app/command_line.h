@@ -9,6 +9,7 @@
 
 #include "door/dropfile.h"
 #include "history/history_settings.h"
+#include "platform/node_settings.h"
 #include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
@@ -26,11 +27,13 @@ struct CommandLine {
 
   std::string ExportDirectory;  // for --export
   CallerIdentity StandingOf;    // for --standing: a name, or #NUMBER
+  NodeSettings Node;            // valdrek.ini, after the command line and the environment
 };
 
 // getopt-style: short options may be grouped, options and the drop file may
-// come in any order, "--" ends the options.
-CommandLine ParseCommandLine(int argc, char** argv);
+// come in any order, "--" ends the options. A run (not --help or --version)
+// takes the node's settings, and their error is its usage error.
+CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node = {});
 
 // Hands the drop file, the line, the user base and the history's settings of
 // this call to the door.

@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "app/bulletin_capture.h"
-#include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "app/standing_rows.h"
 #include "door/startup.h"
@@ -51,13 +51,6 @@ int Fail(int code, const std::string& line) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-std::string UserBaseCalled() {
-  if (userBase.Kind == UserBaseKind::Telegard || userBase.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + userBase.Path;
-  }
-  return "the " + std::string(PackageNameOf(userBase.Kind)) + " user base " + userBase.Path;
-}
-
 // The run-time's text of a fault, without the padding of its category.
 std::string FaultText(std::int16_t code) {
   std::string text = RunErrorText(code).Str();
@@ -71,7 +64,7 @@ std::string FaultText(std::int16_t code) {
 // its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
   if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
-  return Fail(ExportExit::BadUserFile, UserBaseCalled() + " could not be read: " + FaultText(code));
+  return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -124,11 +117,11 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers(StandingPass* standing = nullptr) {
+int RankUsers(const NodeSettings& settings, StandingPass* standing = nullptr) {
   stage = Stage::ReadingConfig;
-  if (!LoadStatsConfig()) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath.View());
-  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, "Valdrek.cfg names no user file in line 4");
+  if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
+  userBase = ChosenUserBase(Config.UserFilePath);
+  if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
   if (std::string problem; !LoadExclusionList(problem)) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
@@ -137,7 +130,7 @@ int RankUsers(StandingPass* standing = nullptr) {
   if (!RankUserBase(userBase, standing)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, UserBaseCalled() + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }
@@ -168,6 +161,10 @@ bool AddBulletins(FileBatch& files, std::string_view period) {
 
 bool AddFiles(FileBatch& files) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
+  std::string problem;
+  const std::string page = RankedListsHtml(ranked, problem);
+  // Without the history's daily counts the page has no lines; every file is written all the same.
+  if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
   if (!AddBulletins(files, "")) return false;
   for (const Period period : AllPeriods) {
     if (!PeriodListsRanked()) break;
@@ -176,7 +173,7 @@ bool AddFiles(FileBatch& files) {
     ShowLists(std::nullopt);
     if (!added) return false;
   }
-  return Add(files, "index.html", ListsHtml(ranked)) && Add(files, "lists.json", ListsJson(ranked));
+  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
 }
 
 bool SyncFiles(FileBatch& files) {
@@ -212,28 +209,28 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory) {
+int RunExport(const std::string& directory, const NodeSettings& settings) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
   return WriteFiles(directory);
 }
 
-int RunSnapshot() {
+int RunSnapshot(const NodeSettings& settings) {
   run = "snapshot";
   StartWithoutCaller();
-  if (const int code = RankUsers()) return code;
+  if (const int code = RankUsers(settings)) return code;
   if (HistoryProblem().empty()) return SnapshotExit::Done;
   return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
               "the history is not kept: " + HistoryProblem());
 }
 
-int RunStanding(const CallerIdentity& user) {
+int RunStanding(const CallerIdentity& user, const NodeSettings& settings) {
   run = "standing";
   StartWithoutCaller();
   StandingPass pass(user, SysopRanked());
-  if (const int code = RankUsers(&pass)) return code;
+  if (const int code = RankUsers(settings, &pass)) return code;
   TellHistoryProblem();
   const Standing standing = pass.Finish(PeriodListsRanked());
   if (standing.Reason) return Fail(StandingExit::Unranked, std::string(UnrankedText(*standing.Reason)));

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/node_settings.h"
+
 namespace ExportExit {
 constexpr int Done = 0;
 constexpr int Stopped = 1;       // a signal, or a fault of the program itself
@@ -25,7 +27,7 @@ constexpr int WriteFailed = 6;   // a file could not be written whole: a full di
 // rank01-week.ans, rank01-7days.ans, rank01-30days.ans ...), and the day's
 // snapshot when none was taken; a history that cannot be kept is one line on
 // standard error, and the all-time files are written as without it.
-int RunExport(const std::string& directory);
+int RunExport(const std::string& directory, const NodeSettings& settings);
 
 // valdrek --snapshot: the day's snapshot into the history, for the BBS's
 // nightly event, with no caller: the user base ranked as by the export.
@@ -38,7 +40,7 @@ constexpr int HistoryNotWritten = 5;  // no history could be opened, made or wri
 constexpr int HistoryDamaged = 6;     // the file is no history the door can use
 }  // namespace SnapshotExit
 
-int RunSnapshot();
+int RunSnapshot(const NodeSettings& settings);
 
 // valdrek --standing NAME or #NUMBER: the user base ranked as by the export,
 // and that user's place in every list on standard output.
@@ -51,4 +53,4 @@ constexpr int Unranked = 7;     // no such user ranked: the reason on standard e
 }  // namespace StandingExit
 
 struct CallerIdentity;
-int RunStanding(const CallerIdentity& user);
+int RunStanding(const CallerIdentity& user, const NodeSettings& settings);

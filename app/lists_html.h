@@ -1,13 +1,36 @@
 #pragma once
 
-// index.html: the eighteen lists on one page for the board's web site, in
-// the bulletins' colours, one column on a phone and more on a wider screen.
-// Everything is in the page: no script, nothing fetched from elsewhere. With
-// a history, each period's eighteen follow under a heading of their own
-// ("This Month from 1 December 2026"), linked from the page's header.
+// index.html: the lists on one page for the board's web site, to be taken
+// in at a glance: side by side in a grid that reflows from a phone's width
+// to a wide screen, in the bulletins' colours, each entry with a bar in
+// proportion to its value. With periods, each has a tab of its own (radio
+// buttons and CSS, no script), and where a history is kept each entry's
+// user has a small line of their daily counts. Everything is in the page:
+// no script, no font, nothing fetched from elsewhere.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/ranking_time.h"
+#include "ranking/list_series.h"
+#include "ranking/rank_tables.h"
 
-std::string ListsHtml(const RankingTime& ranked);
+struct PageTab {
+  std::string Key;                   // the ids' part: "all-time", "month"
+  std::string Heading;               // "All Time", "This Month"
+  std::optional<std::int32_t> From;  // the first day a period counts
+  const RankTables* Lists = nullptr;
+  const TablesSeries* Series = nullptr;  // none without a history
+};
+
+struct ListsPage {
+  std::string BoardName;  // code page 437, as Valdrek.cfg has it
+  RankingTime Ranked;
+  // The first is all time's; a page of one tab has no tabs to pick.
+  std::vector<PageTab> Tabs;
+};
+
+std::string ListsHtml(const ListsPage& page);

@@ -16,8 +16,13 @@ using Json = nlohmann::ordered_json;
 Json ListJson(const RankTables& tables, int number) {
   const RankList& list = tables.Lists[number];
   Json entries = Json::array();
+  // A place no user took is empty: its start entry is the bulletin's, not a user.
   for (int entry = 1; list.Kept && entry <= RankedEntries; ++entry) {
-    entries.push_back({{"rank", entry}, {"name", Utf8NameOf(list, entry)}, {"value", list.Values[entry]}});
+    if (entry <= list.Taken) {
+      entries.push_back({{"rank", entry}, {"name", Utf8NameOf(list, entry)}, {"value", list.Values[entry]}});
+    } else {
+      entries.push_back({{"rank", entry}, {"name", ""}, {"value", nullptr}});
+    }
   }
   Json json = {{"number", number},
                {"letter", std::string(1, LetterOfBulletin(number))},

@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/export.h"
 #include "app/program_driver.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -20,16 +21,19 @@ int Print(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(argc, argv);
+  // Up before the node's settings are read, so that a stop signal then ends
+  // the run as it would a moment later.
+  InstallRunTimeSignals();
+  const CommandLine line = ParseCommandLine(argc, argv, ReadNodeSettings());
   switch (line.Chosen) {
     case CommandLine::Action::ShowHelp: return Print(stdout, HelpText());
     case CommandLine::Action::ShowVersion: return Print(stdout, VersionText());
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory);
-    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot();
-    case CommandLine::Action::Standing: UseSettingsOfCommandLine(line); return RunStanding(line.StandingOf);
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor();
+    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory, line.Node);
+    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(line.Node);
+    case CommandLine::Action::Standing: UseSettingsOfCommandLine(line); return RunStanding(line.StandingOf, line.Node);
+    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(line.Node);
   }
 }

@@ -40,7 +40,7 @@ void StoreStatusTemplates() {
   Session.StatusBottom[1] = BottomTemplate;
 }
 
-void RunDoor() {
+void RunDoor(const NodeSettings& settings) {
   // The toolkit binds the console: standard output, or standard error once
   // the caller's line turns out to be standard output.
   StartToolkit();
@@ -57,14 +57,13 @@ void RunDoor() {
   Session.StatusLineOn = true;
   StoreStatusTemplates();
   ShowTitleScreen();
-  ReadStatsConfig();
+  ReadStatsConfig(settings);
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
-  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", problem);
-  InitRankTables();
+  if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
   // The drop file tells who calls before the pass, which counts their places as it goes.
   StandingPass standing(CallerOfSession(), SysopRanked());
   RunRankingPass(&standing);
-  if (!HistoryProblem().empty()) LogNotice("History Not Kept", HistoryProblem());
+  if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   RunBulletinMenu(standing.Finish(PeriodListsRanked()));
 }

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ranked_lists_page.h"
+#include "app/ranking_time.h"
 #include "bench/bench_support.h"
 #include "history/history_settings.h"
 #include "history/history_store.h"
@@ -267,6 +269,16 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
                 round, alone.back().Wall, daily.back().Wall, reading.back().Wall);
     std::fflush(stdout);
   }
+  // The page of the last call's lists, with the lines of the month the history holds.
+  UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
+  std::string problem;
+  std::string page;
+  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), problem); });
+  UseHistoryOptions({});
+  if (!problem.empty()) {
+    std::fprintf(stderr, "bench-history: %s\n", problem.c_str());
+    std::exit(1);
+  }
   const Medians aloneMedian = MediansOf(alone);
   const Medians dailyMedian = MediansOf(daily);
   const Medians readingMedian = MediansOf(reading);
@@ -285,6 +297,8 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   line("a call's reading:", readingMedian);
   std::printf("goal: a snapshot within 3 times the pass alone\n");
   std::printf("history after %ld days: %.1f MB\n", daysBefore + rounds + 1, Megabytes(HistorySize(history)));
+  std::printf("index.html: %zu bytes (%.0f KB; goal: a few hundred KB), the lines read and the page made in %.3f s\n",
+              page.size(), static_cast<double>(page.size()) / 1024, drawn.Wall);
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::filesystem::remove(history, ignored);
   file.Remove(keep);

@@ -5,6 +5,7 @@
 #include "door/drop_lines.h"
 #include "door/dropfile.h"
 #include "line/call_line.h"
+#include "platform/ascii_case.h"
 #include "platform/caller_line.h"
 #include "platform/one_based.h"
 #include "session/session.h"
@@ -14,13 +15,34 @@ namespace {
 
 enum CommType { Local = 0, Serial = 1, Telnet = 2 };
 
+// What a BBS, named on line 4 ("WWIV 5.9.0", "Synchronet BBS for Linux  Version
+// 3.22a"), writes otherwise than the file's first writers did. WWIV writes
+// the time left in seconds; Synchronet hands over its own loopback socket,
+// speaking telnet to the caller itself.
+struct BbsWay {
+  std::string_view Name;
+  bool TimeLeftInSeconds;
+  bool PlainSocket;
+};
+constexpr BbsWay BbsWays[] = {{"WWIV", true, false}, {"Synchronet", false, true}};
+constexpr BbsWay UsualWay{"", false, false};
+
+const BbsWay& WayOf(const Text255& software) {
+  for (const BbsWay& way : BbsWays) {
+    const std::string_view name = software.View().substr(0, way.Name.size());
+    const bool wordEnds = software.View().size() == name.size() || software.View()[name.size()] == ' ';
+    if (name.size() == way.Name.size() && SameIgnoringAsciiCase(name, way.Name) && wordEnds) return way;
+  }
+  return UsualWay;
+}
+
 void TakeRemote() {
   Session.LocalMode = false;
   Session.ComPort = 0;
 }
 
 // An unknown comm type leaves the session as it was, as an unknown port does.
-void TakeCommType(const Text255& type, const Text255& handle) {
+void TakeCommType(const Text255& type, const Text255& handle, const BbsWay& way) {
   const std::optional<std::int32_t> comm = SmallNumber(type);
   if (!comm || *comm > Telnet) return;
   if (*comm == Local) {
@@ -37,7 +59,9 @@ void TakeCommType(const Text255& type, const Text255& handle) {
   TakeRemote();
   // -1 is no descriptor at all: a BBS that cannot hand one over (ENiGMA)
   // gives the caller on standard input and output.
-  if (handle != "-1") SetDropFileLine("DOOR32.SYS", handle.Str());
+  if (handle != "-1") {
+    SetDropFileLine("DOOR32.SYS", handle.Str(), way.PlainSocket ? SocketCoding::Plain : SocketCoding::Telnet);
+  }
 }
 
 }  // namespace
@@ -45,7 +69,8 @@ void TakeCommType(const Text255& type, const Text255& handle) {
 void ReadDoor32(std::string_view path) {
   OneBased<Text255, 11> lines;
   ReadTrimmedLines(path, "Reading DOOR32.SYS", lines.Items);
-  TakeCommType(lines[1], lines[2]);
+  const BbsWay& way = WayOf(lines[4]);
+  TakeCommType(lines[1], lines[2], way);
   Session.BaudText = lines[3];
   // The file names neither the board nor its sysop.
   Session.BoardName = UpperCase(ConfiguredBoardName());
@@ -54,7 +79,7 @@ void ReadDoor32(std::string_view path) {
   Session.CallerRealName = lines[6];
   Session.CallerAlias = lines[7];
   Session.SecurityLevel = LowSixteenBits(lines[8]);
-  Session.MinutesLeft = HeldToSixteenBits(lines[9]);
+  Session.MinutesLeft = way.TimeLeftInSeconds ? HeldMinutesOfSeconds(lines[9]) : HeldToSixteenBits(lines[9]);
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   TakeNodeNumber(lines[11]);
 }

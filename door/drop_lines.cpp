@@ -36,14 +36,22 @@ std::int16_t LowSixteenBits(const Text255& text) {
   return static_cast<std::int16_t>(bits);
 }
 
-std::int16_t HeldToSixteenBits(const Text255& text) {
+namespace {
+
+std::int16_t HeldDividedBy(const Text255& text, std::int64_t divisor) {
   const std::optional<Decimal> number = ParseDecimal(text.View());
   if (!number) return 0;
   const std::int64_t magnitude = number->Magnitude;
-  const std::int64_t value = number->Negative ? -magnitude : magnitude;
+  const std::int64_t value = (number->Negative ? -magnitude : magnitude) / divisor;
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
                                                             std::numeric_limits<std::int16_t>::max()));
 }
+
+}  // namespace
+
+std::int16_t HeldToSixteenBits(const Text255& text) { return HeldDividedBy(text, 1); }
+
+std::int16_t HeldMinutesOfSeconds(const Text255& text) { return HeldDividedBy(text, 60); }
 
 std::optional<std::int32_t> SmallNumber(const Text255& text) {
   const std::optional<Decimal> number = ParseDecimal(text.View());

@@ -21,6 +21,8 @@ void ReadTrimmedLines(std::string_view path, const Text255& readingNote, std::sp
 std::int16_t LowSixteenBits(const Text255& text);
 // A sysop's 99999 minutes stay a long time rather than wrap into a negative count.
 std::int16_t HeldToSixteenBits(const Text255& text);
+// A count of seconds as whole minutes, never more time than was given.
+std::int16_t HeldMinutesOfSeconds(const Text255& text);
 // A number of 0 to 1048575, none when the text is not one.
 std::optional<std::int32_t> SmallNumber(const Text255& text);
 

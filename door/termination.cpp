@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view ErrorLogName = "PROG_ERR.LOG";
 
+Text255 faultCause;  // set just before the fault, which ends the run
+
 struct ReasonTexts {
   Text255 Short;
   Text255 Long;
@@ -101,7 +103,9 @@ std::string_view FaultMessage(std::int16_t code) {
 // appended whole, CR LF after every line.
 class LogEntry {
  public:
-  void Add(const Text255& line) { lines_[count_++] = line; }
+  void Add(const Text255& line) {
+    if (count_ < MaxLines) lines_[count_++] = line;
+  }
 
   void Show() const {
     for (std::size_t index = 0; index < count_; ++index) ConsoleLine(lines_[index].View());
@@ -117,7 +121,7 @@ class LogEntry {
   }
 
  private:
-  static constexpr std::size_t MaxLines = 9;
+  static constexpr std::size_t MaxLines = 10;
   // On the stack: an end for want of memory is logged too.
   using Text = std::array<char, MaxLines * 257>;
   std::string_view Written(Text& text) const {
@@ -175,6 +179,13 @@ LogEntry FaultEntry(std::int16_t code, FaultAddress address, const Text255& date
   return entry;
 }
 
+// The console was told the cause just before the fault; the log keeps it.
+LogEntry LoggedFaultEntry(std::int16_t code, FaultAddress address) {
+  LogEntry entry = FaultEntry(code, address, DateLine());
+  if (!faultCause.Empty()) entry.Add(faultCause);
+  return entry;
+}
+
 }  // namespace
 
 void ShowExitReason(ExitReason reason) {
@@ -222,16 +233,18 @@ void WriteTerminationReport() {
   }
   const FaultAddress address = *RunTime.ErrorAddress;
   FaultEntry(code, address, DateLine()).Show();
-  FaultEntry(code, address, DateLine()).Append();
+  LoggedFaultEntry(code, address).Append();
   // The report has told it; the run-time's own message would say it twice.
   RunTime.ErrorAddress.reset();
 }
 
-void LogNotice(std::string_view heading, std::string_view words) {
+void LogNotice(std::string_view heading, std::initializer_list<std::string_view> lines) {
   LogEntry entry;
   entry.Add(DateLine());
   entry.Add(Text255(heading));
   entry.Add("Node : " + Session.LineNumber);
-  entry.Add(Text255(words));
+  for (const std::string_view line : lines) entry.Add(Text255(line));
   entry.AppendIfPossible();
 }
+
+void LogWithNextFault(std::string_view cause) { faultCause = Text255(cause); }

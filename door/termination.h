@@ -5,6 +5,8 @@
 // PROG_ERR.LOG entry and the exit code.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/pstring.h"
 #include "session/end_program.h"
@@ -27,4 +29,9 @@ void WriteTerminationReport();
 // (cut to a line of 255 characters). Not shown on the console, which is the
 // sysop's screen during a call; a log that cannot take it does not end the
 // call, which ends as it would have.
-void LogNotice(std::string_view heading, std::string_view words);
+void LogNotice(std::string_view heading, std::initializer_list<std::string_view> lines);
+
+// What the fault about to come was, in words (a user base of another kind, a
+// file cut short): one more line at the end of its PROG_ERR.LOG entry, which
+// a fault's number alone never explained.
+void LogWithNextFault(std::string_view cause);

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
-#include "platform/ascii_case.h"
+#include "platform/on_off.h"
 
 namespace {
 
 HistoryOptions commandLine;
+NodeSettings node;
 
 // Unset and empty are the same, as DOS's SET leaves them.
 std::optional<std::string> Environment(const char* name) {
@@ -15,25 +16,46 @@ std::optional<std::string> Environment(const char* name) {
   return std::string(value);
 }
 
+std::optional<std::string> NodeText(const std::optional<NodeValue>& value) {
+  if (!value || value->Text.empty()) return std::nullopt;
+  return value->Text;
+}
+
 }  // namespace
 
-void UseHistoryOptions(const HistoryOptions& options) { commandLine = options; }
+void UseHistoryOptions(const HistoryOptions& options, const NodeSettings& settings) {
+  commandLine = options;
+  node = settings;
+}
 
-std::optional<std::string> HistoryPath() { return HistoryPathWith(commandLine); }
+std::optional<std::string> HistoryPath() { return HistoryPathWith(commandLine, node); }
 
-std::optional<std::string> HistoryPathWith(const HistoryOptions& options) {
-  const std::optional<std::string> setting = options.History ? options.History : Environment("VALDREK_HISTORY");
-  if (!setting || setting->empty() || SameIgnoringAsciiCase(*setting, "OFF")) return std::nullopt;
-  if (SameIgnoringAsciiCase(*setting, "ON")) return std::string(DefaultHistoryName);
+std::optional<std::string> HistoryPathWith(const HistoryOptions& options, const NodeSettings& settings) {
+  std::optional<std::string> setting = options.History ? options.History : Environment("VALDREK_HISTORY");
+  if (!setting) setting = NodeText(settings.History);
+  if (!setting) return std::nullopt;
+  if (const std::optional<bool> on = SwitchSetting(*setting)) {
+    if (!*on) return std::nullopt;
+    return std::string(DefaultHistoryName);
+  }
   return setting;
 }
 
 std::optional<std::string> ExclusionListPath() {
-  return commandLine.Exclude ? commandLine.Exclude : Environment("VALDREK_EXCLUDE");
+  if (commandLine.Exclude) return commandLine.Exclude;
+  if (std::optional<std::string> path = Environment("VALDREK_EXCLUDE")) return path;
+  return NodeText(node.Exclude);
 }
 
 bool SysopRanked() {
   if (commandLine.RankSysop) return true;
-  const std::optional<std::string> setting = Environment("VALDREK_RANK_SYSOP");
-  return setting && SameIgnoringAsciiCase(*setting, "ON");
+  std::optional<std::string> setting = Environment("VALDREK_RANK_SYSOP");
+  if (!setting) setting = NodeText(node.RankSysop);
+  return setting && SwitchSetting(*setting).value_or(false);
+}
+
+std::string NodeRankSysopError(const NodeSettings& settings) {
+  if (!settings.RankSysop || SwitchSetting(settings.RankSysop->Text)) return {};
+  return WhereSet(settings, *settings.RankSysop) + ": rank-sysop: '" + settings.RankSysop->Text +
+         "' is neither on nor off (on, off, yes, no, 1, 0, true, false)";
 }

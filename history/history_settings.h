@@ -3,15 +3,19 @@
 // The settings of the history, of the exclusion list and of the sysop's place
 // in the lists. Each is off unless set, so that a door started as it always
 // was keeps no history, leaves no name out and ranks no sysop:
-//   VALDREK_HISTORY     ON: the history Valdrek.db in the working directory;
-//                       a path: that file; unset, empty or OFF: none
+//   VALDREK_HISTORY     on: the history Valdrek.db in the working directory;
+//                       a path: that file; unset, empty or off: none
 //   VALDREK_EXCLUDE     the path of the exclusion list, a file of names
-//   VALDREK_RANK_SYSOP  ON: the sysop (user 1) is ranked like any user
-// The command line's --history, --exclude and --rank-sysop come before them.
+//   VALDREK_RANK_SYSOP  on: the sysop (user 1) is ranked like any user
+// on and off in any of the spellings of SwitchSetting (yes, 1, true...).
+// The command line's --history, --exclude and --rank-sysop come before them,
+// and they before valdrek.ini's history, exclude and rank-sysop.
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/node_settings.h"
 
 inline constexpr std::string_view DefaultHistoryName = "Valdrek.db";
 
@@ -21,16 +25,19 @@ struct HistoryOptions {
   bool RankSysop = false;              // --rank-sysop
 };
 
-// The command line's choices, which come before the environment's.
-void UseHistoryOptions(const HistoryOptions& options);
+// The command line's choices and the node's settings.
+void UseHistoryOptions(const HistoryOptions& options, const NodeSettings& settings = {});
 
 // The history's path, DOS-style like the user file's ("\" works as "/",
 // found whatever its case); none when the history is off.
 std::optional<std::string> HistoryPath();
-// The same with these options of the command line.
-std::optional<std::string> HistoryPathWith(const HistoryOptions& options);
+// The same with these options of the command line and these node settings.
+std::optional<std::string> HistoryPathWith(const HistoryOptions& options, const NodeSettings& settings);
 
 // The exclusion list's path; none when no list is set.
 std::optional<std::string> ExclusionListPath();
 
 bool SysopRanked();
+
+// valdrek.ini's rank-sysop when it is no switch: the line and what is wrong.
+std::string NodeRankSysopError(const NodeSettings& settings);

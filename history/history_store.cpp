@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "history/history_rows.h"
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,51 +30,6 @@ constexpr const char* Schema =
     " counters BLOB NOT NULL, PRIMARY KEY(user, day)) WITHOUT ROWID;"
     "CREATE TABLE snapshots(day INTEGER PRIMARY KEY, taken TEXT NOT NULL, users INTEGER NOT NULL,"
     " rows INTEGER NOT NULL);";
-
-// Who holds a slot: the user base's first-on date or permanent id, or where
-// it keeps none, a number made from the name in capitals, kept below zero so
-// that it never equals an id. Two names of one slot give the same number
-// about once in four thousand million.
-std::int64_t PersonOf(const UserEntry& user) {
-  if (user.Since != 0) return user.Since;
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char character : user.Record.Name.View()) {
-    hash = (hash ^ static_cast<unsigned char>(AsciiCapital(character))) * 16777619u;
-  }
-  return -1 - static_cast<std::int64_t>(hash);
-}
-
-// The counters of a row as eight zigzag varints: most counts take a byte or
-// two, and one column is read faster than eight.
-constexpr std::size_t MostCounterBytes = 8 * 10;
-
-std::size_t EncodeCounters(const Counters& values, unsigned char* out) {
-  std::size_t length = 0;
-  for (const std::int64_t value : values) {
-    std::uint64_t bits = (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-    while (bits >= 0x80) {
-      out[length++] = static_cast<unsigned char>(bits | 0x80);
-      bits >>= 7;
-    }
-    out[length++] = static_cast<unsigned char>(bits);
-  }
-  return length;
-}
-
-bool DecodeCounters(const unsigned char* bytes, std::size_t size, Counters& values) {
-  std::size_t at = 0;
-  for (std::int64_t& value : values) {
-    std::uint64_t bits = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at == size || shift > 63) return false;
-      const unsigned char byte = bytes[at++];
-      bits |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    value = static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
-  }
-  return at == size;
-}
 
 bool IsDamage(int code) {
   switch (code & 0xFF) {
@@ -115,6 +71,18 @@ void Finalize(sqlite3_stmt*& statement) {
   statement = nullptr;
 }
 
+bool KeepBase(sqlite3* connection, const std::string& base) {
+  if (base.empty()) return true;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, "INSERT INTO meta(key, value) VALUES('base', ?1)", -1, &statement, nullptr) !=
+      SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_text(statement, 1, base.c_str(), static_cast<int>(base.size()), SQLITE_STATIC);
+  const bool done = sqlite3_step(statement) == SQLITE_DONE;
+  return sqlite3_finalize(statement) == SQLITE_OK && done;
+}
+
 std::string TakenText() {
   const CalendarDate date = CurrentClock().Date();
   const TimeOfDay time = CurrentClock().Time();
@@ -128,20 +96,17 @@ std::string TakenText() {
 
 HistoryPass::~HistoryPass() { Close(); }
 
-bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int32_t today) {
+bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int32_t today, std::string_view base) {
   shown_ = dosPath;
   path_ = ResolveDosPath(dosPath);
+  kind_ = kind;
+  base_ = std::string(base);
   today_ = today;
   earliest_ = EarliestPeriodStart(today);
   for (const Period period : AllPeriods) starts_[IndexOf(period)] = PeriodStart(period, today);
   if (!CheckFile()) return false;
-  if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    return Fail(reader_);
-  }
-  sqlite3_extended_result_codes(reader_, 1);
-  sqlite3_busy_timeout(reader_, BusyWaitMilliseconds);
-  if (!MakeSchema(kind) || !CheckSchema(kind)) return false;
+  if (fresh_) return true;
+  if (!Open() || !MakeSchema() || !CheckSchema()) return false;
   std::int64_t last = 0;
   bool found = false;
   if (!QueryNumber(reader_, "SELECT max(day) FROM snapshots", last, found)) return Fail(reader_);
@@ -154,18 +119,59 @@ bool HistoryPass::Begin(const std::string& dosPath, UserBaseKind kind, std::int3
   return StartReading();
 }
 
+bool HistoryPass::Open() {
+  if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return Fail(reader_);
+  }
+  sqlite3_extended_result_codes(reader_, 1);
+  sqlite3_busy_timeout(reader_, BusyWaitMilliseconds);
+  return true;
+}
+
+// The user base has been read whole: the history is made with its first
+// snapshot. SQLite's reason for a folder it cannot write into is not always
+// the folder's, so the folder is asked first.
+bool HistoryPass::MakeHistory() {
+  fresh_ = false;
+  const std::size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  if (access(path_.c_str(), F_OK) != 0 && access(folder.c_str(), W_OK | X_OK) != 0) {
+    return Fail(shown_ + ": unable to open database file (" + std::strerror(errno) + ")", false);
+  }
+  if (!Open() || !MakeSchema() || !CheckSchema() || !StartSnapshot()) return false;
+  // None when another run made the history meanwhile and took the day's snapshot.
+  if (writer_ == nullptr) return true;
+  for (const FreshRow& row : freshRows_) {
+    unsigned char bytes[MostCounterBytes];
+    sqlite3_bind_int64(insertRow_, 1, row.User);
+    sqlite3_bind_int64(insertRow_, 2, today_);
+    sqlite3_bind_int64(insertRow_, 3, row.Person);
+    sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(row.Values, bytes)), SQLITE_STATIC);
+    if (!Run(insertRow_)) return Fail(writer_);
+    ++written_;
+  }
+  freshRows_.clear();
+  return true;
+}
+
 // Looked at before SQLite opens it: only an empty file or a history of the
 // door's is opened at all.
 bool HistoryPass::CheckFile() {
   const int descriptor = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return true;  // missing: made; unreadable: SQLite tells why
+  if (descriptor < 0) {
+    // Missing: made at the end; unreadable: SQLite tells why.
+    fresh_ = errno == ENOENT;
+    return true;
+  }
   struct stat status {};
   char header[100];
   const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   const ssize_t length = regular && status.st_size > 0 ? pread(descriptor, header, sizeof header, 0) : 0;
   close(descriptor);
   if (!regular) return Fail(shown_ + " is not a file", true);
-  if (status.st_size == 0) return true;
+  fresh_ = status.st_size == 0;
+  if (fresh_) return true;
   if (length < static_cast<ssize_t>(sizeof header)) return Fail(shown_ + " is cut short: it is no history", true);
   if (std::string_view(header, SqliteMagic.size()) != SqliteMagic)
     return Fail(shown_ + " is not a history of the door", true);
@@ -181,7 +187,7 @@ bool HistoryPass::CheckFile() {
 // journal's mode, so that the header that marks the file as the door's is
 // in the file itself before anything else is; WAL follows. The first run's
 // user base is the history's.
-bool HistoryPass::MakeSchema(UserBaseKind kind) {
+bool HistoryPass::MakeSchema() {
   std::int64_t tables = 0;
   bool found = false;
   if (!QueryNumber(reader_, "SELECT count(*) FROM sqlite_schema", tables, found)) return Fail(reader_);
@@ -194,8 +200,9 @@ bool HistoryPass::MakeSchema(UserBaseKind kind) {
       const std::string settings = "PRAGMA application_id = " + std::to_string(ApplicationId) +
                                    "; PRAGMA user_version = " + std::to_string(SchemaVersion) + ";";
       const std::string kindRow =
-          "INSERT INTO meta(key, value) VALUES('kind', '" + std::string(SettingNameOf(kind)) + "');";
-      if (!Exec(reader_, settings.c_str()) || !Exec(reader_, Schema) || !Exec(reader_, kindRow.c_str())) {
+          "INSERT INTO meta(key, value) VALUES('kind', '" + std::string(SettingNameOf(kind_)) + "');";
+      if (!Exec(reader_, settings.c_str()) || !Exec(reader_, Schema) || !Exec(reader_, kindRow.c_str()) ||
+          !KeepBase(reader_, base_)) {
         return Fail(reader_);
       }
     }
@@ -210,22 +217,38 @@ bool HistoryPass::MakeSchema(UserBaseKind kind) {
   return true;
 }
 
-bool HistoryPass::CheckSchema(UserBaseKind kind) {
+std::string HistoryPass::MetaValue(const char* key, bool& ok) {
+  sqlite3_stmt* statement = nullptr;
+  ok = sqlite3_prepare_v2(reader_, "SELECT value FROM meta WHERE key = ?1", -1, &statement, nullptr) == SQLITE_OK;
+  if (!ok) return {};
+  sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+  const int step = sqlite3_step(statement);
+  std::string value = step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) : "";
+  sqlite3_finalize(statement);
+  ok = step == SQLITE_ROW || step == SQLITE_DONE;
+  return value;
+}
+
+// A history follows the users of one base: the kind and the path the first
+// run read (a history made before the path was kept has only the kind).
+bool HistoryPass::CheckSchema() {
   std::int64_t version = 0;
   bool found = false;
   if (!QueryNumber(reader_, "PRAGMA user_version", version, found)) return Fail(reader_);
   if (version != SchemaVersion) return Fail(shown_ + " is a history of another version of the door", true);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(reader_, "SELECT value FROM meta WHERE key = 'kind'", -1, &statement, nullptr) != SQLITE_OK) {
-    return Fail(reader_);
-  }
-  const int step = sqlite3_step(statement);
-  const std::string kept = step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) : "";
-  sqlite3_finalize(statement);
-  if (step != SQLITE_ROW && step != SQLITE_DONE) return Fail(reader_);
-  if (kept != SettingNameOf(kind)) {
-    return Fail(shown_ + " is the history of a user base of another kind (" + (kept.empty() ? "none" : kept) +
-                    "), not of this one (" + std::string(SettingNameOf(kind)) + ")",
+  bool ok = false;
+  const std::string kept = MetaValue("kind", ok);
+  if (!ok) return Fail(reader_);
+  const std::string keptBase = MetaValue("base", ok);
+  if (!ok) return Fail(reader_);
+  const std::string kind(SettingNameOf(kind_));
+  const bool otherBase = !keptBase.empty() && !base_.empty() && keptBase != base_;
+  if (kept != kind || otherBase) {
+    const auto named = [](const std::string& name, const std::string& path) {
+      return (name.empty() ? std::string("no") : name) + " user base" + (path.empty() ? "" : ' ' + path);
+    };
+    return Fail(shown_ + " is the history of the " + named(kept, keptBase) + ", not of this " + named(kind, base_) +
+                    ": move it away, or name another history, to start a new one",
                 true);
   }
   for (const char* tables :
@@ -318,8 +341,16 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
     return true;
   }
   lastNumber_ = number;
+  if (fresh_) {
+    const Counters now = CountersOf(user.Record);
+    freshRows_.push_back({number, PersonOf(user.Since, user.Record.Name), now});
+    ++followed_;
+    const std::vector<DayCounters> rows{{today_, now}};
+    increases = IncreasesSince(starts_, rows, now);
+    return true;
+  }
   if (!PassUsersBefore(number) || !CollectRows(number)) return false;
-  const std::int64_t person = PersonOf(user);
+  const std::int64_t person = PersonOf(user.Since, user.Record.Name);
   const bool earlier = !rows_.empty();
   if (person_ != person) rows_.clear();
   const Counters now = CountersOf(user.Record);
@@ -379,9 +410,13 @@ bool HistoryPass::DeleteRowsBefore(std::int64_t user, std::int64_t day) {
 
 bool HistoryPass::Finish() {
   if (Failed()) return false;
-  if (!PassUsersBefore(INT64_MAX)) return false;
-  Finalize(counts_);
-  if (!Exec(reader_, "COMMIT")) return Fail(reader_);
+  if (fresh_) {
+    if (!MakeHistory()) return false;
+  } else {
+    if (!PassUsersBefore(INT64_MAX)) return false;
+    Finalize(counts_);
+    if (!Exec(reader_, "COMMIT")) return Fail(reader_);
+  }
   if (Snapshotting()) {
     sqlite3_stmt* snapshot = nullptr;
     if (!Prepare(writer_, "INSERT INTO snapshots(day, taken, users, rows) VALUES(?1, ?2, ?3, ?4)", snapshot)) {

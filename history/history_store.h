@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/period_counts.h"
@@ -53,10 +54,12 @@ class HistoryPass {
   HistoryPass& operator=(const HistoryPass&) = delete;
   ~HistoryPass();  // what is not finished is rolled back
 
-  // Opens the history (made when the file is missing or empty) for a user
-  // base of this kind and starts reading it; takes today's snapshot when
-  // there is none yet. False when the history cannot be used.
-  bool Begin(const std::string& dosPath, UserBaseKind kind, std::int32_t today);
+  // Opens the history for a user base of this kind (at `base`, when known)
+  // and starts reading it; takes today's snapshot when there is none yet.
+  // False when the history cannot be used. A missing or empty file is made
+  // only by Finish, so that a run that fails to read the user base leaves
+  // no history behind, nor one stamped with the wrong kind.
+  bool Begin(const std::string& dosPath, UserBaseKind kind, std::int32_t today, std::string_view base = {});
 
   // For each ranked user, in the source's order: the increases over the
   // periods. False once the history has failed. A user whose number is not
@@ -66,7 +69,7 @@ class HistoryPass {
   // Ends the reading and commits the snapshot. False when the history failed.
   bool Finish();
 
-  bool Snapshotting() const { return writer_ != nullptr; }
+  bool Snapshotting() const { return writer_ != nullptr || fresh_; }
   bool Failed() const { return !problem_.empty(); }
   // What went wrong, naming the file: "Valdrek.db: database or disk is full".
   const std::string& Problem() const { return problem_; }
@@ -81,8 +84,11 @@ class HistoryPass {
 
  private:
   bool CheckFile();
-  bool MakeSchema(UserBaseKind kind);
-  bool CheckSchema(UserBaseKind kind);
+  bool Open();
+  bool MakeHistory();
+  bool MakeSchema();
+  bool CheckSchema();
+  std::string MetaValue(const char* key, bool& ok);
   bool StartSnapshot();
   bool StartReading();
   bool StepCounts();
@@ -95,8 +101,19 @@ class HistoryPass {
   bool Fail(std::string problem, bool damaged);
   void Close();
 
+  // The first snapshot of a history not made yet, written by Finish.
+  struct FreshRow {
+    std::int64_t User;
+    std::int64_t Person;
+    Counters Values;
+  };
+
   std::string path_;   // as resolved on disk
   std::string shown_;  // as the setting gives it, for messages
+  UserBaseKind kind_ = UserBaseKind::Telegard;
+  std::string base_;  // the user base's path, when known
+  bool fresh_ = false;
+  std::vector<FreshRow> freshRows_;
   std::int32_t today_ = 0;
   std::int32_t earliest_ = 0;
   PeriodDays starts_{};

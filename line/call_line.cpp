@@ -11,6 +11,7 @@ std::optional<std::string> commandLineLine;
 struct DropFileLine {
   std::string DropFile;
   std::string Handle;
+  SocketCoding Coding;
 };
 std::optional<DropFileLine> dropFileLine;
 
@@ -19,32 +20,41 @@ bool IsSocket(int descriptor) {
   return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-ParsedChannelSetting HandleSetting(const std::string& handle) {
-  const std::optional<int> descriptor = ParseDescriptorNumber(handle);
-  if (!descriptor) return {std::nullopt, "bad handle '" + handle + "'"};
-  ChannelSetting setting;
+// The sysop's options, when given, come before the BBS's way.
+ParsedChannelSetting HandleSetting(const DropFileLine& line, const ChannelSetting& options) {
+  const std::optional<int> descriptor = ParseDescriptorNumber(line.Handle);
+  if (!descriptor) return {std::nullopt, "bad handle '" + line.Handle + "'"};
+  ChannelSetting setting = options;
   setting.Kind = ChannelKind::Descriptor;
   setting.Descriptor = *descriptor;
-  setting.Telnet = IsSocket(*descriptor);
+  setting.FromDropFile = false;
+  const bool plain = options.Plain || (!options.Telnet && line.Coding == SocketCoding::Plain);
+  setting.Telnet = options.Telnet || (!plain && IsSocket(*descriptor));
   return {setting, ""};
+}
+
+ChosenLine Resolved(ChosenLine chosen) {
+  if (!chosen.Parsed.Setting || !chosen.Parsed.Setting->FromDropFile) return chosen;
+  if (!dropFileLine) return {chosen.Source, {std::nullopt, "no drop file hands over a handle"}};
+  return {chosen.Source, HandleSetting(*dropFileLine, *chosen.Parsed.Setting)};
 }
 
 }  // namespace
 
 void SetCommandLineLine(std::optional<std::string> setting) { commandLineLine = std::move(setting); }
 
-void SetDropFileLine(std::string dropFile, std::string handle) {
-  dropFileLine = DropFileLine{std::move(dropFile), std::move(handle)};
+void SetDropFileLine(std::string dropFile, std::string handle, SocketCoding coding) {
+  dropFileLine = DropFileLine{std::move(dropFile), std::move(handle), coding};
 }
 
 void ClearDropFileLine() { dropFileLine.reset(); }
 
 ChosenLine ChooseLine(std::uint16_t port) {
-  if (commandLineLine) return {"--line", ParseChannelSetting(commandLineLine->c_str())};
+  if (commandLineLine) return Resolved({"--line", ParseChannelSetting(commandLineLine->c_str())});
   const std::string name = "FOSSIL_COM" + std::to_string(port + 1);
   const char* const driverSetting = std::getenv(name.c_str());
   // An empty setting is the default, which the drop file's handle comes before.
   const bool driverSet = driverSetting != nullptr && *driverSetting != '\0';
-  if (!driverSet && dropFileLine) return {dropFileLine->DropFile, HandleSetting(dropFileLine->Handle)};
-  return {name, ParseChannelSetting(driverSetting)};
+  if (!driverSet && dropFileLine) return {dropFileLine->DropFile, HandleSetting(*dropFileLine, {})};
+  return Resolved({name, ParseChannelSetting(driverSetting)});
 }

@@ -14,10 +14,16 @@
 // --line SETTING, in the syntax FOSSIL_COMn takes; none clears it.
 void SetCommandLineLine(std::optional<std::string> setting);
 
+// How a socket a drop file hands over is coded: the caller's telnet
+// socket, or a BBS's own byte stream (Synchronet's passthru socket, which
+// Synchronet itself speaks telnet behind).
+enum class SocketCoding { Telnet, Plain };
+
 // The drop file's handle as written, named by its file for the console
-// line that reports a handle naming no channel. A socket there carries
-// the telnet protocol, so telnet handling is on for it.
-void SetDropFileLine(std::string dropFile, std::string handle);
+// line that reports a handle naming no channel. A socket there is coded as
+// the BBS that wrote the file hands it over; --line dropfile,telnet or
+// dropfile,plain (or FOSSIL_COMn) chooses for any BBS.
+void SetDropFileLine(std::string dropFile, std::string handle, SocketCoding coding);
 void ClearDropFileLine();
 
 struct ChosenLine {

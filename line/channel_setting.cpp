@@ -83,6 +83,10 @@ ParsedChannelSetting ParseChannel(std::string_view channel, ChannelSetting setti
   const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : channel.substr(colon + 1);
   if (channel.empty() || (SameIgnoringAsciiCase(kind, "stdio") && colon == std::string_view::npos))
     return {setting, ""};
+  if (SameIgnoringAsciiCase(channel, "dropfile")) {
+    setting.FromDropFile = true;
+    return {setting, ""};
+  }
   if (colon != std::string_view::npos && SameIgnoringAsciiCase(kind, "fd")) {
     const std::optional<int> descriptor = DecimalNumber(rest);
     if (!descriptor) return Refuse("bad descriptor number " + Quoted(rest));
@@ -108,6 +112,8 @@ ParsedChannelSetting ParseChannelSetting(const char* value) {
     const std::string_view option = options.substr(0, next);
     if (SameIgnoringAsciiCase(option, "telnet")) {
       setting.Telnet = true;
+    } else if (SameIgnoringAsciiCase(option, "plain")) {
+      setting.Plain = true;
     } else if (SameIgnoringAsciiCase(option, "utf8")) {
       setting.Utf8 = true;
     } else {
@@ -116,6 +122,7 @@ ParsedChannelSetting ParseChannelSetting(const char* value) {
     if (next == std::string_view::npos) break;
     options = options.substr(next + 1);
   }
+  if (setting.Telnet && setting.Plain) return Refuse("both telnet and plain");
   return ParseChannel(channel, setting);
 }
 

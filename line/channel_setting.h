@@ -19,7 +19,10 @@ struct ChannelSetting {
   std::string Device;  // serial:DEVICE[:BAUD]
   int Baud = 0;        // 0: the device keeps its speed
   bool Telnet = false;
+  bool Plain = false;  // ,plain: no telnet, whatever the drop file's BBS would have
   bool Utf8 = false;
+  // dropfile: the descriptor the drop file hands over, coded as the options say.
+  bool FromDropFile = false;
 };
 
 struct ParsedChannelSetting {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "platform/caller_line.h"
 #include "platform/dos_errors.h"
@@ -115,6 +116,8 @@ void ConsoleWriteUnchecked(std::string_view text) {
 }
 
 void ConsoleLineUnchecked(std::string_view text) { WriteLine(text, WriteUnchecked); }
+
+void ConsoleLineOffScreen(std::string_view text) { Deliver(std::string(text) + '\n', WriteOrFault); }
 
 void HoldConsole() { holding = true; }
 

@@ -18,6 +18,8 @@ void ConsoleWrite(std::string_view text);
 void ConsoleLine(std::string_view text);
 void ConsoleWriteUnchecked(std::string_view text);  // for the run-time's last words
 void ConsoleLineUnchecked(std::string_view text);   // for the words just before a fault
+// Not on the local screen, which shows the sysop its own notice.
+void ConsoleLineOffScreen(std::string_view text);
 
 // The local screen, which the toolkit start-up binds to the console.
 struct ConsoleMirror {

@@ -76,11 +76,13 @@ void TextFile::SkipLineEnd() {
   }
 }
 
-Text255 TextFile::ReadLine() {
-  Text255 line;
+Text255 TextFile::ReadLine() { return Text255(ReadWholeLine()); }
+
+std::string TextFile::ReadWholeLine() {
+  std::string line;
   for (int character = Peek(); character >= 0 && character != CarriageReturn && character != LineFeed;
        character = Peek()) {
-    line.Append(static_cast<char>(character));
+    line += static_cast<char>(character);
     Skip();
   }
   SkipLineEnd();

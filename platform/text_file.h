@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/pstring.h"
@@ -23,6 +24,8 @@ class TextFile {
 
   // The next line's first 255 characters; the rest of the line is skipped.
   Text255 ReadLine();
+  // The next line whole, for a path that DOS's string would have cut.
+  std::string ReadWholeLine();
 
   // Pascal's read of a number: skips every character of code 32 or less, line
   // ends included, takes the run of characters above 32 that follows (its

@@ -1,7 +1,10 @@
 #include "ranking/period_lists.h"
 
+#include <cstdlib>
+
 #include "history/history_settings.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "ranking/user_offers.h"
 
 namespace {
@@ -12,6 +15,16 @@ std::int32_t rankedOn = 0;
 std::string problem;
 bool damaged = false;
 std::optional<Period> shown;
+
+// The same base however a setting spells its path.
+std::string WholePathOf(const std::string& dosPath) {
+  const std::string path = ResolveDosPath(dosPath);
+  char* whole = realpath(path.c_str(), nullptr);
+  if (whole == nullptr) return path;
+  std::string resolved(whole);
+  std::free(whole);
+  return resolved;
+}
 
 }  // namespace
 
@@ -31,7 +44,7 @@ std::optional<Period> ShownPeriod() { return shown; }
 
 const RankTables& ShownRankings() { return shown ? PeriodRankings(*shown) : Rankings; }
 
-PeriodPass::PeriodPass(UserBaseKind kind, const MeasuresKept& kept) {
+PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept) {
   periodsRanked = false;
   problem.clear();
   damaged = false;
@@ -39,10 +52,10 @@ PeriodPass::PeriodPass(UserBaseKind kind, const MeasuresKept& kept) {
   if (!path) return;
   rankedOn = DayNumber(CurrentClock().Date());
   for (RankTables& tables : periodRankings) {
-    InitRankTables(tables);
+    InitRankTables(tables, RankFamilyOf(userBase.Kind));
     MarkListsKept(kept, tables);
   }
-  following_ = history_.Begin(*path, kind, rankedOn);
+  following_ = history_.Begin(*path, userBase.Kind, rankedOn, WholePathOf(userBase.Path));
   if (!following_) Stop();
 }
 
@@ -54,7 +67,9 @@ void PeriodPass::Follow(const UserEntry& user) {
   for (const Period period : AllPeriods) {
     const Counters& increase = increases_[IndexOf(period)];
     // Only a user with something counted in the period takes a place in its lists.
-    if (increase != Counters{}) OfferIncrease(user.Record, increase, PeriodRankings(period));
+    if (increase != Counters{}) {
+      OfferIncrease(user.Record, increase, PeriodRankings(period), {user.UserNumber, user.Since});
+    }
   }
 }
 

@@ -43,7 +43,8 @@ const RankTables& ShownRankings();
 // the period is neither its top nor its lowest anything.
 class PeriodPass {
  public:
-  PeriodPass(UserBaseKind kind, const MeasuresKept& kept);
+  // The history is that of the user base chosen: its kind and its path.
+  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept);
   PeriodPass(const PeriodPass&) = delete;
   PeriodPass& operator=(const PeriodPass&) = delete;
 

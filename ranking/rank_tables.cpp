@@ -1,5 +1,6 @@
 #include "ranking/rank_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -55,18 +56,28 @@ Text255 NotKeptText(int listNumber) {
   return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
 }
 
-void InitRankTables(RankTables& tables) {
+bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
+  if (family == RankFamily::Telegard) {
+    return GoesBefore(RuleOf(family, listNumber), value, Definitions[listNumber - 1].StartValue);
+  }
+  return listNumber % 2 == 0 || value > 0;
+}
+
+void InitRankTables(RankTables& tables, RankFamily family) {
+  tables.Family = family;
   for (int number = 1; number <= RankListCount; ++number) {
     const ListDefinition& definition = Definitions[number - 1];
     RankList& list = tables.Lists[number];
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
+      list.Holders[entry].reset();
       list.Values[entry] = definition.StartValue;
     }
     list.Title = definition.Title;
     list.Unit = definition.Unit;
     list.Kept = true;
+    list.Taken = 0;
   }
 }
 
@@ -75,17 +86,20 @@ void MarkListsKept(const MeasuresKept& kept, RankTables& tables) {
 }
 
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables) {
-  const RankRule rule = RuleOf(listNumber);
+                 RankTables& tables, const EntryHolder& holder) {
+  const RankRule rule = RuleOf(tables.Family, listNumber);
   RankList& list = tables.Lists[listNumber];
   int place = 1;
-  while (!GoesBefore(rule, value, list.Values[place])) ++place;
+  while (place <= list.Taken && !GoesBefore(rule, value, list.Values[place])) ++place;
   for (int slot = RankedEntries; slot >= place; --slot) {
     list.Names[slot + 1] = list.Names[slot];
     list.Utf8Names[slot + 1] = list.Utf8Names[slot];
     list.Values[slot + 1] = list.Values[slot];
+    list.Holders[slot + 1] = list.Holders[slot];
   }
   list.Names[place] = name;
   list.Utf8Names[place] = utf8Name;
   list.Values[place] = value;
+  list.Taken = std::min(list.Taken + 1, RankedEntries);
+  list.Holders[place] = holder;
 }

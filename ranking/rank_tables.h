@@ -4,14 +4,22 @@
 // numbers) and a lowest list (the even number after it), ten entries shown.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/one_based.h"
 #include "platform/pstring.h"
+#include "userbase/user_base_kind.h"
 #include "userbase/user_record.h"
 
 constexpr int RankListCount = 18;
 constexpr int RankedEntries = 10;
+
+// A user as the history follows them: the BBS's number and UserEntry::Since.
+struct EntryHolder {
+  std::int32_t Number = 0;
+  std::int64_t Since = 0;
+};
 
 struct RankList {
   Text255 Title;
@@ -25,13 +33,31 @@ struct RankList {
   // Signed 64-bit in every list, so that no value is ever wrapped or cut;
   // 16-bit measures keep their exact values.
   OneBased<std::int64_t, RankedEntries + 1> Values;
+  // Entries 1 to Taken are users; the rest keep their start entries.
+  int Taken = 0;
+  // Whose each entry is; none for a start entry, a place no user took.
+  OneBased<std::optional<EntryHolder>, RankedEntries + 1> Holders;
   // False when the user base keeps no such measure: the list has no values,
   // and shows that rather than its start entries.
   bool Kept = true;
 };
 
+// How the lists of a user base compare values. A Telegard file keeps the
+// door's first rules, whose start values (0, 1000, 10000000) are entries like
+// any other and so act as floors and ceilings, and whose KB lists put the
+// later of equal values ahead. The other packages' counters are 32 or 64 bits
+// wide: a top list takes values above 0, a lowest list any value, and the
+// earlier of equal values stays ahead in every list.
+enum class RankFamily : std::uint8_t { Telegard, WideCounters };
+
+constexpr RankFamily RankFamilyOf(UserBaseKind kind) {
+  return kind == UserBaseKind::Telegard || kind == UserBaseKind::Telegard2 ? RankFamily::Telegard
+                                                                           : RankFamily::WideCounters;
+}
+
 struct RankTables {
   OneBased<RankList, RankListCount> Lists;
+  RankFamily Family = RankFamily::Telegard;
 };
 
 // The all-time lists, read by list number: Rankings.Lists[n].Title,
@@ -40,8 +66,8 @@ struct RankTables {
 extern RankTables Rankings;
 
 // Every list to its start state: ten "None" entries at the list's start
-// value, every measure kept.
-void InitRankTables(RankTables& tables = Rankings);
+// value, every measure kept, compared as the family's rules say.
+void InitRankTables(RankTables& tables = Rankings, RankFamily family = RankFamily::Telegard);
 
 // Marks the lists of a measure the user base does not keep.
 void MarkListsKept(const MeasuresKept& kept, RankTables& tables = Rankings);
@@ -60,15 +86,19 @@ Text255 NotKeptText(int listNumber);
 //   lists 1-14 (messages, ratios, calls, minutes, files, private mail): top
 //   u > v, lowest u < v; the earlier of equal values stays ahead.
 //   lists 15-18 (kilobytes uploaded and downloaded): top u >= v, lowest
-//   u <= v; the later of equal values goes ahead.
+//   u <= v; the later of equal values goes ahead, for a Telegard file only.
 enum class RankRule : std::uint8_t { TopEarlierAhead, LowestEarlierAhead, TopLaterAhead, LowestLaterAhead };
 
-constexpr RankRule RuleOf(int listNumber) {
+constexpr RankRule RuleOf(RankFamily family, int listNumber) {
   const bool top = listNumber % 2 == 1;
-  if (listNumber >= 15) return top ? RankRule::TopLaterAhead : RankRule::LowestLaterAhead;
+  if (family == RankFamily::Telegard && listNumber >= 15) {
+    return top ? RankRule::TopLaterAhead : RankRule::LowestLaterAhead;
+  }
   return top ? RankRule::TopEarlierAhead : RankRule::LowestEarlierAhead;
 }
 
+// Whether a value offered after `entry` ranks ahead of it: the one
+// comparison of users, for the lists and for counting the users ahead of one.
 constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entry) {
   switch (rule) {
     case RankRule::TopEarlierAhead: return offered > entry;
@@ -79,20 +109,28 @@ constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entr
   return false;
 }
 
+// Whether a value may take a place at all: for a Telegard file, it must beat
+// the list's start value; otherwise a top list takes values above 0 and a
+// lowest list any value.
+bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value);
+
 inline const PString<144> NoUtf8Name;
 
-// Puts a value that beats entry 10 before the first entry it beats.
+// Puts a value that may take a place before the first user it beats, or
+// after the users when it beats none.
 void PlaceRanked(int listNumber, const PString<36>& name, std::int64_t value, const PString<144>& utf8Name,
-                 RankTables& tables = Rankings);
+                 RankTables& tables = Rankings, const EntryHolder& holder = {});
 
-// Offers one user's name (cut to 36 characters) and value to one list. The
-// start values (0, 1000, 10000000) are entries like any other, so they act as
-// floors and ceilings. Every insertion keeps a list in its rule's order, so a
+// Offers one user's name (cut to 36 characters) and value to one list. Every
+// insertion keeps a list in its rule's order, so once ten users are in, a
 // value that does not beat entry 10 beats none: most offers end with this one
 // comparison, inline.
 inline void InsertRanked(int listNumber, const PString<36>& name, std::int64_t value,
-                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings) {
-  if (GoesBefore(RuleOf(listNumber), value, tables.Lists[listNumber].Values[RankedEntries])) {
-    PlaceRanked(listNumber, name, value, utf8Name, tables);
+                         const PString<144>& utf8Name = NoUtf8Name, RankTables& tables = Rankings,
+                         const EntryHolder& holder = {}) {
+  const RankList& list = tables.Lists[listNumber];
+  if (list.Taken == RankedEntries ? GoesBefore(RuleOf(tables.Family, listNumber), value, list.Values[RankedEntries])
+                                  : TakesAPlace(tables.Family, listNumber, value)) {
+    PlaceRanked(listNumber, name, value, utf8Name, tables, holder);
   }
 }

@@ -1,11 +1,15 @@
 #include "ranking/ranking_pass.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
+#include "door/termination.h"
 #include "history/exclusion_list.h"
 #include "history/history_settings.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/runtime.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
@@ -15,6 +19,7 @@
 #include "session/text_ops.h"
 #include "terminal/fossil_port.h"
 #include "terminal/output.h"
+#include "userbase/user_base_problem.h"
 #include "userbase/user_bases.h"
 
 namespace {
@@ -81,10 +86,21 @@ void RankNextUser(UserSource& users, PeriodPass& periods, StandingPass* standing
   const bool offered = user.Ranked && !IsExcluded(user.Record);
   const PeriodCounters* increases = nullptr;
   if (offered) {
-    OfferUser(user.Record);
+    OfferUser(user.Record, Rankings, {user.UserNumber, user.Since});
     increases = periods.Offer(user);
   }
   if (standing) standing->See(user, offered, increases);
+}
+
+// The call goes on with empty lists, as it always has; the sysop's own
+// notice is soon painted over, so the console and the log tell it too.
+void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
+  const std::string reason = choice.Path.empty() ? std::string(NoUserFilePath) : std::strerror(error);
+  LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
+  ConsoleLineOffScreen("valdrek: " +
+                       (choice.Path.empty() ? reason : UserBaseCalled(choice) + " cannot be opened: " + reason));
+  LogNotice("User Base Not Read",
+            {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
 
 std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
@@ -94,13 +110,14 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 
 // A source that begins again makes the lists, and the periods' pass with its
 // snapshot, begin again with it.
-bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, UserBaseKind kind, StandingPass* standing) {
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice,
+                StandingPass* standing) {
   if (!users.BeganAgain()) return false;
-  InitRankTables();
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   MarkListsKept(users.Kept());
   periods.reset();
-  periods.emplace(kind, users.Kept());
-  if (standing) standing->Start(users.Kept());
+  periods.emplace(choice, users.Kept());
+  if (standing) standing->Start(users.Kept(), RankFamilyOf(choice.Kind));
   return true;
 }
 
@@ -115,15 +132,16 @@ void RunRankingPass(StandingPass* standing) {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath.View());
+  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) {
-    LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
+    TellUserBaseNotOpened(choice, errno);
     return;
   }
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
-  if (standing) standing->Start(users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  if (standing) standing->Start(users->Kept(), RankFamilyOf(choice.Kind));
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -132,22 +150,22 @@ void RunRankingPass(StandingPass* standing) {
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
       RankNextUser(*users, *periods, standing);
     }
-  } while (BeganAgain(*users, periods, choice.Kind, standing));
+  } while (BeganAgain(*users, periods, choice, standing));
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
   periods->Finish();
 }
 
 std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, StandingPass* standing) {
-  InitRankTables();
+  InitRankTables(Rankings, RankFamilyOf(choice.Kind));
   const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice.Kind, users->Kept());
-  if (standing) standing->Start(users->Kept());
+  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  if (standing) standing->Start(users->Kept(), RankFamilyOf(choice.Kind));
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
-  } while (BeganAgain(*users, periods, choice.Kind, standing));
+  } while (BeganAgain(*users, periods, choice, standing));
   const std::int32_t walked = users->UsersRead();
   users->Close();
   periods->Finish();

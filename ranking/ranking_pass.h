@@ -12,7 +12,7 @@
 #include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
-// Expects InitRankTables to have run. A user file that cannot be opened is
+// Sets the lists up for the chosen kind. A user file that cannot be opened is
 // told on the local screen only, and the lists keep their start contents; a
 // record cut short is fault 100. Both passes leave out the users the
 // exclusion list names (loaded before: LoadExclusionList), offer the sysop

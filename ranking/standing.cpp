@@ -51,11 +51,11 @@ std::int64_t Gap(std::int64_t from, std::int64_t to) {
 
 // What it takes to pass the user just above: their value reached, or one
 // beyond it where a tie leaves them ahead.
-std::int64_t ToPass(int listNumber, std::int64_t above, std::int64_t abovePosition, std::int64_t value,
-                    std::int64_t position) {
+std::int64_t ToPass(RankFamily family, int listNumber, std::int64_t above, std::int64_t abovePosition,
+                    std::int64_t value, std::int64_t position) {
   const std::int64_t distance = Gap(value, above);
   if (distance == INT64_MAX) return distance;
-  return Ahead(RuleOf(listNumber), above, position, above, abovePosition) ? distance : distance + 1;
+  return Ahead(RuleOf(family, listNumber), above, position, above, abovePosition) ? distance : distance + 1;
 }
 
 }  // namespace
@@ -79,11 +79,6 @@ std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counte
 }
 
 StandingPass::StandingPass(CallerIdentity caller, bool sysopRanked) : caller_(std::move(caller)) {
-  // What the lists take: a value that beats the start entries a list begins
-  // with (16-bit top lists take no 0, lowest lists no 1000 or more).
-  RankTables start;
-  InitRankTables(start);
-  for (int list = 1; list <= RankListCount; ++list) starts_[list] = start.Lists[list].Values[RankedEntries];
   if (caller_.Number == 0 && Trimmed(caller_.Name).empty()) {
     before_ = Unranked::NoCaller;
   } else if ((caller_.Number == 1 || caller_.NamedAsSysop) && !sysopRanked) {
@@ -95,8 +90,9 @@ StandingPass::StandingPass(CallerIdentity caller, bool sysopRanked) : caller_(st
   reason_ = before_;
 }
 
-void StandingPass::Start(const MeasuresKept& kept) {
+void StandingPass::Start(const MeasuresKept& kept, RankFamily family) {
   started_ = true;
+  family_ = family;
   kept_ = kept;
   for (int list = 1; list <= RankListCount; ++list) keeps_[list] = kept.KeepsList(list);
   met_ = false;
@@ -130,7 +126,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   if (!offered) return;
   ++position_;
   if (met_) {
-    CountAllTables<true>(CountersOf(user.Record), increases, position_);
+    CountTables<true>(CountersOf(user.Record), increases, position_);
     return;
   }
   Earlier entry{CountersOf(user.Record)};
@@ -176,7 +172,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   std::int64_t position = 0;
   for (const Earlier& entry : earlier_) {
     const auto at = static_cast<std::size_t>(entry.Increases);
-    CountAllTables<false>(entry.AllTime, entry.Increases >= 0 ? &earlierPeriods_[at] : nullptr, ++position);
+    CountTables<false>(entry.AllTime, entry.Increases >= 0 ? &earlierPeriods_[at] : nullptr, ++position);
   }
   std::deque<Earlier>().swap(earlier_);
   std::deque<PeriodCounters>().swap(earlierPeriods_);
@@ -189,29 +185,39 @@ void StandingPass::TakeCaller(Table& table, const Counters& counters) {
     const std::optional<std::int64_t>& mine = table.Values[static_cast<std::size_t>(MeasureOfList(list))];
     table.HasMine[list] = mine.has_value();
     table.Mine[list] = mine.value_or(0);
-    table.Listed[list] = mine && keeps_[list] && GoesBefore(RuleOf(list), *mine, starts_[list]);
+    table.Listed[list] = mine && keeps_[list] && TakesAPlace(family_, list, *mine);
     table.Of[list] = table.Listed[list] ? 1 : 0;
   }
 }
 
+// The family is settled once a walk: each list's comparison is known when compiled.
 template <bool Later>
+void StandingPass::CountTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position) {
+  if (family_ == RankFamily::Telegard) {
+    CountAllTables<RankFamily::Telegard, Later>(allTime, increases, position);
+  } else {
+    CountAllTables<RankFamily::WideCounters, Later>(allTime, increases, position);
+  }
+}
+
+template <RankFamily Family, bool Later>
 void StandingPass::CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position) {
-  Count<Later>(allTime_, allTime, position);
+  Count<Family, Later>(allTime_, allTime, position);
   if (!increases) return;
   for (std::size_t period = 0; period < periods_.size(); ++period) {
     // A period's lists rank only the users with something counted in it.
-    if ((*increases)[period] != Counters{}) Count<Later>(periods_[period], (*increases)[period], position);
+    if ((*increases)[period] != Counters{}) Count<Family, Later>(periods_[period], (*increases)[period], position);
   }
 }
 
 // One list, its rule known when compiled: a few comparisons a user.
-template <int List, bool Later>
+template <RankFamily Family, int List, bool Later>
 void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_t position) const {
-  constexpr RankRule Rule = RuleOf(List);
+  constexpr RankRule Rule = RuleOf(Family, List);
   constexpr auto Index = static_cast<std::size_t>(MeasureOfList(List));
   if (Index == static_cast<std::size_t>(Measure::PostCallRatio) && !values.HasRatio) return;
   const std::int64_t value = values.Value[Index];
-  const bool takes = keeps_[List] && GoesBefore(Rule, value, starts_[List]);
+  const bool takes = keeps_[List] && TakesAPlace(Family, List, value);
   table.Of[List] += takes;
   // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
   // Without a value of the caller's there is no place to count (the same for every user: well predicted).
@@ -228,12 +234,12 @@ void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_
   }
 }
 
-template <bool Later>
+template <RankFamily Family, bool Later>
 void StandingPass::Count(Table& table, const Counters& counters, std::int64_t position) const {
   if (!table.Counted) return;
   const MeasureSet values = MeasureSetOf(counters);
   [&]<int... Lists>(std::integer_sequence<int, Lists...>) {
-    (CountList<Lists + 1, Later>(table, values, position), ...);
+    (CountList<Family, Lists + 1, Later>(table, values, position), ...);
   }
   (std::make_integer_sequence<int, RankListCount>{});
 }
@@ -260,7 +266,8 @@ Standing StandingPass::Finish(bool periodsRanked) {
       if (!table.HasAbove[list]) continue;
       place.Above = table.Above[list];
       if (table.HasMine[list]) {
-        place.ToPass = ToPass(list, table.Above[list], table.AbovePosition[list], table.Mine[list], callerPosition_);
+        place.ToPass =
+            ToPass(family_, list, table.Above[list], table.AbovePosition[list], table.Mine[list], callerPosition_);
       }
     }
   };

@@ -92,8 +92,9 @@ class StandingPass {
  public:
   StandingPass(CallerIdentity caller, bool sysopRanked);
 
-  // At the start of a walk, and again when the source begins again.
-  void Start(const MeasuresKept& kept);
+  // At the start of a walk, and again when the source begins again; the
+  // family is the lists' own, so the places are counted as they rank.
+  void Start(const MeasuresKept& kept, RankFamily family);
   // `offered`: the user went to the lists (ranked, not excluded);
   // `increases`: the periods' increases when the history follows them.
   void See(const UserEntry& user, bool offered, const PeriodCounters* increases);
@@ -115,14 +116,16 @@ class StandingPass {
   void TakeCaller(Table& table, const Counters& counters);
   // Later: the user was offered after the caller.
   template <bool Later>
+  void CountTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
+  template <RankFamily Family, bool Later>
   void CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
-  template <bool Later>
+  template <RankFamily Family, bool Later>
   void Count(Table& table, const Counters& counters, std::int64_t position) const;
-  template <int List, bool Later>
+  template <RankFamily Family, int List, bool Later>
   void CountList(Table& table, const MeasureSet& values, std::int64_t position) const;
 
   CallerIdentity caller_;
-  OneBased<std::int64_t, RankListCount> starts_;
+  RankFamily family_ = RankFamily::Telegard;
   OneBased<bool, RankListCount> keeps_;
   MeasuresKept kept_ = MeasuresKept::All();
   std::optional<Unranked> before_;  // known from the drop file alone

@@ -1,10 +1,13 @@
 #include "ranking/stats_config.h"
 
+#include <cerrno>
+
 #include "door/termination.h"
 #include "platform/decimal.h"
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
+#include "userbase/user_base_kind.h"
 
 StatsConfig Config;
 
@@ -17,18 +20,34 @@ std::optional<std::int16_t> ParseWholeNumber(std::string_view token) {
   return static_cast<std::int16_t>(value);
 }
 
-void ReadStatsConfig() {
-  if (!LoadStatsConfig()) EndWithExitReason(ExitReason::ConfigFileMissing);
+namespace {
+
+bool StandInForConfig(const NodeSettings& settings) {
+  const int error = errno;
+  if (!settings.BbsName || ChosenUserBase("").Path.empty()) {
+    errno = error;
+    return false;
+  }
+  Config.BbsName = Text255(std::string_view(settings.BbsName->Text));
+  Config.UserFilePath = "";
+  return true;
 }
 
-bool LoadStatsConfig() {
+}  // namespace
+
+void ReadStatsConfig(const NodeSettings& settings) {
+  if (!LoadStatsConfig(settings)) EndWithExitReason(ExitReason::ConfigFileMissing);
+}
+
+bool LoadStatsConfig(const NodeSettings& settings) {
   TextFile file;
-  if (!file.Open("Valdrek.cfg")) return false;
+  if (!file.Open("Valdrek.cfg")) return StandInForConfig(settings);
   Config.BbsName = file.ReadLine();
+  if (settings.BbsName) Config.BbsName = Text255(std::string_view(settings.BbsName->Text));
   file.ReadLine();
   const PString<32> number = file.ReadToken();
   if (!number.Empty() && !ParseWholeNumber(number.View())) RunError(DosError::BadNumber);
-  Config.UserFilePath = file.ReadLine();
+  Config.UserFilePath = file.ReadWholeLine();
   file.Close();
   return true;
 }

@@ -16,9 +16,9 @@ struct Values {
   std::int64_t Calls;
 };
 
-void Offer(const UserRecord& user, const Values& values, RankTables& tables) {
+void Offer(const UserRecord& user, const Values& values, RankTables& tables, const EntryHolder& holder) {
   const auto insert = [&](int list, std::int64_t value) {
-    InsertRanked(list, user.Name, value, user.Utf8Name, tables);
+    InsertRanked(list, user.Name, value, user.Utf8Name, tables, holder);
   };
   insert(1, values.MessagesPosted);
   insert(2, values.MessagesPosted);
@@ -51,14 +51,14 @@ std::optional<std::int64_t> PostCallRatio(std::int64_t messagesPosted, std::int6
   return std::clamp(messagesPosted, -Limit, Limit) * 100 / calls;
 }
 
-void OfferUser(const UserRecord& user, RankTables& tables) {
+void OfferUser(const UserRecord& user, RankTables& tables, const EntryHolder& holder) {
   Offer(user,
         {user.MessagesPosted, user.PrivateMailPosted, user.Uploads, user.Downloads, user.UploadK, user.DownloadK,
          user.MinutesOnline, user.Calls},
-        tables);
+        tables, holder);
 }
 
-void OfferIncrease(const UserRecord& user, const Counters& increase, RankTables& tables) {
+void OfferIncrease(const UserRecord& user, const Counters& increase, RankTables& tables, const EntryHolder& holder) {
   Offer(user, {increase[0], increase[1], increase[2], increase[3], increase[4], increase[5], increase[6], increase[7]},
-        tables);
+        tables, holder);
 }

@@ -18,8 +18,8 @@ std::optional<std::int64_t> PostCallRatio(std::int64_t messagesPosted, std::int6
 // posted, post/call ratio (only with calls), calls, minutes online, uploads,
 // downloads, private mail, KB uploaded, KB downloaded. A deleted user is the
 // caller's to leave out.
-void OfferUser(const UserRecord& user, RankTables& tables = Rankings);
+void OfferUser(const UserRecord& user, RankTables& tables = Rankings, const EntryHolder& holder = {});
 
 // The same for the user's increase over a period, to that period's lists:
 // the ratio is the posts per call within the period.
-void OfferIncrease(const UserRecord& user, const Counters& increase, RankTables& tables);
+void OfferIncrease(const UserRecord& user, const Counters& increase, RankTables& tables, const EntryHolder& holder);

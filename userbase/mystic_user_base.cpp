@@ -18,6 +18,7 @@
 #include "platform/runtime.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/user_base_problem.h"
+#include "userbase/user_base_signature.h"
 #include "userbase/user_file.h"
 
 namespace {
@@ -39,15 +40,6 @@ std::optional<int> AlphaNumber(std::string_view rest) {
     number = number * 10 + (character - '0');
   }
   return number;
-}
-
-bool FitsShortString(const unsigned char* field, std::size_t capacity, bool mayBeEmpty) {
-  const std::size_t length = field[0];
-  if (length > capacity || (length == 0 && !mayBeEmpty)) return false;
-  for (std::size_t index = 1; index <= length; ++index) {
-    if (field[index] < 32 || field[index] == 127) return false;
-  }
-  return true;
 }
 
 // Where mystic.dat may be: beside the data folder, then $mysticbbs.

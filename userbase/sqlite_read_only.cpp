@@ -17,6 +17,7 @@
 #include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
+#include "userbase/user_base_signature.h"
 
 namespace {
 
@@ -143,6 +144,11 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   std::array<unsigned char, HeaderSize> header{};
   const ssize_t count = Retried([&] { return pread(descriptor, header.data(), header.size(), 0); });
   const int readError = errno;
+  const bool database =
+      static_cast<std::size_t>(count) >= HeaderSize &&
+      std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
+  // Only the ENiGMA base is an SQLite database: another file is another kind's.
+  const std::string hint = count >= 0 && !database ? LikelyKindHint(descriptor, UserBaseKind::Enigma, resolved) : "";
   ::close(descriptor);
   if (count < 0) RunError(DosCodeFromErrno(readError, FileAction::Read));
   char real[PATH_MAX];
@@ -150,10 +156,7 @@ bool ReadOnlyDatabase::Open(std::string_view dosPath) {
   path_ = real;
   opened_ = status;
 
-  if (static_cast<std::size_t>(count) < HeaderSize ||
-      std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) != HeaderMagic) {
-    FailFile("not an SQLite database", DosError::ReadPastEnd);
-  }
+  if (!database) FailFile("not an SQLite database" + hint, DosError::ReadPastEnd);
   const bool log = Exists(path_ + "-wal");
   if (log && !Exists(path_ + "-shm")) {
     FailFile("its write-ahead log " + path_ + "-wal has no -shm file beside it, and reading the log would " +

@@ -15,6 +15,7 @@
 #include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
+#include "userbase/user_base_signature.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   const std::size_t head = ReadLocked(0, buffer_.size());
   std::string problem;
   const std::optional<SynchronetShape> shape = SynchronetShapeOf({buffer_.data(), head}, problem);
-  if (!shape) FailUserBase(Called() + ": " + problem);
+  if (!shape) FailUserBase(Called() + ": " + problem + LikelyKindHint(descriptor_, UserBaseKind::Synchronet, path_));
   shape_ = *shape;
   // A block and the first byte after it, which tells whether the file goes on.
   buffer_.resize(std::max(buffer_.size(), RecordsPerBlock * shape_.RecordSize + 1));

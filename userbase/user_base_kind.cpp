@@ -11,15 +11,16 @@ struct KindName {
   UserBaseKind Kind;
   std::string_view Setting;
   std::string_view Package;
+  std::string_view Screen;  // in code page 437, where ½ is one character
 };
 
 constexpr std::array<KindName, 6> Kinds{{
-    {UserBaseKind::Telegard, "2089", "Telegard"},
-    {UserBaseKind::Telegard2, "tg2", "Telegard"},
-    {UserBaseKind::Synchronet, "synchronet", "Synchronet"},
-    {UserBaseKind::Mystic, "mystic", "Mystic"},
-    {UserBaseKind::Wwiv, "wwiv", "WWIV"},
-    {UserBaseKind::Enigma, "enigma", "ENiGMA"},
+    {UserBaseKind::Telegard, "2089", "Telegard", "Telegard"},
+    {UserBaseKind::Telegard2, "tg2", "Telegard", "Telegard"},
+    {UserBaseKind::Synchronet, "synchronet", "Synchronet", "Synchronet"},
+    {UserBaseKind::Mystic, "mystic", "Mystic", "Mystic"},
+    {UserBaseKind::Wwiv, "wwiv", "WWIV", "WWIV"},
+    {UserBaseKind::Enigma, "enigma", "ENiGMA", "ENiGMA\xAB"},
 }};
 
 const KindName& NamesOf(UserBaseKind kind) {
@@ -30,6 +31,7 @@ const KindName& NamesOf(UserBaseKind kind) {
 }
 
 std::optional<UserBaseOption> commandLineChoice;
+std::optional<UserBaseOption> nodeChoice;
 
 }  // namespace
 
@@ -43,6 +45,8 @@ std::optional<UserBaseKind> UserBaseKindNamed(std::string_view name) {
 std::string_view SettingNameOf(UserBaseKind kind) { return NamesOf(kind).Setting; }
 
 std::string_view PackageNameOf(UserBaseKind kind) { return NamesOf(kind).Package; }
+
+std::string_view ScreenNameOf(UserBaseKind kind) { return NamesOf(kind).Screen; }
 
 std::string KnownUserBaseKinds() {
   std::string known;
@@ -81,10 +85,25 @@ std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::st
   return option;
 }
 
-void UseUserBaseOption(const std::optional<UserBaseOption>& option) { commandLineChoice = option; }
+NodeUserBase NodeUserBaseOf(const NodeSettings& settings) {
+  if (!settings.UserBase) return {};
+  std::string error;
+  NodeUserBase node{ParseUserBaseOption(settings.UserBase->Text, error), {}};
+  if (!node.Option) node.Error = WhereSet(settings, *settings.UserBase) + ": userbase: " + error;
+  return node;
+}
+
+void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings) {
+  commandLineChoice = option;
+  nodeChoice = NodeUserBaseOf(settings).Option;
+}
 
 UserBaseChoice ChosenUserBase(std::string_view configuredPath) {
   UserBaseChoice choice{UserBaseKind::Telegard, std::string(configuredPath)};
+  if (nodeChoice) {
+    choice.Kind = nodeChoice->Kind;
+    if (nodeChoice->Path) choice.Path = *nodeChoice->Path;
+  }
   if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) choice.Kind = *kind;
   if (commandLineChoice) {
     choice.Kind = commandLineChoice->Kind;

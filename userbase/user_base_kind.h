@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/node_settings.h"
+
 enum class UserBaseKind {
   Telegard,    // "2089": the 2089-byte USER.LST the door was made for
   Telegard2,   // "tg2": Telegard 1.7 to 2.5, 893-byte records
@@ -28,6 +30,9 @@ std::string_view SettingNameOf(UserBaseKind kind);
 
 // The BBS package, for messages: "Telegard", "Synchronet", "Mystic", ...
 std::string_view PackageNameOf(UserBaseKind kind);
+
+// The same as the caller's screen shows it, in code page 437: "ENiGMA½".
+std::string_view ScreenNameOf(UserBaseKind kind);
 
 // Every setting name, for messages: "2089, tg2, synchronet, ...".
 std::string KnownUserBaseKinds();
@@ -47,8 +52,16 @@ struct UserBaseOption {
 };
 std::optional<UserBaseOption> ParseUserBaseOption(std::string_view text, std::string& error);
 
-// The command line's choice, which comes before the environment's.
-void UseUserBaseOption(const std::optional<UserBaseOption>& option);
+// valdrek.ini's userbase; Error, naming the line, when it names no kind.
+struct NodeUserBase {
+  std::optional<UserBaseOption> Option;
+  std::string Error;
+};
+NodeUserBase NodeUserBaseOf(const NodeSettings& settings);
+
+// The command line's choice, which comes before the environment's, which
+// comes before the node's.
+void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings = {});
 
 struct UserBaseChoice {
   UserBaseKind Kind = UserBaseKind::Telegard;
@@ -61,7 +74,8 @@ struct UserBaseChoice {
   // found the same way.
 };
 
-// The user base of this run: the command line's, else the environment's kind
-// with the path of Valdrek.cfg's line 4. The environment was checked at
+// The user base of this run: the kind of the command line, else of the
+// environment, else of valdrek.ini; the path of the command line, else of
+// valdrek.ini, else of Valdrek.cfg's line 4. The environment was checked at
 // start-up; an unknown kind there reads as the default here.
 UserBaseChoice ChosenUserBase(std::string_view configuredPath);

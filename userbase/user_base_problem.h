@@ -8,18 +8,18 @@
 #include <string>
 
 #include "platform/dos_errors.h"
+#include "userbase/user_base_kind.h"
 
-// The line goes to the sysop's console in a call; the export keeps it for
-// its own line on standard error (see KeepUserBaseProblemsQuiet).
+// The line goes to the sysop's console in a call, and into the fault's
+// PROG_ERR.LOG entry; the export keeps it for its own line on standard error
+// (see KeepUserBaseProblemsQuiet).
 [[noreturn]] void FailUserBase(const std::string& problem, std::int16_t fault = DosError::ReadPastEnd);
-
-// Keeps the line for the export without telling the console: for a fault
-// that a call has always shown by its number alone, such as a cut-off
-// Telegard file.
-void NoteUserBaseProblem(const std::string& problem);
 
 // The line of the last such end, empty when there was none.
 const std::string& LastUserBaseProblem();
 
 // From now on FailUserBase writes nothing to the console.
 void KeepUserBaseProblemsQuiet();
+
+// How messages name the base: "the user file PATH", "the WWIV user base PATH".
+std::string UserBaseCalled(const UserBaseChoice& choice);

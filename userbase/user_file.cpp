@@ -15,6 +15,7 @@
 #include "platform/retry.h"
 #include "platform/runtime.h"
 #include "userbase/user_base_problem.h"
+#include "userbase/user_base_signature.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ namespace {
 // this long at most for the BBS's.
 constexpr auto LockWaitBound = std::chrono::seconds(2);
 constexpr auto LongestLockPause = std::chrono::milliseconds(50);
-
-constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
 
 std::string Plural(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
@@ -68,24 +67,40 @@ std::string UserFileReader::Called() const {
 void UserFileReader::RefuseUnlessWhole() {
   const UserFileFormat& format = *format_;
   const std::string kind = std::string(format.Package) + " " + std::string(format.FileName);
-  char head[SqliteHeader.size()];
-  if (pread(descriptor_, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-      std::string_view(head, sizeof head) == SqliteHeader) {
-    FailUserBase(Called() + " is an SQLite database, not a " + kind);
-  }
-  const std::uint64_t size = FileSize();
+  const std::optional<FileHead> head = ReadFileHead(descriptor_);
+  if (!head) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  const std::string hint = LikelyKindHint(*head, format.Kind, path_);
+  if (LooksLike(UserBaseKind::Enigma, *head)) FailUserBase(Called() + " is an SQLite database, not a " + kind + hint);
+  const std::uint64_t size = head->Size;
   if (size % format.RecordSize != 0) {
     FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " is" : " are") + " not a whole number of " +
-                 std::to_string(format.RecordSize) + "-byte records: not a " + kind);
+                 std::to_string(format.RecordSize) + "-byte records: not a " + kind + hint);
   }
   if (size < format.LeadingRecords * format.RecordSize) {
     FailUserBase(Called() + ": " + Plural(size, "byte") + (size == 1 ? " holds" : " hold") + " fewer than the " +
-                 Plural(format.LeadingRecords, "record") + " every " + kind + " begins with");
+                 Plural(format.LeadingRecords, "record") + " every " + kind + " begins with" + hint);
+  }
+  if (!LooksLike(format.Kind, *head)) {
+    FailUserBase(Called() + " is not a " + kind + ": " + std::string(WhatItLacks(format.Kind)) + hint);
+  }
+}
+
+// A Telegard file keeps its first behaviour, a cut one walked to its cut;
+// one that is plainly another kind's base is refused before the walk.
+void UserFileReader::RefuseAnotherKind() {
+  const std::optional<FileHead> head = ReadFileHead(descriptor_);
+  if (!head) RunError(DosCodeFromErrno(errno, FileAction::Read));
+  if (LooksLike(format_->Kind, *head)) return;
+  const std::string hint = LikelyKindHint(*head, format_->Kind, path_);
+  if (!hint.empty()) {
+    FailUserBase(Called() + " is not a Telegard USER.LST of " + std::to_string(format_->RecordSize) + "-byte records" +
+                 hint);
   }
 }
 
 void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   format_ = &format;
+  offerSysop_ = offerSysop;
   decode_ = DecoderFor(format);
   blockSize_ = BlockSize(format);
   position_ = filled_ = 0;
@@ -98,6 +113,8 @@ void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
     RefuseUnlessWhole();
     // What the BBS adds while the walk goes on is left for the next ranking.
     limit_ = FileSize();
+  } else {
+    RefuseAnotherKind();
   }
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const std::size_t passed = format.LeadingRecords - (offerSysop ? 1 : 0);
@@ -177,8 +194,6 @@ void UserFileReader::RefillForRecord() {
   if (filled_ - position_ < format_->RecordSize) FailCutShort();
 }
 
-// A call shows a Telegard file's fault by its number, as it always has; the
-// export tells the line. Other packages' bases tell it to the console too.
 void UserFileReader::FailCutShort() {
   const UserFileFormat& format = *format_;
   if (format.CheckedWhole) {
@@ -187,10 +202,9 @@ void UserFileReader::FailCutShort() {
   }
   struct stat status {};
   const long long size = fstat(descriptor_, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
-  NoteUserBaseProblem(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
-                      std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
-                      " bytes");
-  RunError(DosError::ReadPastEnd);
+  FailUserBase(Called() + " is cut short: " + std::to_string(size) + " bytes are not at least " +
+               std::to_string(format.LeadingRecords) + " whole records of " + std::to_string(format.RecordSize) +
+               " bytes" + LikelyKindHint(descriptor_, format.Kind, path_));
 }
 
 bool UserFileReader::BeganAgain() {
@@ -202,7 +216,7 @@ bool UserFileReader::BeganAgain() {
   // Gone since the walk: what was read stands.
   if (!OpenFile(std::string(path_))) return false;
   walks_ = walks + 1;
-  Start(*format_);
+  Start(*format_, offerSysop_);
   return true;
 }
 

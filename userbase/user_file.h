@@ -110,6 +110,7 @@ class UserFileReader final : public UserSource {
   // their walk tells a change that matters by its own end checks.
   bool ChangedSinceOpen() const;
   void CheckTheEnd();
+  void RefuseAnotherKind();
   std::uint64_t FileSize() const;  // a failed fstat is a fault
   std::string Called() const;      // "the WWIV user base PATH"
 
@@ -123,6 +124,7 @@ class UserFileReader final : public UserSource {
   int descriptor_ = -1;
   struct stat opened_ {};      // the file as it was opened
   int walks_ = 1;              // of the file by its name, in this ranking
+  bool offerSysop_ = false;    // kept for a walk that begins again
   std::size_t blockSize_ = 0;  // whole records only
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "userbase/user_base_kind.h"
 #include "userbase/user_record.h"
 #include "userbase/user_source.h"
 
@@ -88,9 +89,10 @@ struct DeletedMark {
 };
 
 struct UserFileFormat {
-  std::string_view SettingName;  // make-userlst's --format; the Telegard ones are VALDREK_USERFILE's too
-  std::string_view Package;      // the BBS package, for messages; empty for the door's own Telegard files
-  std::string_view FileName;     // what the package calls the file, for messages
+  std::string_view SettingName;                // make-userlst's --format; the Telegard ones are VALDREK_USERFILE's too
+  std::string_view Package;                    // the BBS package, for messages; empty for the door's own Telegard files
+  std::string_view FileName;                   // what the package calls the file, for messages
+  UserBaseKind Kind = UserBaseKind::Telegard;  // the kind whose signature the file must fit
   std::size_t RecordSize = 0;
   std::size_t LeadingRecords = 0;      // records before the first user ranked
   std::int32_t FirstRecordNumber = 0;  // the BBS's user number of record 0
@@ -127,6 +129,7 @@ inline constexpr UserFileFormat TelegardUserFile{
     .SettingName = "2089",
     .Package = "",
     .FileName = "USER.LST",
+    .Kind = UserBaseKind::Telegard,
     .RecordSize = 2089,
     .LeadingRecords = 2,
     .FirstRecordNumber = 0,
@@ -152,6 +155,7 @@ inline constexpr UserFileFormat Telegard2UserFile{
     .SettingName = "tg2",
     .Package = "",
     .FileName = "USER.LST",
+    .Kind = UserBaseKind::Telegard2,
     .RecordSize = 893,
     .LeadingRecords = 2,
     .FirstRecordNumber = 0,

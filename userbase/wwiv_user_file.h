@@ -19,6 +19,7 @@ inline constexpr UserFileFormat WwivUserFile{
     .SettingName = "wwiv",
     .Package = "WWIV",
     .FileName = "user.lst",
+    .Kind = UserBaseKind::Wwiv,
     .RecordSize = 1024,
     .LeadingRecords = 2,
     .FirstRecordNumber = 0,

@@ -65,7 +65,7 @@ TEST_F(Bulletins, TheTitleBoxNamesTheBbsPackage) {
       {std::nullopt, " Ranks the users of your Telegard BBS "},
       {UserBaseKind::Telegard2, " Ranks the users of your Telegard BBS "},
       {UserBaseKind::Synchronet, " Ranks the users of your Synchronet BBS "},
-      {UserBaseKind::Enigma, " Ranks the users of your ENiGMA BBS "},
+      {UserBaseKind::Enigma, " Ranks the users of your ENiGMA\xAB BBS "},
   };
   for (const Case& c : cases) {
     UseUserBaseOption(c.Kind ? std::optional<UserBaseOption>({*c.Kind, std::nullopt}) : std::nullopt);

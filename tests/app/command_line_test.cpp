@@ -7,12 +7,12 @@
 
 namespace {
 
-CommandLine Parse(std::vector<std::string> words) {
+CommandLine Parse(std::vector<std::string> words, const NodeSettingsRead& node = {}) {
   words.insert(words.begin(), "valdrek");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  return ParseCommandLine(static_cast<int>(words.size()), argv.data());
+  return ParseCommandLine(static_cast<int>(words.size()), argv.data(), node);
 }
 
 std::string Label(const std::vector<std::string>& words) {
@@ -254,6 +254,49 @@ TEST(CommandLine, UserBaseCases) {
   unsetenv("VALDREK_USERFILE");
 }
 
+// valdrek.ini for a run: its errors are usage errors, its history serves
+// --snapshot; --help and --version take none of it.
+TEST(CommandLine, NodeSettingsCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    const char* Settings;
+    const char* ReadError;
+    Action Chosen;
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {{"--snapshot"}, "history = yes\n", "", Action::Snapshot, ""},
+      {{"--snapshot"},
+       "history = off\n",
+       "",
+       Action::UsageError,
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini"},
+      {{"--snapshot", "--history", "on"}, "history = off\n", "", Action::Snapshot, ""},
+      {{},
+       "userbase = bogus\n",
+       "",
+       Action::UsageError,
+       "valdrek.ini line 1: userbase: 'bogus' names no user base the door reads (2089, tg2, synchronet, mystic, "
+       "wwiv, enigma)"},
+      {{"--export", "lists"},
+       "rank-sysop = sometimes\n",
+       "",
+       Action::UsageError,
+       "valdrek.ini line 1: rank-sysop: 'sometimes' is neither on nor off (on, off, yes, no, 1, 0, true, false)"},
+      {{}, "", "valdrek.ini: Permission denied", Action::UsageError, "valdrek.ini: Permission denied"},
+      {{"--help"}, "", "valdrek.ini: Permission denied", Action::ShowHelp, ""},
+      {{"--version"}, "userbase = bogus\n", "", Action::ShowVersion, ""},
+  };
+  unsetenv("VALDREK_HISTORY");
+  for (const Case& c : cases) {
+    NodeSettingsRead node = ParseNodeSettings(c.Settings, "valdrek.ini");
+    if (*c.ReadError != '\0') node.Error = c.ReadError;
+    const CommandLine line = Parse(c.Words, node);
+    EXPECT_EQ(line.Chosen, c.Chosen) << Label(c.Words) << c.Settings;
+    EXPECT_EQ(line.Error, c.Error) << Label(c.Words) << c.Settings;
+  }
+}
+
 // The history's settings and the nightly snapshot; --snapshot needs a history
 // named on the command line or in the environment.
 TEST(CommandLine, HistoryCases) {
@@ -278,12 +321,12 @@ TEST(CommandLine, HistoryCases) {
       {{"--snapshot"},
        nullptr,
        Action::UsageError,
-       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini",
        {}},
       {{"--snapshot", "--history", "off"},
        "ON",
        Action::UsageError,
-       "--snapshot needs a history: --history FILE or VALDREK_HISTORY",
+       "--snapshot needs a history: --history FILE, VALDREK_HISTORY or history in valdrek.ini",
        {}},
       {{"--snapshot", "DOOR32.SYS"}, "ON", Action::UsageError, noCaller, {}},
       {{"--line", "stdio", "--snapshot"}, "ON", Action::UsageError, noCaller, {}},

@@ -41,7 +41,7 @@ class StandingScreen : public CallerScreen {
     caller.Number = 4;
     caller.Name = "the caller";
     StandingPass pass(caller, false);
-    pass.Start(MeasuresKept::All().Without(Measure::MinutesOnline));
+    pass.Start(MeasuresKept::All().Without(Measure::MinutesOnline), RankFamily::Telegard);
     for (const UserEntry& user : {User(2, "A", 9), User(3, "B", 8), User(4, "THE CALLER", 7)}) {
       pass.See(user, true, nullptr);
     }
@@ -82,7 +82,7 @@ TEST_F(StandingScreen, ANextPlaceTooWideForTheRowGivesWhatItTakes) {
   CallerIdentity caller;
   caller.Name = "Caller";
   StandingPass pass(caller, false);
-  pass.Start(MeasuresKept::All());
+  pass.Start(MeasuresKept::All(), RankFamily::Telegard);
   UserEntry far = User(2, "Far", 7);
   far.Record.UploadK = 12'345'678'902;
   pass.See(far, true, nullptr);

@@ -21,7 +21,7 @@ namespace {
 
 // A socket door's file as Synchronet writes it for a native door.
 std::vector<std::string> Door32Lines(int socket) {
-  return {"2", std::to_string(socket), "38400", "Synchronet 3.20a", "7", "John Smith", "Johnny", "60", "45", "1", "3"};
+  return {"2", std::to_string(socket), "38400", "Mystic 1.12 A47", "7", "John Smith", "Johnny", "60", "45", "1", "3"};
 }
 
 // The 52 lines of a DOOR.SYS; the door reads seven of them.
@@ -123,6 +123,60 @@ TEST_F(DropFileKinds, Door32LineRules) {
           {"speed cut", 3, std::string(40, '9'), [](Fields& f) { f.Call.BaudText = std::string(35, '9'); }},
       },
       "\n");
+}
+
+TEST_F(DropFileKinds, Door32TimeAndSocketAsEachBbsWritesThem) {
+  struct Case {
+    std::string Software, TimeLeft;
+    std::int16_t Minutes;
+    bool Telnet;
+  };
+  const std::vector<Case> cases = {
+      {"WWIV 5.9.0.3692", "3600", 60, true}, {"WWIV 5.9.0.3692", "3659", 60, true},  // never more time than WWIV gave
+      {"WWIV 5.9.0.3692", "59", 0, true},    {"wwiv", "99999999", 32767, true},
+      {"WWIVX 1.0", "45", 45, true},         {"Mystic 1.12 A47", "45", 45, true},
+      {"ENiGMA-BBS", "45", 45, true},        {"Synchronet BBS for Linux  Version 3.22a", "45", 45, false},
+      {"SYNCHRONET", "45", 45, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Door32Lines(sockets_[1]);
+    lines[3] = c.Software;
+    lines[8] = c.TimeLeft;
+    EXPECT_EQ(Read("DOOR32.SYS", Joined(lines), DropFileKind::Door32).Call.MinutesLeft, c.Minutes) << c.Software;
+    const ChosenLine chosen = ChooseLine(0);
+    ASSERT_TRUE(chosen.Parsed.Setting) << c.Software;
+    EXPECT_EQ(chosen.Parsed.Setting->Telnet, c.Telnet) << c.Software;
+  }
+}
+
+TEST_F(DropFileKinds, TheSysopChoosesHowTheDropFilesSocketIsCoded) {
+  struct Case {
+    std::string Software;
+    const char* Line;
+    bool Telnet;
+  };
+  const std::vector<Case> cases = {
+      {"Synchronet BBS for Linux  Version 3.22a", "dropfile,telnet", true},
+      {"Synchronet BBS for Linux  Version 3.22a", "dropfile", false},
+      {"Mystic 1.12 A47", "dropfile,plain", false},
+      {"Mystic 1.12 A47", "DROPFILE,utf8", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Door32Lines(sockets_[1]);
+    lines[3] = c.Software;
+    Read("DOOR32.SYS", Joined(lines), DropFileKind::Door32);
+    SetCommandLineLine(c.Line);
+    const ChosenLine chosen = ChooseLine(0);
+    SetCommandLineLine(std::nullopt);
+    ASSERT_TRUE(chosen.Parsed.Setting) << c.Line;
+    EXPECT_EQ(chosen.Parsed.Setting->Kind, ChannelKind::Descriptor) << c.Line;
+    EXPECT_EQ(chosen.Parsed.Setting->Descriptor, sockets_[1]) << c.Line;
+    EXPECT_EQ(chosen.Parsed.Setting->Telnet, c.Telnet) << c.Line;
+  }
+  ClearDropFileLine();
+  SetCommandLineLine("dropfile,plain");
+  EXPECT_EQ(ChooseLine(0).Parsed.Error, "no drop file hands over a handle");
+  SetCommandLineLine(std::nullopt);
 }
 
 TEST_F(DropFileKinds, Door32ShortAndEmptyFiles) {

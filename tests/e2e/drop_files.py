@@ -2,7 +2,7 @@
 (eleven lines) and DOOR.SYS (the 52-line GAP file)."""
 
 
-def door32_file(comm_type="2", handle="0", speed="38400", software="Synchronet 3.20a", record="7",
+def door32_file(comm_type="2", handle="0", speed="38400", software="Mystic BBS 1.12", record="7",
                 real_name="John Smith", alias="Johnny", security="60", minutes="45", emulation="1", node="3",
                 end="\n"):
     """Synchronet and Mystic end the lines of a native door's file in LF alone."""

@@ -10,7 +10,7 @@ import tempfile
 
 from door import DOOR, DoorSession, door_environment
 from screens import KEY_BAR, bulletin_header, bulletin_rows, menu_entry, menu_rows
-from user_list import LETTERS
+from user_list import LETTERS, exported
 
 NOT_KEPT_NOTE = "This BBS keeps no count of minutes online"
 
@@ -54,7 +54,8 @@ class BaseChecks:
                     self.assertEqual((entry["kept"], entry["note"], entry["entries"]), (False, NOT_KEPT_NOTE, []))
                 else:
                     self.assertTrue(entry["kept"])
-                    self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]], lists[number])
+                    self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
+                                     exported(lists[number]))
 
     def assert_call_shows(self, node, environment, lists, bbs_name, not_kept=(), arguments=()):
         door = DoorSession(node, environment=environment, arguments=arguments)

@@ -131,3 +131,45 @@ def counts_of(db_path, sql):
         return db.execute(sql).fetchall()
     finally:
         db.close()
+
+
+def daily_snapshots(users, today, days=40):
+    """A snapshot on each of the days before today, as a nightly event takes
+    them: on each day about a third of the users call (one to three calls,
+    with posts, minutes, now and then files), a rule of the user and the day;
+    a user whose counts would go below zero was not there yet that day."""
+    def activity(user, day):
+        mix = (user.number * 2654435761 + day * 40503) % 1000003
+        if mix % 3:
+            return None
+        calls = 1 + (mix // 3) % 3
+        return {"MessagesPosted": mix % 5, "PrivateMailPosted": mix % 2, "Uploads": (mix // 7) % 2,
+                "Downloads": (mix // 11) % 3, "UploadK": (mix // 7) % 2 * (mix % 700),
+                "DownloadK": (mix // 11) % 3 * (mix % 900), "MinutesOnline": calls * (5 + mix % 40), "Calls": calls}
+
+    snapshots = {}
+    for user in users:
+        values = dict(user.values)
+        for day in range(today - 1, today - days - 1, -1):
+            done = activity(user, day)
+            if done is not None:
+                values = {name: values[name] - done[name] for name in COUNTERS}
+            if any(value < 0 for value in values.values()):
+                break
+            snapshots.setdefault(day, {})[user.number] = values
+    return snapshots
+
+
+def daily_counts(snapshots, number, first, last):
+    """What the user's counters grew by on each day from first to last: the
+    latest snapshot on or before the next day less the latest on or before
+    the day, nothing where either is missing or a counter went down."""
+    def latest(day):
+        held = [snapshots[d][number] for d in sorted(snapshots) if d <= day and number in snapshots[d]]
+        return held[-1] if held else None
+
+    counts = []
+    for day in range(first, last + 1):
+        start, end = latest(day), latest(day + 1)
+        counts.append({name: max(0, end[name] - start[name]) if start and end else 0 for name in COUNTERS})
+    return counts

@@ -9,35 +9,43 @@ LABELS = ["Messages posted", "Posts per call", "Calls", "Minutes online", "Uploa
           "Private mail", "KB uploaded", "KB downloaded"]
 
 
-def beats(number, value, held):
-    top, wide = number % 2 == 1, number >= 15
-    if wide:
+def beats(number, value, held, wide_counters=False):
+    """Telegard's KB lists put the later of equal values ahead; every other
+    list of every kind keeps the earlier ahead."""
+    top, later_ahead = number % 2 == 1, number >= 15 and not wide_counters
+    if later_ahead:
         return value >= held if top else value <= held
     return value > held if top else value < held
 
 
-def whole_list(users, number, replaced=None):
+def takes(number, value, wide_counters):
+    """A Telegard list takes what beats its start value; the other kinds' top
+    lists take values above 0 and their lowest lists any value."""
+    top = number % 2 == 1
+    if wide_counters:
+        return value > 0 if top else True
+    return beats(number, value, 0 if top else (10000000 if number >= 15 else 1000))
+
+
+def whole_list(users, number, replaced=None, wide_counters=False):
     """(index, value) of every user the list takes, best first; `replaced`
     gives one user (by index) another value."""
-    top, wide = number % 2 == 1, number >= 15
-    start = 0 if top else (10000000 if wide else 1000)
-    entries = [(None, start)]
+    entries = []
     for index, user in enumerate(users):
         value = value_of(user, MEASURES[(number - 1) // 2])
         if replaced is not None and index == replaced[0]:
             value = replaced[1]
-        if value is None:
+        if value is None or not takes(number, value, wide_counters):
             continue
-        for place, (_, held) in enumerate(entries):
-            if beats(number, value, held):
-                entries.insert(place, (index, value))
-                break
-    return entries[:-1]
+        place = next((place for place, (_, held) in enumerate(entries) if beats(number, value, held, wide_counters)),
+                     len(entries))
+        entries.insert(place, (index, value))
+    return entries
 
 
-def place_of(users, number, caller):
+def place_of(users, number, caller, wide_counters=False):
     """rank (None when not in the list), of, the value above, what passing it takes."""
-    entries = whole_list(users, number)
+    entries = whole_list(users, number, wide_counters=wide_counters)
     indexes = [index for index, _ in entries]
     value = value_of(users[caller], MEASURES[(number - 1) // 2])
     rank = indexes.index(caller) + 1 if caller in indexes else None
@@ -48,13 +56,13 @@ def place_of(users, number, caller):
     gap = abs(above - value)
     step = 1 if number % 2 == 1 else -1
     for taken in (gap, gap + 1):
-        moved = [index for index, _ in whole_list(users, number, (caller, value + step * taken))]
+        moved = [index for index, _ in whole_list(users, number, (caller, value + step * taken), wide_counters)]
         if caller in moved and moved.index(caller) < moved.index(above_user):
             return rank, len(entries), above, taken
     raise AssertionError("the user above could not be passed")
 
 
-def expected_rows(users, caller, lowest, not_kept=()):
+def expected_rows(users, caller, lowest, not_kept=(), wide_counters=False):
     """Rows 9-17 of the standing screen, trailing blanks removed, and
     whether any is in the ten."""
     rows, in_ten = [], False
@@ -65,7 +73,7 @@ def expected_rows(users, caller, lowest, not_kept=()):
             rows.append(f"  {label}  This BBS keeps no count of minutes online")
             continue
         value = value_of(users[caller], MEASURES[measure])
-        rank, of, above, taken = place_of(users, number, caller)
+        rank, of, above, taken = place_of(users, number, caller, wide_counters)
         place = f"#{rank:,} of {of:,}" if rank else "not in this list"
         if value is None:
             shown, following = "no calls", ""

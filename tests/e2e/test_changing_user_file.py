@@ -21,7 +21,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 from door import DOOR, Node, door_environment
-from user_list import FORMATS, ranked_lists, read_users
+from user_list import FORMATS, exported_lists, ranked_lists, read_users
 
 FAULTS_LIBRARY = os.environ.get("VALDREK_FAULTS_LIBRARY", "build/tests/faults/libvaldrek-faults.so")
 USERS = 400
@@ -105,9 +105,11 @@ CHANGES = [
 
 
 class ChangingUserFile(unittest.TestCase):
-    def export_changing(self, layout, generator_args, environment, change):
+    def export_changing(self, layout, generator_args, environment, change, sysop=False):
         """The outcome of an export whose user file changes at the pause,
-        and how often the door opened the file."""
+        and how often the door opened the file; the sysop ranked when asked."""
+        if sysop:
+            environment = {**environment, "VALDREK_RANK_SYSOP": "ON"}
         node = Node(users=USERS, seed=17, generator_args=generator_args)
         self.addCleanup(node.cleanup)
         before = node.read("USER.LST")
@@ -141,16 +143,16 @@ class ChangingUserFile(unittest.TestCase):
         with open(os.path.join(out, "lists.json"), encoding="utf-8") as listed:
             lists = {entry["number"]: [(item["name"], item["value"]) for item in entry["entries"]]
                      for entry in json.load(listed)["lists"]}
-        return self.whose(lists, before, after, layout), opens
+        return self.whose(lists, before, after, layout, sysop), opens
 
-    def whose(self, lists, before, after, layout):
+    def whose(self, lists, before, after, layout, sysop=False):
         for name, data in (("before", before), ("after", after)):
             directory = tempfile.mkdtemp(prefix="valdrek-lists-")
             try:
                 path = os.path.join(directory, "USER.LST")
                 with open(path, "wb") as file:
                     file.write(data)
-                if lists == ranked_lists(read_users(path, layout)):
+                if lists == exported_lists(ranked_lists(read_users(path, layout, sysop))):
                     return name
             finally:
                 shutil.rmtree(directory)
@@ -186,6 +188,15 @@ class ChangingUserFile(unittest.TestCase):
                 self.assertEqual(export.returncode, 4)
                 self.assertEqual(told.decode(), "valdrek: the user file USER.LST: changed under each of 3 walks\n")
                 self.assertEqual(len(re.findall(rb"^open \d+ \d+ USER\.LST$", node.read("faults.trace"), re.M)), 3)
+
+    def test_the_ranked_sysop_stays_ranked_when_the_walk_begins_again(self):
+        changes = [change for change in CHANGES if change.outcome == "after"]
+        cases = [(layout, change) for layout in LAYOUTS for change in changes]
+        with ThreadPoolExecutor(max_workers=6) as pool:
+            results = list(pool.map(lambda case: self.export_changing(*case[0], case[1], sysop=True), cases))
+        for ((layout, _, _), change), (outcome, opens) in zip(cases, results):
+            with self.subTest(layout=layout, change=change.name):
+                self.assertEqual((outcome, opens), ("after", change.walks))
 
     def test_every_change_gives_the_lists_before_or_after_it_or_a_clear_error(self):
         cases = [(layout, change) for layout in LAYOUTS for change in CHANGES]

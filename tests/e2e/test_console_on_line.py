@@ -15,7 +15,7 @@ from drop_files import door32_file, door_sys_file
 from screens import KEY_BAR
 
 CONSOLE_WORDS = (b"Fossil", b"termination", b"Termination", b"Date :", b"Node :", b"Run-time", b"Exitcode",
-                 b"Directory", b"KQ_Debug", b"Dorinfo")
+                 b"Directory", b"KQ_Debug", b"Dorinfo", b"valdrek:")
 PAINTER_START = b"\x1b[?7l"   # the local screen taking a terminal
 DIRECTORY_ENTRY = ["Program Termination", "Node : 01", "Directory Change/Read Error"]
 DIRECTORY_LINES = ["A Directory Change error has occured trying to locate", "/nowhere/at/all"]
@@ -70,6 +70,17 @@ class ConsoleOnTheLine(NodeTestCase):
         time.sleep(0.1)   # anything written at the very end has arrived
         self.assert_no_console_text(caller.snapshot())
         self.assertIsNone(caller.node.read("PROG_ERR.LOG"))
+
+    def test_a_missing_user_base_on_one_terminal_is_logged_and_not_shown(self):
+        caller = self.session(self.node(users=None), pty=True, console_on_line=True)
+        caller.wait_for(at_menu, what="the menu")
+        caller.send(b"q")
+        self.assertEqual(caller.wait_exit()[0], 0)
+        time.sleep(0.1)
+        self.assert_no_console_text(caller.snapshot())
+        self.assertEqual(self.log_lines(node=caller.node)[:5],
+                         ["User Base Not Read", "Node : 01", "Kind : 2089", "Path : USER.LST",
+                          "No such file or directory"])
 
     def test_a_fault_on_one_terminal_is_logged_and_not_shown(self):
         node = self.node(users=40)

@@ -1,6 +1,6 @@
 """DOOR32.SYS as Linux BBS packages write it, each way they hand over the
-caller: an inherited socket carrying telnet (Synchronet's socket method,
-Magicka), a pseudo-terminal on standard input and output (Mystic under
+caller: an inherited socket carrying telnet (Mystic, Magicka), Synchronet's
+own passthru socket carrying plain bytes, a pseudo-terminal on standard input and output (Mystic under
 forkpty), comm type 0 from a BBS that gives a stdio door its caller
 (Synchronet's standard I/O), no descriptor at all (ENiGMA), and broken
 files. The BBS writes the file into a node directory of its own; the door
@@ -17,7 +17,7 @@ import unittest
 from ansi_bbs import AnsiBbsTerminal
 from door import AS_A_SHELL_JOB, DATE_LINE, DOOR, DoorSession, Node, door_environment
 from drop_files import door32_file
-from screens import bulletin_header
+from screens import KEY_BAR, bulletin_header
 from test_local_session import TmuxPane, eventually
 from user_list import LETTERS
 
@@ -90,6 +90,54 @@ class Door32(unittest.TestCase):
         self.assertIsNone(self.node.read("PROG_ERR.LOG"))
         self.assertIn(b"Searching For " + self.drop_path.encode(), self.node.read("KQ_Debug.Log"))
         self.assert_own_files_at_home()
+
+    def test_synchronets_passthru_socket_carries_plain_bytes_and_others_telnet(self):
+        # Synchronet speaks telnet to the caller itself: it strips the caller's
+        # IAC sequences (a caller's IAC IAC reaches the door as one 0xFF) and
+        # doubles each 0xFF the door sends. The harness plays its side.
+        cases = [("Synchronet BBS for Linux  Version 3.22a", [], False),
+                 ("Mystic BBS 1.12", [], True),
+                 ("ENiGMA 0.0.14", [], True),
+                 ("Synchronet BBS for Linux  Version 3.22a", ["--line", "dropfile,telnet"], True),
+                 ("Mystic BBS 1.12", ["--line", "dropfile,plain"], False)]
+        name = "Valdrek\u00a0Test BBS"  # CP437 0xFF
+        for software, line, telnet in cases:
+            with self.subTest(software=software, line=line):
+                self.node.write("Valdrek.cfg", (name + "\r\nstatistics\r\n1\r\nUSER.LST\r\n").encode("cp437"))
+                door = DoorSession(self.node, arguments=[*line, self.drop_path], inherited=True,
+                                   before_start=lambda fd: self.write_drop(door32_file(handle=str(fd),
+                                                                                       software=software)))
+                self.addCleanup(door.close)
+                door.wait_for(at_menu, what="the menu")
+                door.send(b"\xff" + b"e" if not telnet else b"e")
+                door.wait_for(lambda t: t.cursor() == (22, 1) and t.row(22).startswith(KEY_BAR), what="bulletin E")
+                if not telnet:
+                    self.assertEqual(door.terminal.row(3).rstrip(), bulletin_header(name, LETTERS.index("E") + 1))
+                sent = door.snapshot()
+                self.assertEqual(bytes([IAC, WILL, 1]) in sent, telnet)
+                self.assertEqual(b"\xff\xff" in sent, telnet, "0xFF doubled")
+                self.assertIn(b"\xff", sent)
+                door.send(b" ")
+                door.wait_for(at_menu, what="the menu again")
+                door.send(b"q")
+                self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+
+    @unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
+    def test_wwiv_gives_the_time_left_in_seconds(self):
+        # The bar counts the minute under way as gone, whatever the drop file: 60 minutes show 59.
+        cases = [("WWIV 5.9.0.3692", "3600", " 59 Min"), ("WWIV 5.9.0.3692", "3659", " 59 Min"),
+                 ("Mystic BBS 1.12", "45", " 44 Min"), ("Synchronet BBS for Linux  Version 3.22a", "45", " 44 Min")]
+        for software, left, shown in cases:
+            with self.subTest(software=software, left=left):
+                self.write_drop(door32_file(comm_type="0", handle="0", software=software, minutes=left))
+                job = shlex.join([*AS_A_SHELL_JOB, os.path.abspath(DOOR), self.drop_path])
+                pane = TmuxPane(f"cd '{self.node.path}' && {job}; exec sleep 60")
+                self.addCleanup(pane.close)
+                rows = eventually(lambda: (lambda r: r if r[20].strip().endswith("<---") and "Time Left" in r[24]
+                                           else None)(pane.rows()), "the menu and the status bar")
+                self.assertRegex(rows[24], "Time Left :" + shown + "$")
+                pane.keys("q")
+                pane.close()
 
     def test_a_pseudo_terminal_on_handle_0_carries_no_telnet(self):
         self.write_drop(door32_file(handle="0", software="Mystic BBS 1.12"))

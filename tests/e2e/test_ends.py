@@ -2,6 +2,7 @@
 no Valdrek.cfg, no drop file, a cut-off or missing user file, and a caller
 who hangs up."""
 
+import os
 import socket
 import time
 import unittest
@@ -64,16 +65,18 @@ class Ends(NodeTestCase):
         self.assertEqual(code, 100)
         fault = ["Run-time error occurred", "Node : 01", "Exitcode = 100",
                  "I/O ERROR      :Disk read error, read past eof on Typed File", "Address of error:"]
+        told = f"the user file USER.LST is cut short: {os.path.getsize(node.user_file)} bytes are not at least " \
+               "2 whole records of 2089 bytes"
         lines = console.split("\n")
-        self.assertEqual(lines[0], "Fossil detected")
-        self.assertRegex(lines[1], DATE_LINE)
-        self.assertEqual(lines[2:7], fault)
-        self.assertRegex("\n".join(lines[7:]), r"^  Segment: [0-9A-F]{4}\n  Offset:  [0-9A-F]{4}\n$")
+        self.assertEqual(lines[0:2], ["Fossil detected", "valdrek: " + told])
+        self.assertRegex(lines[2], DATE_LINE)
+        self.assertEqual(lines[3:8], fault)
+        self.assertRegex("\n".join(lines[8:]), r"^  Segment: [0-9A-F]{4}\n  Offset:  [0-9A-F]{4}\n$")
         log = node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
         self.assertRegex(log[0], DATE_LINE)
         self.assertEqual(log[1:6], fault)
-        self.assertEqual(log[6:8], lines[7:9])
-        self.assertEqual(log[8:], [""])
+        self.assertEqual(log[6:8], lines[8:10])
+        self.assertEqual(log[8:], [told, ""])
         # The number of the cut record was shown before its read failed.
         self.assertEqual(door.terminal.row(10).rstrip(), "     User Number [041]")
         self.assertNotIn(b"Enter bulletin", door.snapshot())
@@ -95,7 +98,12 @@ class Ends(NodeTestCase):
                 door.send(b"x")
                 door.wait_for(at_menu, what="the menu again")
         door.send(b"q")
-        self.assertEqual(door.wait_exit(), (0, "Fossil detected\nNormal termination\n"))
+        told = "the user file USER.LST cannot be opened: No such file or directory"
+        self.assertEqual(door.wait_exit(), (0, f"Fossil detected\nvaldrek: {told}\nNormal termination\n"))
+        log = node.read("PROG_ERR.LOG").decode("cp437").split("\r\n")
+        self.assertRegex(log[0], DATE_LINE)
+        self.assertEqual(log[1:], ["User Base Not Read", "Node : 01", "Kind : 2089", "Path : USER.LST",
+                                   "No such file or directory", ""])
 
     def test_a_caller_who_hangs_up_at_a_bulletin_is_reason_one(self):
         # The drop file names the caller, but DORINFO1.DEF is read as it always

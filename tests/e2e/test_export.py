@@ -5,7 +5,6 @@ through html5lib's strict parser, tidy and a headless Chromium, and the
 failures that must leave the files of the last export as they were."""
 
 import datetime
-import html.parser
 import json
 import os
 import re
@@ -18,7 +17,8 @@ import time
 import unittest
 
 from door import DOOR, DoorSession, Node, door_environment, drop_file, fill_up, tiny_file_system, unprivileged
-from user_list import LETTERS, TITLES, ranked_lists, read_users
+from pages import chromium, expected_entries, page_rows, shown
+from user_list import LETTERS, TITLES, exported, ranked_lists, ranked_users, read_users
 
 BBS_NAME = "Export Test BBS"
 ANSI_KEY_BAR = b"\x1b[21;1H"
@@ -30,17 +30,6 @@ ALL_FILES = LIST_FILES + ["index.html", "lists.json"]
 # of equal values stays ahead), so that names the pages must code (CP437
 # beyond ASCII, HTML's own characters, control codes) are shown.
 SPECIAL_USERS = [(b"J\x99RG M\x9aLLER", 32767), (b'<B&B> "Q"', 32767), (b"\x00\x01BELL\x07\x1b[2J\x7f\xff", 32767)]
-
-# What the PC's screen shows for the control codes 0-31 and 127 (NUL blank),
-# which Python's cp437 codec leaves as controls.
-PC_PICTURES = " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
-              "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
-
-
-def shown(name):
-    """A name as the pages must show it: the glyphs of its CP437 bytes."""
-    return "".join(PC_PICTURES[ord(c)] if ord(c) < 32 else "\u2302" if c == "\x7f" else c for c in name)
-
 
 def at_ansi_menu(terminal):
     return terminal.cursor() == (20, 39) and "<---" in terminal.row(20)
@@ -88,44 +77,6 @@ def read_file(path):
 
 def files_in(directory):
     return {name: read_file(os.path.join(directory, name)) for name in sorted(os.listdir(directory))}
-
-
-def page_rows(text_of_dom):
-    """Section id -> (heading, [entry texts]) of a page, as an HTML parser reads it."""
-    class Reader(html.parser.HTMLParser):
-        def __init__(self):
-            super().__init__()
-            self.sections = {}
-            self.section = None
-            self.target = None
-            self.time = None
-
-        def handle_starttag(self, tag, attributes):
-            attributes = dict(attributes)
-            if tag == "section":
-                self.section = attributes["id"]
-                self.sections[self.section] = ["", []]
-            elif tag == "h2":
-                self.target = "heading"
-            elif tag == "li":
-                self.sections[self.section][1].append("")
-                self.target = "entry"
-            elif tag == "time":
-                self.time = attributes["datetime"]
-
-        def handle_endtag(self, tag):
-            if tag in ("h2", "li"):
-                self.target = None
-
-        def handle_data(self, data):
-            if self.target == "heading":
-                self.sections[self.section][0] += data
-            elif self.target == "entry":
-                self.sections[self.section][1][-1] += data
-
-    reader = Reader()
-    reader.feed(text_of_dom)
-    return reader.sections, reader.time
 
 
 class ExportedFiles(unittest.TestCase):
@@ -206,14 +157,14 @@ class ExportedFiles(unittest.TestCase):
                 self.assertEqual(entry["unit"], TITLES[number - 1][1])
                 self.assertEqual([(item["rank"], item["name"], item["value"]) for item in entry["entries"]],
                                  [(rank, shown(name), value)
-                                  for rank, (name, value) in enumerate(self.lists[number], 1)])
+                                  for rank, (name, value) in enumerate(exported(self.lists[number]), 1)])
         names = [item["name"] for item in document["lists"][0]["entries"][:3]]
         self.assertEqual(names, ["JÖRG MÜLLER", '<B&B> "Q"', " \u263aBELL\u2022\u2190[2J\u2302\u00a0"])
 
     def expected_sections(self):
+        entries = ranked_users(read_users(self.node.user_file))
         return {f"list-{number}": (f"{LETTERS[number - 1]} {TITLES[number - 1][0].strip()}",
-                                   [f"{rank}.{shown(name)}{value}{TITLES[number - 1][1]}"
-                                    for rank, (name, value) in enumerate(self.lists[number], 1)])
+                                   TITLES[number - 1][1].strip(), expected_entries(entries[number]))
                 for number in range(1, 19)}
 
     def test_index_html_is_valid_html5_with_nothing_from_elsewhere(self):
@@ -227,29 +178,17 @@ class ExportedFiles(unittest.TestCase):
         for forbidden in ("<script", "src=", "http:", "https:", "@import", "url("):
             self.assertNotIn(forbidden, text)
         sections, stamp = page_rows(text)
-        self.assertEqual({key: (heading, entries) for key, (heading, entries) in sections.items()},
-                         self.expected_sections())
+        self.assertEqual(sections, self.expected_sections())
         self.assertTrue(self.started <= datetime.datetime.fromisoformat(stamp) <= self.finished, stamp)
 
     def chromium(self, *arguments):
-        browser = shutil.which("chromium")
-        if browser is None:
-            self.skipTest("chromium is not installed (tools/setup-machine installs it)")
-        profile = tempfile.mkdtemp(prefix="valdrek-chromium-")
-        self.addCleanup(shutil.rmtree, profile, True)
-        words = [browser, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile]
-        if os.geteuid() == 0:
-            words.append("--no-sandbox")
-        url = "file://" + os.path.join(self.out, "index.html")
-        return subprocess.run([*words, *arguments, url], capture_output=True, timeout=120, cwd=profile)
+        return chromium(self, os.path.join(self.out, "index.html"), *arguments)
 
     def test_chromium_shows_the_lists(self):
         dumped = self.chromium("--dump-dom")
         self.assertEqual(dumped.returncode, 0, dumped.stderr.decode(errors="replace"))
         sections, _ = page_rows(dumped.stdout.decode("utf-8"))
-        self.assertEqual(sections, {key: [heading, entries] for key, (heading, entries) in
-                                    self.expected_sections().items()})
+        self.assertEqual(sections, self.expected_sections())
 
     def test_chromium_renders_the_page_on_a_phone(self):
         shot = os.path.join(self.out, "..", os.path.basename(self.out) + "-phone.png")
@@ -279,7 +218,8 @@ class OtherLayout(unittest.TestCase):
         document = json.loads(read_file(os.path.join(out, "lists.json")))
         lists = ranked_lists(read_users(node.user_file, "tg2"))
         for entry in document["lists"]:
-            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]], lists[entry["number"]])
+            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
+                             exported(lists[entry["number"]]))
 
 
 class FailedExports(unittest.TestCase):
@@ -368,8 +308,9 @@ class FailedExports(unittest.TestCase):
             (self.no_user_file, 4, "the user file USER.LST cannot be opened: No such file or directory"),
             (self.cut_user_file, 4, "the user file USER.LST is cut short: {size} bytes are not at least 2 "
                                     "whole records of 2089 bytes"),
-            (self.user_file_of_the_other_layout, 4, "the user file USER.LST is cut short: {size} bytes are not "
-                                                    "at least 2 whole records of 893 bytes"),
+            (self.user_file_of_the_other_layout, 4, "the user file USER.LST is not a Telegard USER.LST of 893-byte "
+                                                    "records: it looks like a Telegard user base: name its kind, "
+                                                    "--userbase 2089:USER.LST"),
             (self.missing_directory, 5, "the export directory {dir} does not exist"),
             (self.directory_that_is_a_file, 5, "the export directory {dir} is not a directory"),
             (self.unwritable_directory, 5, "cannot write into the export directory {dir}: Permission denied"),

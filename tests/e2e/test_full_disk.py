@@ -105,6 +105,9 @@ class UnwritableLog(unittest.TestCase):
                 self.assertEqual(code, exit_code, console)
                 lines = console.split("\n")
                 self.assertEqual(lines[0], "Fossil detected")
+                # The node has no user file: the call goes on and says so first.
+                self.assertEqual(lines.pop(1), "valdrek: the user file USER.LST cannot be opened: "
+                                               "No such file or directory")
                 self.assertRegex(lines[1], DATE_LINE)
                 self.assertEqual(lines[2:6], CARRIER_ENTRY + ["PROG_ERR.LOG could not be written: " + reason])
                 self.assertRegex(lines[6], runtime_error(exit_code))

@@ -21,7 +21,7 @@ import unittest
 from door import DOOR, DoorSession, Node, NodeTestCase, door_environment, fill_up, tiny_file_system, unprivileged
 from history import COUNTERS, HEADINGS, PERIODS, counts_of, day_number, period_start, period_users, write_history
 from screens import KEY_BAR, LINE, bulletin_header, bulletin_rows
-from user_list import LETTERS, TITLES, ranked_lists, read_users
+from user_list import LETTERS, TITLES, exported, ranked_lists, read_users
 
 BBS_NAME = "History Test BBS"
 PATIENCE = 60.0
@@ -205,10 +205,11 @@ class ExportWithAHistory(unittest.TestCase):
                 lists = self.board.lists(key)
                 for entry in period["lists"]:
                     self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
-                                     lists[entry["number"]], f"list {entry['number']}")
+                                     exported(lists[entry["number"]]), f"list {entry['number']}")
         all_time = ranked_lists(self.board.users)
         for entry in document["lists"]:
-            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]], all_time[entry["number"]])
+            self.assertEqual([(item["name"], item["value"]) for item in entry["entries"]],
+                             exported(all_time[entry["number"]]))
 
     def test_index_html_shows_every_period(self):
         import html5lib
@@ -220,10 +221,10 @@ class ExportWithAHistory(unittest.TestCase):
         for forbidden in ("<script", "src=", "http:", "https:", "@import", "url("):
             self.assertNotIn(forbidden, text)
         for period in PERIODS:
-            self.assertIn(f'<a href="#{period}">{HEADINGS[period]}</a>', text)
-            self.assertIn(f'<h2 class="period" id="{period}">{HEADINGS[period]} ', text)
+            self.assertIn(f'<label for="pick-{period}">{HEADINGS[period]}</label>', text)
+            self.assertIn(f'<section class="period" id="{period}" aria-label="{HEADINGS[period]}">', text)
             for number in range(1, 19):
-                self.assertIn(f'<section id="{period}-list-{number}"', text)
+                self.assertTrue(f'<section class="list" id="{period}-list-{number}"' in text, (period, number))
 
 
 class ExclusionAndSysop(unittest.TestCase):

@@ -58,7 +58,7 @@ class MysticBase(unittest.TestCase, BaseChecks):
                 self.addCleanup(node.cleanup)
                 users = read_users(node.user_file)
                 self.assertLess(len(users), USERS * 0.95, "the base has users to leave out")
-                lists = ranked_lists(users)
+                lists = ranked_lists(users, True)
                 self.assertEqual(lists[1][:2], [("JÖRG MÜLLER", 2 ** 31 - 1), ("SAME POSTS LATER", 2 ** 31 - 1)])
                 before = node.read(USERS_DAT)
                 self.assert_export_gives(node, ENVIRONMENT, lists, NOT_KEPT)
@@ -69,7 +69,7 @@ class MysticBase(unittest.TestCase, BaseChecks):
     def test_without_mystic_dat_the_records_tell_the_layout(self):
         node = mystic_node("1.10", 43)
         self.addCleanup(node.cleanup)
-        lists = ranked_lists(read_users(node.user_file, "1.10"))
+        lists = ranked_lists(read_users(node.user_file, "1.10"), True)
         node.remove("mystic.dat")
         self.assert_export_gives(node, {**ENVIRONMENT, "mysticbbs": ""}, lists, NOT_KEPT)
         self.assert_call_shows(node, {"mysticbbs": ""}, lists, BBS_NAME, NOT_KEPT,
@@ -78,7 +78,7 @@ class MysticBase(unittest.TestCase, BaseChecks):
     def test_mystic_dat_through_mysticbbs(self):
         node = mystic_node("1.12", 44)
         self.addCleanup(node.cleanup)
-        lists = ranked_lists(read_users(node.user_file))
+        lists = ranked_lists(read_users(node.user_file), True)
         elsewhere = os.path.join(node.path, "config")
         os.makedirs(elsewhere)
         shutil.move(os.path.join(node.path, "mystic.dat"), os.path.join(elsewhere, "MYSTIC.DAT"))
@@ -109,11 +109,10 @@ class MysticBase(unittest.TestCase, BaseChecks):
         cases = [
             ("a Telegard USER.LST", node.read("USER.LST"), True,
              "the Mystic user base data/users.dat: 14623 bytes are not a whole number of 1536-byte records: not a "
-             "Mystic users.dat"),
+             "Mystic users.dat: it looks like a Telegard user base: name its kind, --userbase 2089:data/users.dat"),
             ("records of nothing, no mystic.dat", bytes(3 * RECORD), False,
-             f"the Mystic user base data/users.dat: its version cannot be told: no mystic.dat in {node.path}, "
-             "mysticbbs is not set, and its records fit neither the 1.10 nor the 1.12 layout; put Mystic's "
-             "mystic.dat beside the data folder, or set mysticbbs to its folder"),
+             "the Mystic user base data/users.dat is not a Mystic users.dat: the sysop's record holds no handle in "
+             "either of Mystic's layouts"),
         ]
         for what, data, with_mystic_dat, line in cases:
             with self.subTest(what):

@@ -46,7 +46,7 @@ class Standing(unittest.TestCase):
                       and t.row(3).rstrip() == heading(bbs_name, title), what=title)
         return [door.terminal.row(row).rstrip() for row in range(1, 21)]
 
-    def assert_standing(self, door, users, caller, bbs_name, not_kept=()):
+    def assert_standing(self, door, users, caller, bbs_name, not_kept=(), wide_counters=False):
         door.send(b"y")
         for lowest, title in ((False, " Your Standing in the Top Lists"), (True, " Your Standing in the Lowest Lists")):
             with self.subTest(page=title):
@@ -54,7 +54,7 @@ class Standing(unittest.TestCase):
                 self.assertEqual(rows[1], RULE)
                 self.assertEqual(rows[4], RULE)
                 self.assertEqual(rows[7], f"{'  Measure':<24}{'Yours':>11}  {'Place':<20}  Next place up")
-                expected, in_ten = expected_rows(users, caller, lowest, not_kept)
+                expected, in_ten = expected_rows(users, caller, lowest, not_kept, wide_counters)
                 self.assertEqual(rows[8:17], expected)
                 mark = ("      * in the lowest ten" if lowest else "      * in the top ten") if in_ten else ""
                 self.assertEqual(rows[18], f"  {users[caller].name}, user #{users[caller].number:,}" + mark)
@@ -93,7 +93,7 @@ class Standing(unittest.TestCase):
         node.write("DOOR32.SYS", door32_file(comm_type="0", record=str(users[caller].number),
                                              alias=users[caller].name))
         door = self.call(node, environment={"VALDREK_USERFILE": "mystic"}, arguments=("DOOR32.SYS",))
-        self.assert_standing(door, users, caller, "Mystic Test BBS", not_kept=(7, 8))
+        self.assert_standing(door, users, caller, "Mystic Test BBS", not_kept=(7, 8), wide_counters=True)
 
     def test_a_wwiv_caller_by_door_sys(self):
         node = wwiv_node(46)
@@ -102,7 +102,7 @@ class Standing(unittest.TestCase):
         caller = middle_user(users)
         node.write("DOOR.SYS", door_sys_file(record=str(users[caller].number), name=users[caller].name))
         door = self.call(node, environment={"VALDREK_USERFILE": "wwiv"}, arguments=("DOOR.SYS",))
-        self.assert_standing(door, users, caller, "WWIV Test BBS")
+        self.assert_standing(door, users, caller, "WWIV Test BBS", wide_counters=True)
 
     def test_the_period_t_shows(self):
         board = HistoryNode()

@@ -17,6 +17,7 @@ from door import DOOR, MAKE_USERLST, DoorSession, Node, door_environment
 from drop_files import door32_file
 from screens import KEY_BAR, bulletin_header, bulletin_rows
 from user_list import LETTERS, ranked_lists
+from user_list import exported_lists as oracle_exported
 from userbase_synchronet import read_users
 
 USERS = 300
@@ -72,11 +73,11 @@ class SynchronetBoard(unittest.TestCase):
                 node = base_node(self, generator_format, name)
                 users = read_users(node.user_file)
                 self.assertLess(len(users), USERS * 0.95, "the base has deleted and inactive users to leave out")
-                lists = ranked_lists(users)
+                lists = ranked_lists(users, True)
 
                 result, files = export(node, SYNCHRONET)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
-                self.assertEqual(exported_lists(files), lists)
+                self.assertEqual(exported_lists(files), oracle_exported(lists))
 
                 door = DoorSession(node, environment=SYNCHRONET)
                 self.addCleanup(door.close)
@@ -106,7 +107,7 @@ class SynchronetBoard(unittest.TestCase):
         os.rename(node.user_file, path)
         result, files = export(node, arguments=("--userbase", "synchronet:" + path))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(exported_lists(files), ranked_lists(read_users(path)))
+        self.assertEqual(exported_lists(files), oracle_exported(ranked_lists(read_users(path), True)))
 
     def test_the_sysop_is_in_the_lists_only_when_asked(self):
         for generator_format, name in LAYOUTS:
@@ -142,7 +143,7 @@ class SynchronetBoard(unittest.TestCase):
                            before_start=write_drop)
         self.addCleanup(door.close)
         door.wait_for(at_menu, what="the menu")
-        lists = ranked_lists(read_users(path))
+        lists = ranked_lists(read_users(path), True)
         door.send(b"a")
         door.wait_for(lambda t: t.row(3).rstrip() == bulletin_header(BBS_NAME, 1), what="bulletin A")
         for row, text in bulletin_rows(lists, 1).items():
@@ -161,7 +162,8 @@ class SynchronetBoard(unittest.TestCase):
         code, console = door.wait_exit()
         self.assertEqual(code, 100, console)
         self.assertRegex(console, r"(?m)^valdrek: the Synchronet user base USER\.LST: its first (record|line) .*"
-                                  r": not a user\.tab or user\.dat$")
+                                  r": not a user\.tab or user\.dat: it looks like a Telegard user base: name its "
+                                  r"kind, --userbase 2089:USER\.LST$")
         self.assertIn(b"Exitcode = 100\r\n", node.read("PROG_ERR.LOG"))
 
 
@@ -177,7 +179,8 @@ class FailedSynchronetExports(unittest.TestCase):
             node = Node(users=40, seed=6, user_file="user.tab")
             self.addCleanup(node.cleanup)
             return node, None, (r"the Synchronet user base user\.tab: its first (record|line) .*"
-                                r": not a user\.tab or user\.dat")
+                                r": not a user\.tab or user\.dat: it looks like a Telegard user base: name its "
+                                r"kind, --userbase 2089:user\.tab")
 
         def missing():
             node = self.node()

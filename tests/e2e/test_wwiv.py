@@ -27,7 +27,7 @@ def patch(path, record, **fields):
     """Writes fields of one record: name (bytes, NUL-terminated), inact,
     the 16-bit counters, uk and timeon (a float of seconds)."""
     offsets = {"inact": (576, "<B"), "msgpost": (694, "<H"), "emailsent": (696, "<H"), "feedbacksent": (698, "<H"),
-               "emailnet": (722, "<H"), "uk": (788, "<I"), "timeon": (876, "<f")}
+               "emailnet": (722, "<H"), "uk": (788, "<I"), "dk": (792, "<I"), "timeon": (876, "<f")}
     with open(path, "r+b") as records:
         for field, value in fields.items():
             if field == "name":
@@ -82,7 +82,7 @@ class WwivBase(unittest.TestCase, BaseChecks):
         self.addCleanup(node.cleanup)
         users = read_users(node.user_file)
         self.assertLess(len(users), USERS * 0.95, "the base has users to leave out")
-        lists = ranked_lists(users)
+        lists = ranked_lists(users, True)
         self.assertEqual(lists[1][:2], [("JÖRG MÜLLER", 65535), ("NO TIME KEPT", 65535)])
         self.assertEqual(lists[7][0], ("NETWORKER", 16666666598))  # the float nearest to 1e12 s
         self.assertEqual(lists[13][0], ("NETWORKER", 3 * 65535))
@@ -92,10 +92,24 @@ class WwivBase(unittest.TestCase, BaseChecks):
         self.assertEqual(node.read(USER_LST), before, "the base is only read")
         self.assertEqual(sorted(os.listdir(os.path.join(node.path, "data"))), ["user.lst"])
 
+    def test_equal_kb_values_keep_the_lower_user_number_ahead(self):
+        node = wwiv_node(54)
+        self.addCleanup(node.cleanup)
+        for record in range(2, os.path.getsize(node.user_file) // RECORD):
+            patch(node.user_file, record, uk=700 + record % 3, dk=0 if record % 4 else 9)
+        lists = ranked_lists(read_users(node.user_file), True)
+        # A third of the users tie in each KB list; the oracle keeps them in file order.
+        self.assertEqual(len({value for _, value in lists[15]}), 1)
+        self.assertEqual(len({value for _, value in lists[16]}), 1)
+        self.assertEqual([value for _, value in lists[18]], [0] * 10, "a lowest list takes 0")
+        self.assertEqual([value for _, value in lists[17]], [9] * 10, "a top list takes only users above 0")
+        self.assert_export_gives(node, ENVIRONMENT, lists)
+        self.assert_call_shows(node, ENVIRONMENT, lists, BBS_NAME)
+
     def test_the_export_waits_for_the_bbss_lock(self):
         node = wwiv_node(52)
         self.addCleanup(node.cleanup)
-        lists = ranked_lists(read_users(node.user_file))
+        lists = ranked_lists(read_users(node.user_file), True)
         lock = HeldLock(node.user_file, 0.5)
         self.addCleanup(lock.cancel)
         started = time.monotonic()
@@ -114,7 +128,8 @@ class WwivBase(unittest.TestCase, BaseChecks):
         generated = node.read(USER_LST)
         cases = [
             ("an SQLite database", node.read("user.sqlite3"), 0,
-             "the WWIV user base data/user.lst is an SQLite database, not a WWIV user.lst"),
+             "the WWIV user base data/user.lst is an SQLite database, not a WWIV user.lst: it looks like an ENiGMA "
+             "user base: name its kind, --userbase enigma:data/user.lst"),
             ("a cut record", generated[:-100], 0,
              f"the WWIV user base data/user.lst: {len(generated) - 100} bytes are not a whole number of 1024-byte "
              "records: not a WWIV user.lst"),

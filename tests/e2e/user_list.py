@@ -27,14 +27,15 @@ class User:
     raw_name: bytes = b""
 
 
-def read_users(path, layout="2089"):
-    """The users that take part in the lists, in file order."""
+def read_users(path, layout="2089", sysop=False):
+    """The users that take part in the lists, in file order; the sysop
+    (record 1) too when ranked."""
     form = FORMATS[layout]
     with open(path, "rb") as source:
         data = source.read()
     size = form["size"]
     users = []
-    for start in range(2 * size, len(data) - size + 1, size):
+    for start in range((1 if sysop else 2) * size, len(data) - size + 1, size):
         record = data[start:start + size]
         length = record[0]
         raw_name = record[1:1 + length]
@@ -76,27 +77,60 @@ def measure_of(user, measure):
     return quotient if product >= 0 else -quotient
 
 
-def ranked_lists(users):
-    """List number 1-18 -> ten (name, value) entries, best first."""
+class StartEntry(tuple):
+    """A place no user took: ("None", start value) on the bulletins."""
+
+
+def exported(entries):
+    """The entries as lists.json and index.html give them: a place no user
+    took is empty."""
+    return [("", None) if isinstance(entry, StartEntry) else entry for entry in entries]
+
+
+def exported_lists(lists):
+    """Every list of ranked_lists as lists.json gives it."""
+    return {number: exported(entries) for number, entries in lists.items()}
+
+
+def ranked_users(users, wide_counters=False):
+    """List number 1-18 -> ten (user, value) entries, best first; the user
+    is None for a place no user took, which holds the list's start value.
+
+    A Telegard file (wide_counters False) keeps the start values as entries
+    that a value must beat, and its KB lists (15-18) put the later of equal
+    values ahead. Every other package: a top list takes values above 0, a
+    lowest list any value, and the earlier of equal values stays ahead."""
     lists = {}
     for number in range(1, 19):
         top = number % 2 == 1
         wide = number >= 15
         start = 0 if top else (10000000 if wide else 1000)
-        entries = [("None", start)] * 10
         measure = MEASURES[(number - 1) // 2]
-        for user in users:
-            value = measure_of(user, measure)
-            if value is None:
-                continue
+        values = [(user, measure_of(user, measure)) for user in users]
+        values = [(user, value) for user, value in values if value is not None]
+        if wide_counters:
+            taken = [(user, value) for user, value in values if not top or value > 0]
+            # sorted() is stable: among equal values the earlier user stays ahead.
+            taken = sorted(taken, key=lambda entry: -entry[1] if top else entry[1])[:10]
+            lists[number] = taken + [(None, start)] * (10 - len(taken))
+            continue
+        entries = [(None, start)] * 10
+        for user, value in values:
             for index, (_, held) in enumerate(entries):
                 if wide:
                     before = value >= held if top else value <= held
                 else:
                     before = value > held if top else value < held
                 if before:
-                    entries.insert(index, (user.name, value))
+                    entries.insert(index, (user, value))
                     entries.pop()
                     break
         lists[number] = entries
     return lists
+
+
+def ranked_lists(users, wide_counters=False):
+    """List number 1-18 -> ten (name, value) entries, best first; a place no
+    user took is a StartEntry ("None", start value)."""
+    return {number: [StartEntry(("None", value)) if user is None else (user.name, value) for user, value in entries]
+            for number, entries in ranked_users(users, wide_counters).items()}

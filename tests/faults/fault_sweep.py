@@ -324,11 +324,21 @@ class Expected:
         return self.outcome + extra + (f": {self.message}" if self.message else "")
 
 
+USER_BASE_NOTICE = "User Base Not Read"
+
+
 def call_outcome(run):
-    """The class of a call's end, from the run alone."""
+    """The class of a call's end, from the run alone; a call that could not
+    open the user base goes on, and says so in an entry of its own."""
     if run.hung:
         return "hung"
     entries = log_entries(run.log)
+    ends = [entry for entry in entries if entry[:1] != [USER_BASE_NOTICE]]
+    told = ", the user base not read" if len(ends) < len(entries) else ""
+    return call_end(run, ends) + told
+
+
+def call_end(run, entries):
     if run.code == 0 and not entries:
         if "\nVALDREK.CFG not found, please check documentation\n" in run.console:
             return "config missing"
@@ -434,6 +444,12 @@ def expected_outcome(scenario, reference, point, call):
     error = point.what
     if error in RETRIED or (call.kind == "lock" and not call.on(scenario.user_base.name)):
         return same
+    if call.on("valdrek.ini"):
+        # A node setting that is there but cannot be read is never passed over: a usage error.
+        if isinstance(scenario, ExportScenario):
+            return Expected("exit 64, yesterday's files kept", message=f"valdrek.ini: {re.escape(ERROR_TEXTS[error])}\n"
+                                                                      r"Try 'valdrek --help' for more information\.")
+        return Expected("exit 64 with 0 log entries")
     if isinstance(scenario, ExportScenario):
         return expected_export_outcome(scenario, reference, call, error)
     if call.on("PROG_ERR.LOG"):
@@ -454,8 +470,8 @@ def expected_outcome(scenario, reference, point, call):
         # An unreadable user file is a missing one: the lists stay empty.
         # Once the door has found it, SQLite failing to open it is an error.
         if call.kind == "open":
-            return Expected(reference.outcome) if first_open(call, reference, scenario.user_base) else \
-                Expected("fault 5")
+            return Expected(reference.outcome + ", the user base not read") \
+                if first_open(call, reference, scenario.user_base) else Expected("fault 5")
         if call.kind == "lock":
             return expected_lock_outcome(call, error, same, Expected("fault 5"),
                                          Expected(f"fault {dos_code(error, 'read')}"))

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteInputFile("VALDREK.CFG", data, size);
   Config = StatsConfig{};
   const int descriptors = NextFreeDescriptor();
-  const std::optional<ProgramEnd> outcome = RunUntilEnd(ReadStatsConfig);
+  const std::optional<ProgramEnd> outcome = RunUntilEnd([] { ReadStatsConfig(); });
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");
   // A bad number on the third line is the only end a readable file can have.
   if (outcome) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(!HoldsLineEnd(Config.BbsName.View()), "a line end or Ctrl-Z in the BBS name");
-  Expect(!HoldsLineEnd(Config.UserFilePath.View()), "a line end or Ctrl-Z in the user file path");
-  ResolveDosPath(Config.UserFilePath.View());
+  Expect(!HoldsLineEnd(Config.UserFilePath), "a line end or Ctrl-Z in the user file path");
+  ResolveDosPath(Config.UserFilePath);
   return 0;
 }

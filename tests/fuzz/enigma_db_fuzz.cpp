@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int number = 1; number <= RankListCount; ++number) {
     const RankList& list = Rankings.Lists[number];
     const bool top = number % 2 == 1;
-    for (int entry = 1; entry < RankedEntries; ++entry) {
+    for (int entry = 1; entry < list.Taken; ++entry) {
       Expect(top ? list.Values[entry] >= list.Values[entry + 1] : list.Values[entry] <= list.Values[entry + 1],
              "a list out of order");
     }

@@ -56,7 +56,7 @@ void AnswerEveryKeyAtOnce() { UseWaiter(enterKey); }
 RankingRun RankAndShowBulletin(std::string_view userBasePath, int bulletin) {
   SetToolkitDefaults();
   Session.GraphicsMode = 1;
-  Config.UserFilePath = userBasePath;
+  Config.UserFilePath = std::string(userBasePath);
   InitRankTables();
   ClearLocalRows(Row{1}, Row{ScreenRows});
   bulletinShown = bulletin;

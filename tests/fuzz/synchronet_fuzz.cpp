@@ -38,7 +38,7 @@ void ExpectSoundLists() {
   for (int number = 1; number <= RankListCount; ++number) {
     const RankList& list = Rankings.Lists[number];
     const bool top = number % 2 == 1;
-    for (int entry = 1; entry < RankedEntries; ++entry) {
+    for (int entry = 1; entry < list.Taken; ++entry) {
       const std::int64_t here = list.Values[entry];
       const std::int64_t next = list.Values[entry + 1];
       Expect(top ? here >= next : here <= next, "a list out of order");

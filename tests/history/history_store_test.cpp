@@ -312,8 +312,48 @@ TEST_F(BrokenHistory, AHistoryWithoutItsTablesOrWithGarbageInARow) {
 TEST_F(BrokenHistory, TheHistoryOfAnotherUserBaseIsRefused) {
   RunUntil({2026, 12, 1});
   EXPECT_EQ(Fail(UserBaseKind::Telegard2),
-            path_ + " is the history of a user base of another kind (2089), not of this one (tg2)");
+            path_ +
+                " is the history of the 2089 user base, not of this tg2 user base: move it away, or name another "
+                "history, to start a new one");
   EXPECT_TRUE(damaged_);
+}
+
+TEST_F(BrokenHistory, AHistoryOfAnotherBaseOfTheKindIsRefused) {
+  clock_.Set({2026, 12, 22}, {9, 0, 0, 0});
+  Increases increases;
+  for (const char* base : {"/bbs/one/USER.LST", "/bbs/two/USER.LST"}) {
+    HistoryPass history;
+    const bool begun = history.Begin(path_, UserBaseKind::Telegard, Day({2026, 12, 22}), base);
+    const bool finished = begun && history.Follow(Entry(2, 0, "ALPHA", 1), increases) && history.Finish();
+    EXPECT_EQ(history.Problem(), std::string_view(base) == "/bbs/one/USER.LST"
+                                     ? ""
+                                     : path_ +
+                                           " is the history of the 2089 user base /bbs/one/USER.LST, not of this "
+                                           "2089 user base /bbs/two/USER.LST: move it away, or name another "
+                                           "history, to start a new one");
+    EXPECT_EQ(finished, history.Problem().empty());
+  }
+}
+
+// A run that ends before the user base is read whole makes nothing.
+TEST_F(BrokenHistory, ARunThatNeverFinishesMakesNoFile) {
+  for (const std::string bytes : {"missing", ""}) {
+    if (bytes.empty()) directory_.Write("Valdrek.db", "");
+    {
+      HistoryPass history;
+      ASSERT_TRUE(history.Begin(path_, UserBaseKind::Wwiv, Day({2026, 12, 22}), "/bbs/wwiv/data/user.lst"));
+      Increases increases;
+      EXPECT_TRUE(history.Follow(Entry(2, 0, "ALPHA", 1), increases));
+    }
+    EXPECT_EQ(directory_.Has("Valdrek.db"), bytes.empty());
+    if (bytes.empty()) {
+      EXPECT_EQ(directory_.Read("Valdrek.db"), "");
+    }
+    EXPECT_FALSE(directory_.Has("Valdrek.db-wal"));
+    EXPECT_FALSE(directory_.Has("Valdrek.db-shm"));
+  }
+  RunUntil({2026, 11, 25});
+  EXPECT_EQ(Query("SELECT count(*) FROM snapshots"), 1);
 }
 
 TEST_F(BrokenHistory, AClockGoneBackTakesNoSnapshot) {
@@ -324,7 +364,8 @@ TEST_F(BrokenHistory, AClockGoneBackTakesNoSnapshot) {
 }
 
 TEST_F(BrokenHistory, AFolderThatCannotBeWrittenOrIsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "run as root, which may write into a read-only folder: the refusal cannot be seen";
   directory_.MakeDirectory("locked");
   path_ = directory_.File("locked/Valdrek.db");
   ASSERT_EQ(chmod(directory_.File("locked").c_str(), 0555), 0);

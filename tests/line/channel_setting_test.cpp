@@ -48,6 +48,25 @@ TEST(ChannelSetting, NamesTheChannelAndItsOptions) {
   }
 }
 
+TEST(ChannelSetting, DropfileTakesTheDropFilesHandleCodedAsTheOptionsSay) {
+  struct Case {
+    const char* Value;
+    bool FromDropFile, Telnet, Plain;
+  } cases[] = {
+      {"dropfile", true, false, false},
+      {"DropFile,plain", true, false, true},
+      {"dropfile,telnet", true, true, false},
+      {"fd:3,plain", false, false, true},
+  };
+  for (const Case& c : cases) {
+    const ParsedChannelSetting parsed = ParseChannelSetting(c.Value);
+    ASSERT_TRUE(parsed.Setting) << c.Value << ": " << parsed.Error;
+    EXPECT_EQ(parsed.Setting->FromDropFile, c.FromDropFile) << c.Value;
+    EXPECT_EQ(parsed.Setting->Telnet, c.Telnet) << c.Value;
+    EXPECT_EQ(parsed.Setting->Plain, c.Plain) << c.Value;
+  }
+}
+
 TEST(ChannelSetting, AValueNamingNoChannelSaysWhy) {
   struct Case {
     const char* Value;
@@ -70,6 +89,8 @@ TEST(ChannelSetting, AValueNamingNoChannelSaysWhy) {
       {"serial:/dev/ttyS0:99999999999", "bad serial speed '99999999999'"},
       {"stdio,ansi", "unknown option 'ansi'"},
       {"stdio,", "unknown option ''"},
+      {"dropfile,telnet,plain", "both telnet and plain"},
+      {"dropfile:3", "unknown channel 'dropfile:3'"},
   };
   for (const Case& c : cases) {
     const ParsedChannelSetting parsed = ParseChannelSetting(c.Value);

@@ -26,8 +26,9 @@ std::vector<Entry> Shown(int listNumber) {
 }
 
 // The list after the offers, entries past the last offered one left out.
-std::vector<Entry> AfterOffers(int listNumber, const std::vector<std::int32_t>& values) {
-  InitRankTables();
+std::vector<Entry> AfterOffers(int listNumber, const std::vector<std::int64_t>& values,
+                               RankFamily family = RankFamily::Telegard) {
+  InitRankTables(Rankings, family);
   for (std::size_t index = 0; index < values.size(); ++index) {
     InsertRanked(listNumber, ('U' + std::to_string(index + 1)).c_str(), values[index]);
   }
@@ -80,7 +81,7 @@ TEST(InsertRanked, FollowsEachListsRuleAndItsStartEntries) {
   struct Case {
     const char* What;
     int List;
-    std::vector<std::int32_t> Offers;
+    std::vector<std::int64_t> Offers;
     std::vector<Entry> Expected;
   } cases[] = {
       {"top 16-bit: the earlier of equals stays ahead", 1, {5, 7, 7, 3}, {{"U2", 7}, {"U3", 7}, {"U1", 5}, {"U4", 3}}},
@@ -103,9 +104,51 @@ TEST(InsertRanked, FollowsEachListsRuleAndItsStartEntries) {
   for (const Case& c : cases) EXPECT_EQ(AfterOffers(c.List, c.Offers), c.Expected) << c.What;
 }
 
+TEST(InsertRanked, WideCountersFollowOneRuleInEveryList) {
+  struct Case {
+    const char* What;
+    int List;
+    std::vector<std::int64_t> Offers;
+    std::vector<Entry> Expected;
+  } cases[] = {
+      {"top: the earlier of equals stays ahead", 1, {5, 7, 7, 3}, {{"U2", 7}, {"U3", 7}, {"U1", 5}, {"U4", 3}}},
+      {"top KB too", 15, {5, 7, 7, 3}, {{"U2", 7}, {"U3", 7}, {"U1", 5}, {"U4", 3}}},
+      {"lowest KB too", 18, {5, 3, 3, 7}, {{"U2", 3}, {"U3", 3}, {"U1", 5}, {"U4", 7}}},
+      {"a top list takes no 0", 15, {0, -1}, StartEntries(0, 2)},
+      {"a lowest list takes values past 1000", 8, {1500, 1001, 1000}, {{"U3", 1000}, {"U2", 1001}, {"U1", 1500}}},
+      {"and past 10000000 KB", 16, {20000000, 10000001}, {{"U2", 10000001}, {"U1", 20000000}}},
+      {"and 64-bit values", 18, {INT64_MAX, INT64_MIN}, {{"U2", INT64_MIN}, {"U1", INT64_MAX}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AfterOffers(c.List, c.Offers, RankFamily::WideCounters), c.Expected) << c.What;
+  }
+  AfterOffers(2, {5000}, RankFamily::WideCounters);
+  EXPECT_EQ(Shown(2), (std::vector<Entry>{{"U1", 5000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000},
+                                          {"None", 1000}}))
+      << "the start entries fill the places no user took";
+  EXPECT_EQ(Rankings.Lists[2].Taken, 1);
+}
+
+TEST(InsertRanked, ALowestListOfWideCountersKeepsTheTenLowestWhateverTheirValues) {
+  std::vector<std::int64_t> falling;
+  for (std::int64_t value = 20000011; value > 20000000; --value) falling.push_back(value);
+  std::vector<Entry> expected;
+  for (int user = 11; user >= 2; --user) expected.push_back({'U' + std::to_string(user), 20000000 + 12 - user});
+  EXPECT_EQ(AfterOffers(18, falling, RankFamily::WideCounters), expected);
+  EXPECT_EQ(Rankings.Lists[18].Taken, RankedEntries);
+}
+
 TEST(InsertRanked, KeepsTheTenLargestOfElevenRisingOffers) {
-  std::vector<std::int32_t> rising;
-  for (std::int32_t value = 1; value <= 11; ++value) rising.push_back(value);
+  std::vector<std::int64_t> rising;
+  for (std::int64_t value = 1; value <= 11; ++value) rising.push_back(value);
   std::vector<Entry> expected;
   for (int user = 11; user >= 2; --user) expected.push_back({'U' + std::to_string(user), user});
   EXPECT_EQ(AfterOffers(1, rising), expected);
@@ -114,8 +157,8 @@ TEST(InsertRanked, KeepsTheTenLargestOfElevenRisingOffers) {
 
 TEST(InsertRanked, PlacesAValueBetweenEntriesAndPushesTheRestDown) {
   // Full list 100, 90, ... 10; 55 goes between 60 and 50, 10 drops out.
-  std::vector<std::int32_t> offers;
-  for (std::int32_t value = 100; value >= 10; value -= 10) offers.push_back(value);
+  std::vector<std::int64_t> offers;
+  for (std::int64_t value = 100; value >= 10; value -= 10) offers.push_back(value);
   offers.push_back(55);
   offers.push_back(20);  // equal to entry 10: stays out of a 16-bit top list
   const std::vector<Entry> entries = AfterOffers(1, offers);
@@ -141,6 +184,22 @@ TEST(InsertRanked, LeavesOtherListsAlone) {
       EXPECT_EQ(Rankings.Lists[number].Names[1].View(), "None") << number;
     }
   }
+}
+
+// Whose each entry is travels with it; a start entry is no one's, and a
+// new ranking forgets them all.
+TEST(InsertRanked, EachEntryKeepsItsHolder) {
+  InitRankTables();
+  InsertRanked(5, "FIRST", 30, NoUtf8Name, Rankings, {7, 700});
+  InsertRanked(5, "AHEAD", 40, NoUtf8Name, Rankings, {8, 0});
+  const RankList& list = Rankings.Lists[5];
+  ASSERT_TRUE(list.Holders[1] && list.Holders[2]);
+  EXPECT_EQ(list.Holders[1]->Number, 8);
+  EXPECT_EQ(list.Holders[2]->Number, 7);
+  EXPECT_EQ(list.Holders[2]->Since, 700);
+  EXPECT_FALSE(list.Holders[3]);
+  InitRankTables();
+  EXPECT_FALSE(Rankings.Lists[5].Holders[1]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,12 +184,17 @@ TEST_F(RankingPass, APlainTextCallerGetsNoCounterAndTheSameLists) {
   EXPECT_EQ(Rankings.Lists[2].Names[1], "BETA");
 }
 
+// The caller never sees it; the sysop's screen, whose notice the menu soon
+// paints over, and the log do.
 TEST_F(RankingPass, AUserFileThatCannotBeOpenedIsToldTheSysopOnly) {
   const std::string message = "USER.LST not For, please check your Configuration file";
   struct Case {
     const char* Path;
     bool Ansi;
-  } cases[] = {{"MISSING.LST", true}, {"", true}, {"MISSING.LST", false}};
+    const char* Reason;
+  } cases[] = {{"MISSING.LST", true, "No such file or directory"},
+               {"", true, "Valdrek.cfg names no user file in line 4"},
+               {"MISSING.LST", false, "No such file or directory"}};
   for (const Case& c : cases) {
     if (!c.Ansi) Plain();
     ShowTitleScreen();
@@ -205,6 +211,12 @@ TEST_F(RankingPass, AUserFileThatCannotBeOpenedIsToldTheSysopOnly) {
         c.Ansi ? "\r\n     Ordering Statistics \r\n     User Number [   ]\r\n" : "\r\n     Ordering Statistics \r\n";
     EXPECT_EQ(TakeSent(), progress + (c.Ansi ? LightRed + LightBlue : "")) << c.Path;
     for (int list = 1; list <= RankListCount; ++list) EXPECT_EQ(Rankings.Lists[list].Names[1], "None") << list;
+    const std::string log = node_.Read("PROG_ERR.LOG");
+    EXPECT_NE(log.find("\r\nUser Base Not Read\r\nNode : 01\r\nKind : 2089\r\nPath : " + std::string(c.Path) + "\r\n" +
+                       c.Reason + "\r\n"),
+              std::string::npos)
+        << log;
+    std::filesystem::remove(node_.File("PROG_ERR.LOG"));
   }
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (scenario == "walk" && argc == 5) Walk(argv[2], {std::atol(argv[3]), std::atol(argv[4])});
   if (scenario == "config") {
     ReadStatsConfig();
-    std::printf("[%s] [%s]\n", Config.BbsName.Str().c_str(), Config.UserFilePath.Str().c_str());
+    std::printf("[%s] [%s]\n", Config.BbsName.Str().c_str(), Config.UserFilePath.c_str());
   }
   EndProgram(ExitReason::Normal);
 }

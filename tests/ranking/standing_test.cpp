@@ -33,9 +33,9 @@ CallerIdentity Caller(std::int32_t number, const std::string& name, const std::s
 CallerIdentity ByName(const std::string& name) { return Caller(0, name); }
 
 Standing Walk(const CallerIdentity& caller, const std::vector<UserEntry>& users,
-              const MeasuresKept& kept = MeasuresKept::All()) {
+              const MeasuresKept& kept = MeasuresKept::All(), RankFamily family = RankFamily::Telegard) {
   StandingPass pass(caller, false);
-  pass.Start(kept);
+  pass.Start(kept, family);
   for (const UserEntry& user : users) pass.See(user, user.Ranked, nullptr);
   return pass.Finish(false);
 }
@@ -78,21 +78,45 @@ TEST(Standing, TiesOnBothSidesOfTheCallerAreBrokenAsTheListsBreakThem) {
   for (const Expected& e : cases) Check(standing.AllTime, e);
 }
 
+// The other kinds' lists keep the earlier of equal values ahead in every
+// list, take any value in a lowest list and none but above 0 in a top list.
+TEST(Standing, WideCountersKeepTheEarlierAheadInEveryList) {
+  const std::vector<UserEntry> users = {User(2, "A", 5), User(3, "B", 7), User(4, "Caller", 7), User(5, "D", 7),
+                                        User(6, "E", 9), User(7, "F", 3), User(8, "G", 0, 0)};
+  const Standing standing = Walk(ByName("caller"), users, MeasuresKept::All(), RankFamily::WideCounters);
+  ASSERT_FALSE(standing.Reason);
+  const Expected cases[] = {
+      {15, 3, 6, 7, 1},  // E and the earlier B ahead, G's 0 not taken
+      {16, 5, 7, 7, 1},  // G, F, A and B ahead
+      {1, 3, 6, 7, 1},
+      {2, 5, 7, 7, 1},
+  };
+  for (const Expected& e : cases) Check(standing.AllTime, e);
+  // G's 0 in a top list: not in it, yet counted from the last place taken.
+  const Standing last = Walk(ByName("G"), users, MeasuresKept::All(), RankFamily::WideCounters);
+  EXPECT_FALSE(last.AllTime.Places[15].Listed);
+  EXPECT_EQ(last.AllTime.Places[15].Of, 6);
+  EXPECT_EQ(last.AllTime.Places[15].Above, 3);
+  EXPECT_EQ(last.AllTime.Places[15].ToPass, 4) << "F came first: passing its 3 takes 4";
+  Check(last.AllTime, {16, 1, 7, std::nullopt, 0});
+}
+
 // Every user in turn as the caller: the rank and the value above are those
 // of the caller's own entry in the lists the pass fills, whatever the ties.
 TEST(Standing, EveryRankIsTheCallersPlaceInTheListsThemselves) {
   std::mt19937 random(27);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    const RankFamily family = round % 2 == 0 ? RankFamily::Telegard : RankFamily::WideCounters;
     std::vector<UserEntry> users;
     for (int index = 0; index < 10; ++index) {
       const std::int64_t value = static_cast<std::int64_t>(random() % 4);
       users.push_back(User(index + 2, "U" + std::to_string(index), value, static_cast<std::int64_t>(random() % 3)));
     }
     RankTables tables;
-    InitRankTables(tables);
+    InitRankTables(tables, family);
     for (const UserEntry& user : users) OfferUser(user.Record, tables);
     for (const UserEntry& caller : users) {
-      const Standing standing = Walk(ByName(caller.Record.Name.Str()), users);
+      const Standing standing = Walk(ByName(caller.Record.Name.Str()), users, MeasuresKept::All(), family);
       ASSERT_FALSE(standing.Reason);
       for (int list = 1; list <= RankListCount; ++list) {
         int entry = 0;
@@ -154,7 +178,7 @@ TEST(Standing, EachPeriodRanksTheIncreasesOfThoseWithSomethingCountedInIt) {
     return counters;
   };
   StandingPass pass(ByName("Caller"), false);
-  pass.Start(MeasuresKept::All());
+  pass.Start(MeasuresKept::All(), RankFamily::Telegard);
   const PeriodCounters a = increase(9, 0), caller = increase(3, 2), b = increase(1, 5), c = increase(0, 0);
   pass.See(User(1, "Z", 50), true, &c);  // before the caller, nothing counted in any period
   pass.See(User(2, "A", 100), true, &a);
@@ -198,7 +222,7 @@ TEST(Standing, OnlyTheCallerTheDropFileNamesIsRanked) {
   };
   for (const Case& c : cases) {
     StandingPass pass(c.Caller, c.SysopRanked);
-    pass.Start(MeasuresKept::All());
+    pass.Start(MeasuresKept::All(), RankFamily::Telegard);
     for (const UserEntry& user : users) pass.See(user, user.Ranked, nullptr);
     const Standing standing = pass.Finish(false);
     EXPECT_EQ(standing.Reason, c.Reason) << c.Caller.Name;
@@ -206,7 +230,7 @@ TEST(Standing, OnlyTheCallerTheDropFileNamesIsRanked) {
   }
   // The lists leave out an excluded name: the standing says so rather than rank it.
   StandingPass excluded(Caller(2, "Anna Bell"), false);
-  excluded.Start(MeasuresKept::All());
+  excluded.Start(MeasuresKept::All(), RankFamily::Telegard);
   excluded.See(users[0], false, nullptr);
   EXPECT_EQ(excluded.Finish(false).Reason, Unranked::Excluded);
   // A pass that never began read no user base.
@@ -216,11 +240,11 @@ TEST(Standing, OnlyTheCallerTheDropFileNamesIsRanked) {
 // A user base that begins again forgets the users counted so far, as the lists do.
 TEST(Standing, AWalkThatBeginsAgainCountsAfresh) {
   StandingPass pass(ByName("Caller"), false);
-  pass.Start(MeasuresKept::All());
+  pass.Start(MeasuresKept::All(), RankFamily::Telegard);
   pass.See(User(2, "A", 9), true, nullptr);
   pass.See(User(3, "Caller", 5), true, nullptr);
   pass.See(User(4, "Caller", 5), true, nullptr);
-  pass.Start(MeasuresKept::All());
+  pass.Start(MeasuresKept::All(), RankFamily::Telegard);
   pass.See(User(2, "A", 9), true, nullptr);
   pass.See(User(3, "Caller", 5), true, nullptr);
   const Standing standing = pass.Finish(false);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "tests/ranking/probe.h"
 #include "tests/support/temp_dir.h"
+#include "userbase/user_base_kind.h"
 
 namespace {
 
@@ -54,16 +56,16 @@ TEST_F(ConfigFile, TakesTheNameFromLineOneAndThePathFromLineFour) {
   for (const Case& c : cases) {
     const StatsConfig& config = Read(c.Bytes);
     EXPECT_EQ(config.BbsName.View(), c.BbsName) << c.What;
-    EXPECT_EQ(config.UserFilePath.View(), c.Path) << c.What;
+    EXPECT_EQ(config.UserFilePath, c.Path) << c.What;
   }
 }
 
-TEST_F(ConfigFile, CutsTheNameAt255AndThePathAt50Characters) {
+TEST_F(ConfigFile, CutsTheNameAt255ButTakesThePathWhole) {
   const std::string name(300, 'N');
-  const std::string path = "/" + std::string(49, 'p');
-  const StatsConfig& config = Read(name + "\r\n\r\n0\r\n" + path + "TAIL\r\n");
+  const std::string path = "/" + std::string(399, 'p');
+  const StatsConfig& config = Read(name + "\r\n\r\n0\r\n" + path + "\r\nnext\r\n");
   EXPECT_EQ(config.BbsName.View(), std::string(255, 'N'));
-  EXPECT_EQ(config.UserFilePath.View(), path);
+  EXPECT_EQ(config.UserFilePath, path);
 }
 
 TEST_F(ConfigFile, IsFoundWhateverTheCaseOfItsName) {
@@ -121,6 +123,38 @@ TEST(ConfigFileEnd, AGoodFileLetsTheProgramGoOn) {
   const ProcessResult result = RunProbe({"config"}, dir.Path());
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Out, "[Owl] [/p]\nNormal termination\n");
+}
+
+// valdrek.ini's bbs-name comes before line 1; with it and a path for the
+// user base, no Valdrek.cfg is needed.
+TEST_F(ConfigFile, TheNodeSettingGivesTheNameAndStandsInForAMissingFile) {
+  struct Case {
+    const char* What;
+    const char* Config;  // Valdrek.cfg, none when null
+    const char* Settings;
+    bool Loaded;
+    const char* BbsName;
+    const char* Path;
+  } cases[] = {
+      {"the name before line 1", "Owl\r\nx\r\n1\r\nUSER.LST\r\n", "bbs-name = The Night Owl", true, "The Night Owl",
+       "USER.LST"},
+      {"no name: line 1", "Owl\r\nx\r\n1\r\nUSER.LST\r\n", "history = on", true, "Owl", "USER.LST"},
+      {"no file, the name and the path", nullptr, "bbs-name = Owl\nuserbase = wwiv:/bbs/data/user.lst", true, "Owl",
+       ""},
+      {"no file, the name and a kind alone", nullptr, "bbs-name = Owl\nuserbase = wwiv", false, "", ""},
+      {"no file, the path alone", nullptr, "userbase = wwiv:/bbs/data/user.lst", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::remove("Valdrek.cfg");
+    if (c.Config != nullptr) dir_.Write("Valdrek.cfg", c.Config);
+    const NodeSettings settings = ParseNodeSettings(c.Settings, "valdrek.ini").Settings;
+    UseUserBaseOption(std::nullopt, settings);
+    Config = {};
+    EXPECT_EQ(LoadStatsConfig(settings), c.Loaded) << c.What;
+    EXPECT_EQ(Config.BbsName.View(), c.BbsName) << c.What;
+    EXPECT_EQ(Config.UserFilePath, c.Path) << c.What;
+  }
+  UseUserBaseOption(std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -120,6 +121,22 @@ void MakeBase(Files files, const std::string& path) {
   bbs.KeepLogOnClose();
   const std::vector<EnigmaRow> rows = Rows(Users, 1);
   for (auto row = rows.end() - 20; row != rows.end(); ++row) bbs.Add(*row);
+}
+
+// The read made again offers the ranked sysop, root, again.
+TEST(EnigmaChangedWhileRead, KeepsOfferingTheSysopWhenTheReadBeginsAgain) {
+  TempDir dir;
+  const std::string path = dir.File("user.sqlite3");
+  MakeBase(Files::Alone, path);
+  setenv("VALDREK_RANK_SYSOP", "ON", 1);
+  const ProcessResult changed = RunEnigmaProbe(
+      {"walk", path, std::to_string(ChangeAfter), "/bin/sh", "-c", Grown + " >/dev/null", "sh", path}, dir.Path());
+  unsetenv("VALDREK_RANK_SYSOP");
+  ASSERT_EQ(changed.ExitCode, 0) << changed.Out << changed.Err;
+  const std::size_t again = changed.Out.find("began again\n");
+  ASSERT_NE(again, std::string::npos) << changed.Out;
+  EXPECT_TRUE(changed.Out.starts_with("1 ")) << changed.Out;
+  EXPECT_EQ(changed.Out.compare(again + 12, 2, "1 "), 0) << changed.Out.substr(again);
 }
 
 TEST(EnigmaChangedWhileRead, GivesTheUsersOfTheBaseBeforeOrAfterTheChangeOrAClearError) {

@@ -259,7 +259,7 @@ TEST_F(EnigmaWalk, AReusedIdIsTheNewUser) {
 
 // Equal values rank as they do in a Telegard file: the earlier user stays
 // ahead in lists 1 to 14, the later one goes ahead in the kilobyte lists.
-TEST_F(EnigmaWalk, TiesBreakByIdAsTheyDoForTelegardFiles) {
+TEST_F(EnigmaWalk, TiesBreakByIdInEveryList) {
   WriteEnigmaBase(Path(), {EnigmaRoot(),
                            {4, "later", {{"post_count", "70000"}, {"ul_total_bytes", "5000000000"}}},
                            {2, "earlier", {{"post_count", "70000"}, {"ul_total_bytes", "5000000000"}}}});
@@ -267,8 +267,8 @@ TEST_F(EnigmaWalk, TiesBreakByIdAsTheyDoForTelegardFiles) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "earlier");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "later");
   EXPECT_EQ(Rankings.Lists[1].Values[1], 70000);
-  EXPECT_EQ(Rankings.Lists[15].Names[1], "later");
-  EXPECT_EQ(Rankings.Lists[15].Names[2], "earlier");
+  EXPECT_EQ(Rankings.Lists[15].Names[1], "earlier");
+  EXPECT_EQ(Rankings.Lists[15].Names[2], "later");
   EXPECT_EQ(Rankings.Lists[15].Values[1], 4882812);
   EXPECT_EQ(Rankings.Lists[1].Utf8Names[1], "earlier");
 }

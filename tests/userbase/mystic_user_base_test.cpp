@@ -262,7 +262,7 @@ TEST_F(MysticBase, HandsOutTheSysopFirstWhenOffered) {
   }
 }
 
-TEST_F(MysticBase, TiesBreakByUserNumberAsForTelegard) {
+TEST_F(MysticBase, TiesBreakByUserNumberInEveryList) {
   std::string file = Sysop(Mystic110);
   for (const char* name : {"FIRST", "SECOND"}) {
     file += User(Mystic110, name).Number(Mystic110.Posts, 4, 5).Number(Mystic110.ULk, 4, 100).Bytes();
@@ -272,7 +272,8 @@ TEST_F(MysticBase, TiesBreakByUserNumberAsForTelegard) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");
-  EXPECT_EQ(Rankings.Lists[15].Names[1], "SECOND");
+  EXPECT_EQ(Rankings.Lists[15].Names[1], "FIRST");
+  EXPECT_EQ(Rankings.Lists[16].Names[1], "FIRST");
 }
 
 TEST(MysticDataVersion, NamesTheLayoutOfEachVersionOfMysticsData) {
@@ -385,7 +386,8 @@ TEST(MysticBaseFault, ABaseWhoseVersionCannotBeToldIsRefused) {
       {"an empty file", "", DataChanged("1.10 A11"),
        ": 0 bytes hold fewer than the 1 record every Mystic users.dat begins with\n"},
       {"a Telegard file named as Mystic's", std::string(3 * 2089, '\0'), "",
-       ": 6267 bytes are not a whole number of 1536-byte records: not a Mystic users.dat\n"},
+       ": 6267 bytes are not a whole number of 1536-byte records: not a Mystic users.dat: it looks like a Telegard "
+       "user base: name its kind, --userbase 2089:mystic/data/users.dat\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

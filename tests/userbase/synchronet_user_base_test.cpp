@@ -194,7 +194,7 @@ TEST_F(SynchronetWalk, WalksAcrossBlocksAndTellsTheLastUser) {
 
 // As for Telegard files: in lists 1-14 the earlier of equal users stays
 // ahead, in the kilobyte lists the later goes ahead.
-TEST_F(SynchronetWalk, TiesRankAsForTelegardFiles) {
+TEST_F(SynchronetWalk, TiesBreakByUserNumberInEveryList) {
   dir_.Write("user.tab", TabUser(1, "THE SYSOP", {{37, "900"}, {42, "9000000"}}) +
                              TabUser(2, "EARLIER", {{37, "70000"}, {42, "5000000"}}) +
                              TabUser(3, "LATER", {{37, "70000"}, {42, "5000000"}}));
@@ -202,7 +202,7 @@ TEST_F(SynchronetWalk, TiesRankAsForTelegardFiles) {
   EXPECT_EQ(Rankings.Lists[1].Names[1].View(), "EARLIER");
   EXPECT_EQ(Rankings.Lists[1].Names[2].View(), "LATER");
   EXPECT_EQ(Rankings.Lists[1].Values[1], 70000) << "above 16 bits, kept whole";
-  EXPECT_EQ(Rankings.Lists[15].Names[1].View(), "LATER");
+  EXPECT_EQ(Rankings.Lists[15].Names[1].View(), "EARLIER");
   EXPECT_EQ(Rankings.Lists[15].Values[1], 5000000 / 1024);
   for (int list = 1; list <= RankListCount; ++list) {
     for (int entry = 1; entry <= RankedEntries; ++entry)

@@ -94,6 +94,41 @@ TEST_F(Environment, TheCommandLineComesBeforeTheEnvironmentAndTheConfiguration) 
   EXPECT_EQ(choice.Path, longPath) << "no 50-character limit";
 }
 
+// valdrek.ini after the command line and the environment, its path before line 4.
+TEST_F(Environment, TheNodeSettingComesAfterTheEnvironment) {
+  struct Case {
+    const char* Setting;      // the userbase line of valdrek.ini
+    const char* Environment;  // VALDREK_USERFILE, unset when null
+    const char* Option;       // --userbase, none when null
+    UserBaseKind Kind;
+    const char* Path;
+    const char* Error;
+  } cases[] = {
+      {"", nullptr, nullptr, UserBaseKind::Telegard, "USER.LST", ""},
+      {"userbase = wwiv:/bbs/wwiv/data/user.lst", nullptr, nullptr, UserBaseKind::Wwiv, "/bbs/wwiv/data/user.lst", ""},
+      {"userbase = WWIV", nullptr, nullptr, UserBaseKind::Wwiv, "USER.LST", ""},
+      {"userbase = wwiv:/bbs/user.lst", "mystic", nullptr, UserBaseKind::Mystic, "/bbs/user.lst", ""},
+      {"userbase = wwiv:/bbs/user.lst", "mystic", "enigma:/bbs/db/user.sqlite3", UserBaseKind::Enigma,
+       "/bbs/db/user.sqlite3", ""},
+      {"userbase = wwiv:/bbs/user.lst", nullptr, "tg2", UserBaseKind::Telegard2, "/bbs/user.lst", ""},
+      {"\nuserbase = wwiw", nullptr, nullptr, UserBaseKind::Telegard, "USER.LST",
+       "valdrek.ini line 2: userbase: 'wwiw' names no user base the door reads (2089, tg2, synchronet, mystic, wwiv, "
+       "enigma)"},
+      {"userbase = wwiv:", nullptr, nullptr, UserBaseKind::Telegard, "USER.LST",
+       "valdrek.ini line 1: userbase: no path after 'wwiv:'"},
+  };
+  for (const Case& c : cases) {
+    const NodeSettings settings = ParseNodeSettings(c.Setting, "valdrek.ini").Settings;
+    Set(c.Environment);
+    std::string error;
+    UseUserBaseOption(c.Option ? ParseUserBaseOption(c.Option, error) : std::nullopt, settings);
+    const UserBaseChoice choice = ChosenUserBase("USER.LST");
+    EXPECT_EQ(choice.Kind, c.Kind) << c.Setting;
+    EXPECT_EQ(choice.Path, c.Path) << c.Setting;
+    EXPECT_EQ(NodeUserBaseOf(settings).Error, c.Error) << c.Setting;
+  }
+}
+
 TEST(UserBaseOption, RefusesAnUnknownKindAndAnEmptyPath) {
   struct Case {
     const char* Text;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "door/termination.h"
+#include "history/history_settings.h"
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "session/session.h"
@@ -51,7 +52,9 @@ void Print(const UserEntry& entry) {
 }
 
 void Walk(const char* path, long changeAfter, char** command) {
-  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(path));
+  UserBaseChoice choice = ChosenUserBase(path);
+  choice.OfferSysop = SysopRanked();
+  const std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (!users) {
     std::perror("cannot open");
     return;

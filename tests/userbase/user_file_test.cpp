@@ -253,6 +253,28 @@ TEST_F(UserFileWalk, ReportsAFileItCannotOpen) {
   }
 }
 
+// The BBS rewrites the file under the walk: the walk made again still
+// offers the sysop when asked, in both Telegard layouts.
+TEST_F(UserFileWalk, KeepsOfferingTheSysopWhenTheWalkBeginsAgain) {
+  for (const UserFileFormat* format : {&TelegardUserFile, &Telegard2UserFile}) {
+    SCOPED_TRACE(format->SettingName);
+    dir_.Write("USER.LST", LeadingOf(*format) + RecordOf(*format, "FIRST"));
+    UserFileReader users(*format);
+    ASSERT_TRUE(users.Open(dir_.File("USER.LST"), true));
+    std::vector<std::string> walks[2];
+    for (std::vector<std::string>& names : walks) {
+      while (!users.AtEnd()) names.push_back(users.Next().Record.Name.Str());
+      if (&names == &walks[0]) {
+        dir_.Write("USER.LST", LeadingOf(*format) + RecordOf(*format, "FIRST") + RecordOf(*format, "SECOND"));
+        ASSERT_TRUE(users.BeganAgain());
+      }
+    }
+    users.Close();
+    EXPECT_EQ(walks[0], (std::vector<std::string>{"THE SYSOP", "FIRST"}));
+    EXPECT_EQ(walks[1], (std::vector<std::string>{"THE SYSOP", "FIRST", "SECOND"}));
+  }
+}
+
 void ExpectWhatTheGeneratorWrote(const std::vector<Walked>& walked, const UserListOptions& options,
                                  const UserFileFormat& format) {
   ASSERT_EQ(walked.size(), 1000u);
@@ -299,6 +321,7 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
     const char* Setting;  // of VALDREK_USERFILE
     std::string Bytes;
     const char* LastUserShown;
+    const char* Told = " is cut short: ";  // after the file's path
   } cases[] = {
       {"a cut-off last record", "", Leading() + Record("ONE") + Record("TWO") + Record("CUT").substr(0, 1000),
        "2 TWO\n"},
@@ -307,7 +330,9 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
       {"an empty file", "", "", nullptr},
       {"a cut-off last 2.x record", "tg2",
        LeadingOf(tg2) + RecordOf(tg2, "ONE") + RecordOf(tg2, "TWO") + RecordOf(tg2, "CUT").substr(0, 800), "2 TWO\n"},
-      {"a 2.x file without the setting", "", LeadingOf(tg2) + RecordOf(tg2, "ONE"), nullptr},
+      {"a 2.x file without the setting", "", LeadingOf(tg2) + RecordOf(tg2, "ONE"), nullptr,
+       " is not a Telegard USER.LST of 2089-byte records: it looks like a Telegard user base: name its kind, "
+       "--userbase tg2:"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -320,10 +345,14 @@ TEST(UserFileFault, AFileNotMadeOfWholeRecordsEndsWithFault100) {
                         "I/O ERROR      :Disk read error, read past eof on Typed File\r\n"),
               std::string::npos)
         << c.What;
+    const std::string told = "the user file " + dir.File("USER.LST") + c.Told;
+    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("  Offset:  "), std::string::npos);
+    EXPECT_NE(dir.Read("PROG_ERR.LOG").find("\r\n" + told), std::string::npos) << c.What << ": the log names the file";
     if (c.LastUserShown != nullptr) {
       EXPECT_NE(result.Out.find(c.LastUserShown), std::string::npos) << c.What << "\n" << result.Out;
     } else {
-      EXPECT_EQ(result.Out.rfind("Date : ", 0), 0u) << "no user before the report: " << c.What << "\n" << result.Out;
+      EXPECT_EQ(result.Out.rfind("valdrek: " + told, 0), 0u) << "no user before the line: " << c.What << "\n"
+                                                             << result.Out;
     }
   }
 }

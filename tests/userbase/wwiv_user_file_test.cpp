@@ -260,8 +260,8 @@ TEST_F(WwivBase, ReadsNamesUpToTheirNulAsTheyStand) {
 
 // Record 0 is never a user, whatever it holds, and record 1 is the sysop.
 TEST_F(WwivBase, NeverHandsOutRecordZeroOrTheSysop) {
-  const std::string garbage(RecordSize, '\x7F');
-  const std::vector<Walked> walked = Walk(garbage + User("SYSOP").Bytes() + User("SECOND").Bytes());
+  const std::string placeholder(RecordSize, '\0');
+  const std::vector<Walked> walked = Walk(placeholder + User("SYSOP").Bytes() + User("SECOND").Bytes());
   ASSERT_EQ(walked.size(), 1u);
   EXPECT_EQ(walked[0].Name, "SECOND");
   EXPECT_EQ(walked[0].Number, 2);
@@ -280,7 +280,7 @@ TEST_F(WwivBase, ANewInstallRanksNoOne) {
 
 // As in a Telegard file: of equal values, the earlier user stays ahead in
 // the lists of counts, the later goes ahead in those of kilobytes.
-TEST_F(WwivBase, TiesBreakByUserNumberAsForTelegard) {
+TEST_F(WwivBase, TiesBreakByUserNumberInEveryList) {
   std::string file = Leading();
   for (const char* name : {"FIRST", "SECOND"}) {
     file += User(name).Number(MsgPost, 2, 5).Number(Logons, 2, 1).Number(UploadK, 4, 100).Bytes();
@@ -290,7 +290,8 @@ TEST_F(WwivBase, TiesBreakByUserNumberAsForTelegard) {
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");
-  EXPECT_EQ(Rankings.Lists[15].Names[1], "SECOND");
+  EXPECT_EQ(Rankings.Lists[15].Names[1], "FIRST");
+  EXPECT_EQ(Rankings.Lists[16].Names[1], "FIRST");
 }
 
 // WWIV opens user.lst for every access under flock(LOCK_EX): the walk waits
@@ -338,7 +339,14 @@ TEST(WwivBaseFault, AFileThatIsNoUserListEndsWithAClearLine) {
        "valdrek: the WWIV user base user.lst: 0 bytes hold fewer than the 2 records every WWIV user.lst begins "
        "with\n"},
       {"an SQLite database of whole pages", sqliteFile, 100,
-       "valdrek: the WWIV user base user.lst is an SQLite database, not a WWIV user.lst\n"},
+       "valdrek: the WWIV user base user.lst is an SQLite database, not a WWIV user.lst: it looks like an ENiGMA "
+       "user base: name its kind, --userbase enigma:user.lst\n"},
+      {"record 0 not as WWIV leaves it", std::string(RecordSize, '\x7F') + Leading().substr(RecordSize), 100,
+       "valdrek: the WWIV user base user.lst is not a WWIV user.lst: record 0 is not the empty one WWIV leaves, or "
+       "the sysop's name is no NUL-ended text\n"},
+      {"a sysop's name without its NUL", Leading().substr(0, RecordSize) + std::string(RecordSize, 'S'), 100,
+       "valdrek: the WWIV user base user.lst is not a WWIV user.lst: record 0 is not the empty one WWIV leaves, or "
+       "the sysop's name is no NUL-ended text\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
