@@ -13,30 +13,29 @@ namespace {
 struct ListDefinition {
   std::string_view Title;
   std::string_view Unit;
-  std::int32_t StartValue;
 };
 
 // The small t of "Lowest time Users" and the small u of "k uploaded" are on
 // purpose: the titles stand as callers have always seen them.
 constexpr std::array<ListDefinition, RankListCount> Definitions{{
-    {" Top Message Posters", " Messages", 0},
-    {" Lowest Message Posters", " Messages", 1000},
-    {" Top Post/Call Ratios", " Percent", 0},
-    {" Lowest Post/Call Ratios", " Percent", 1000},
-    {" Top Callers", " Calls", 0},
-    {" Lowest Callers", " Calls", 1000},
-    {" Top Time Users", " Minutes", 0},
-    {" Lowest time Users", " Minutes", 1000},
-    {" Top Uploaders", " Uploads", 0},
-    {" Lowest Uploaders", " Uploads", 1000},
-    {" Top Downloaders", " Downloads", 0},
-    {" Lowest Downloaders", " Downloads", 1000},
-    {" Top Private Mail Posters", " Messages", 0},
-    {" Lowest Private Mail Posters", " Messages", 1000},
-    {" Top Uploaders in K", "k Uploaded", 0},
-    {" Lowest Uploaders in K", "k uploaded", 10000000},
-    {" Top Downloaders in K", "k Downloaded", 0},
-    {" Lowest Downloaders in K", "k Downloaded", 10000000},
+    {" Top Message Posters", " Messages"},
+    {" Lowest Message Posters", " Messages"},
+    {" Top Post/Call Ratios", " Percent"},
+    {" Lowest Post/Call Ratios", " Percent"},
+    {" Top Callers", " Calls"},
+    {" Lowest Callers", " Calls"},
+    {" Top Time Users", " Minutes"},
+    {" Lowest time Users", " Minutes"},
+    {" Top Uploaders", " Uploads"},
+    {" Lowest Uploaders", " Uploads"},
+    {" Top Downloaders", " Downloads"},
+    {" Lowest Downloaders", " Downloads"},
+    {" Top Private Mail Posters", " Messages"},
+    {" Lowest Private Mail Posters", " Messages"},
+    {" Top Uploaders in K", "k Uploaded"},
+    {" Lowest Uploaders in K", "k uploaded"},
+    {" Top Downloaders in K", "k Downloaded"},
+    {" Lowest Downloaders in K", "k Downloaded"},
 }};
 
 // Of each measure, in the order of the lists.
@@ -56,13 +55,6 @@ Text255 NotKeptText(int listNumber) {
   return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
 }
 
-bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
-  if (family == RankFamily::Telegard) {
-    return GoesBefore(RuleOf(family, listNumber), value, Definitions[listNumber - 1].StartValue);
-  }
-  return listNumber % 2 == 0 || value > 0;
-}
-
 void InitRankTables(RankTables& tables, RankFamily family) {
   tables.Family = family;
   for (int number = 1; number <= RankListCount; ++number) {
@@ -72,7 +64,7 @@ void InitRankTables(RankTables& tables, RankFamily family) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
       list.Holders[entry].reset();
-      list.Values[entry] = definition.StartValue;
+      list.Values[entry] = StartValueOf(number);
     }
     list.Title = definition.Title;
     list.Unit = definition.Unit;

@@ -103,6 +103,18 @@ void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
 
+// The caller's entry read ahead of the walk, where the source can, so that
+// the walk keeps none of the users before them.
+void StartStanding(StandingPass* standing, UserSource& users, const UserBaseChoice& choice) {
+  if (!standing) return;
+  standing->Start(users.Kept(), RankFamilyOf(choice.Kind));
+  const std::optional<std::int32_t> number = standing->NumberSought();
+  if (!number) return;
+  const UserLookUp found = users.UserNumbered(*number);
+  if (!found.Supported) return;
+  standing->Expect(found.User, found.User && found.User->Ranked && !IsExcluded(found.User->Record));
+}
+
 std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
   choice.OfferSysop = SysopRanked();
   return OpenUserBase(choice);
@@ -117,7 +129,7 @@ bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const Use
   MarkListsKept(users.Kept());
   periods.reset();
   periods.emplace(choice, users.Kept());
-  if (standing) standing->Start(users.Kept(), RankFamilyOf(choice.Kind));
+  StartStanding(standing, users, choice);
   return true;
 }
 
@@ -141,7 +153,7 @@ void RunRankingPass(StandingPass* standing) {
   }
   MarkListsKept(users->Kept());
   std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
-  if (standing) standing->Start(users->Kept(), RankFamilyOf(choice.Kind));
+  StartStanding(standing, *users, choice);
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -162,7 +174,7 @@ std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, StandingP
   if (!users) return std::nullopt;
   MarkListsKept(users->Kept());
   std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
-  if (standing) standing->Start(users->Kept(), RankFamilyOf(choice.Kind));
+  StartStanding(standing, *users, choice);
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
   } while (BeganAgain(*users, periods, choice, standing));

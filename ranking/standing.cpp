@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 9> ReasonTexts{
+constexpr std::array<std::string_view, 10> ReasonTexts{
     "The drop file names no caller, so no standing can be shown",
     "The sysop is not ranked in the lists",
     "Your name is left out of the lists by the sysop",
@@ -19,6 +19,7 @@ constexpr std::array<std::string_view, 9> ReasonTexts{
     "Your user number belongs to another name, so no standing is shown",
     "Two users of the BBS have your name, so no standing is shown",
     "The user base could not be read, so no standing is shown",
+    "The user base changed while it was read, so no standing is shown",
 };
 
 // Whether user x is ranked above user y of one list, by the lists' own
@@ -96,6 +97,7 @@ void StandingPass::Start(const MeasuresKept& kept, RankFamily family) {
   kept_ = kept;
   for (int list = 1; list <= RankListCount; ++list) keeps_[list] = kept.KeepsList(list);
   met_ = false;
+  expected_ = false;
   sawInactive_ = false;
   position_ = 0;
   allTime_ = {};
@@ -109,13 +111,50 @@ bool StandingPass::Matches(const UserRecord& record) const {
   return SameName(record, caller_.Name) || SameName(record, caller_.RealName);
 }
 
+std::optional<std::int32_t> StandingPass::NumberSought() const {
+  if (reason_ || caller_.Number == 0) return std::nullopt;
+  return caller_.Number;
+}
+
+void StandingPass::Expect(const std::optional<UserEntry>& user, bool offered) {
+  if (reason_) return;
+  if (!user) {
+    reason_ = Unranked::NoSuchUser;
+    return;
+  }
+  if (!TakeCallerEntry(*user, offered)) return;
+  expected_ = true;
+  TakeCaller(allTime_, CountersOf(user->Record));
+}
+
+bool StandingPass::TakeCallerEntry(const UserEntry& user, bool offered) {
+  if (caller_.Number != 0 && caller_.NumberChecked && !Matches(user.Record)) {
+    reason_ = Unranked::NameDiffers;
+    return false;
+  }
+  if (!user.Ranked) {
+    // By name, an old account of the same name may be followed by the live one.
+    sawInactive_ = true;
+    if (caller_.Number != 0) reason_ = Unranked::Inactive;
+    return false;
+  }
+  if (!offered) {
+    reason_ = Unranked::Excluded;
+    return false;
+  }
+  name_ = user.Record.Name;
+  utf8Name_ = user.Record.Utf8Name.Empty() ? Cp437ToUtf8(name_.View()) : user.Record.Utf8Name.Str();
+  number_ = user.UserNumber;
+  return true;
+}
+
 void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters* increases) {
   if (reason_) return;
   // Sources hand out users by number: past the caller's, no later user can be the caller.
   if (!met_ && caller_.Number != 0 && user.UserNumber > caller_.Number) {
-    reason_ = Unranked::NoSuchUser;
-    std::deque<Earlier>().swap(earlier_);
-    std::deque<PeriodCounters>().swap(earlierPeriods_);
+    reason_ = expected_ ? Unranked::BaseChanged : Unranked::NoSuchUser;
+    std::deque<Counters>().swap(earlier_);
+    std::deque<EarlierIncreases>().swap(earlierPeriods_);
     return;
   }
   if (caller_.Number != 0 ? user.UserNumber == caller_.Number : Matches(user.Record)) {
@@ -126,16 +165,16 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   if (!offered) return;
   ++position_;
   if (met_) {
-    CountTables<true>(CountersOf(user.Record), increases, position_);
+    CountAllTime<true>(CountersOf(user.Record), position_);
+    if (increases) CountPeriods<true>(*increases, position_);
     return;
   }
-  Earlier entry{CountersOf(user.Record)};
-  // Most users of a big board count nothing in a period: only the others' increases are kept.
-  if (increases && *increases != PeriodCounters{}) {
-    entry.Increases = static_cast<std::int64_t>(earlierPeriods_.size());
-    earlierPeriods_.push_back(*increases);
+  if (expected_) {
+    CountAllTime<false>(CountersOf(user.Record), position_);
+  } else {
+    earlier_.push_back(CountersOf(user.Record));
   }
-  earlier_.push_back(entry);
+  if (increases && *increases != PeriodCounters{}) earlierPeriods_.push_back({*increases, position_});
 }
 
 void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounters* increases) {
@@ -143,39 +182,35 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
     if (offered) reason_ = Unranked::TwoUsers;
     return;
   }
-  if (caller_.Number != 0 && caller_.NumberChecked && !Matches(user.Record)) {
-    reason_ = Unranked::NameDiffers;
+  if (expected_) {
+    // The entry read first stands for the caller only if the walk finds the same person there.
+    if (!offered || !SameName(user.Record, name_.View())) {
+      reason_ = Unranked::BaseChanged;
+      std::deque<EarlierIncreases>().swap(earlierPeriods_);
+      return;
+    }
+  } else if (!TakeCallerEntry(user, offered)) {
     return;
-  }
-  if (!user.Ranked) {
-    // By name, an old account of the same name may be followed by the live one.
-    sawInactive_ = true;
-    if (caller_.Number != 0) reason_ = Unranked::Inactive;
-    return;
-  }
-  if (!offered) {
-    reason_ = Unranked::Excluded;
-    return;
+  } else {
+    TakeCaller(allTime_, CountersOf(user.Record));
   }
   ++position_;
   callerPosition_ = position_;
-  name_ = user.Record.Name;
-  utf8Name_ = user.Record.Utf8Name.Empty() ? Cp437ToUtf8(name_.View()) : user.Record.Utf8Name.Str();
-  number_ = user.UserNumber;
   following_ = increases != nullptr;
-  TakeCaller(allTime_, CountersOf(user.Record));
   for (std::size_t period = 0; increases && period < periods_.size(); ++period) {
     if ((*increases)[period] != Counters{}) TakeCaller(periods_[period], (*increases)[period]);
   }
   met_ = true;
-  // Everyone before the caller, now that the caller's values tell who is ahead.
+  CountEarlier();
+}
+
+// Everyone before the caller not yet counted, now that the caller's values tell who is ahead.
+void StandingPass::CountEarlier() {
   std::int64_t position = 0;
-  for (const Earlier& entry : earlier_) {
-    const auto at = static_cast<std::size_t>(entry.Increases);
-    CountTables<false>(entry.AllTime, entry.Increases >= 0 ? &earlierPeriods_[at] : nullptr, ++position);
-  }
-  std::deque<Earlier>().swap(earlier_);
-  std::deque<PeriodCounters>().swap(earlierPeriods_);
+  for (const Counters& allTime : earlier_) CountAllTime<false>(allTime, ++position);
+  for (const EarlierIncreases& entry : earlierPeriods_) CountPeriods<false>(entry.Increases, entry.Position);
+  std::deque<Counters>().swap(earlier_);
+  std::deque<EarlierIncreases>().swap(earlierPeriods_);
 }
 
 void StandingPass::TakeCaller(Table& table, const Counters& counters) {
@@ -192,21 +227,24 @@ void StandingPass::TakeCaller(Table& table, const Counters& counters) {
 
 // The family is settled once a walk: each list's comparison is known when compiled.
 template <bool Later>
-void StandingPass::CountTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position) {
+void StandingPass::CountAllTime(const Counters& allTime, std::int64_t position) {
   if (family_ == RankFamily::Telegard) {
-    CountAllTables<RankFamily::Telegard, Later>(allTime, increases, position);
+    Count<RankFamily::Telegard, Later>(allTime_, allTime, position);
   } else {
-    CountAllTables<RankFamily::WideCounters, Later>(allTime, increases, position);
+    Count<RankFamily::WideCounters, Later>(allTime_, allTime, position);
   }
 }
 
-template <RankFamily Family, bool Later>
-void StandingPass::CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position) {
-  Count<Family, Later>(allTime_, allTime, position);
-  if (!increases) return;
+template <bool Later>
+void StandingPass::CountPeriods(const PeriodCounters& increases, std::int64_t position) {
   for (std::size_t period = 0; period < periods_.size(); ++period) {
     // A period's lists rank only the users with something counted in it.
-    if ((*increases)[period] != Counters{}) Count<Family, Later>(periods_[period], (*increases)[period], position);
+    if (increases[period] == Counters{}) continue;
+    if (family_ == RankFamily::Telegard) {
+      Count<RankFamily::Telegard, Later>(periods_[period], increases[period], position);
+    } else {
+      Count<RankFamily::WideCounters, Later>(periods_[period], increases[period], position);
+    }
   }
 }
 
@@ -247,7 +285,9 @@ void StandingPass::Count(Table& table, const Counters& counters, std::int64_t po
 Standing StandingPass::Finish(bool periodsRanked) {
   if (!started_) return NoUserBase();
   Standing standing;
-  if (!reason_ && !met_) reason_ = sawInactive_ ? Unranked::Inactive : Unranked::NoSuchUser;
+  if (!reason_ && !met_) {
+    reason_ = expected_ ? Unranked::BaseChanged : sawInactive_ ? Unranked::Inactive : Unranked::NoSuchUser;
+  }
   standing.Reason = reason_;
   if (reason_) return standing;
   standing.Name = name_;

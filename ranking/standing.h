@@ -39,6 +39,7 @@ enum class Unranked : std::uint8_t {
   NameDiffers,
   TwoUsers,
   NoUserBase,
+  BaseChanged,
 };
 std::string_view UnrankedText(Unranked reason);
 
@@ -85,9 +86,11 @@ MeasureSet MeasureSetOf(const Counters& counters);
 std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters);
 
 // The pass's part: shown every user the source hands out, in the order the
-// lists are offered them. Until the caller is met, the counters of the users
-// before are kept, since only the caller's values tell which of them are
-// ahead; from then on each user is counted as it comes and nothing is kept.
+// lists are offered them. A caller known by number is read first (Expect),
+// so each user is counted as it comes and nothing is kept but the period
+// increases of the users before the caller, which only the walk tells.
+// Known by name only, the counters of the users before are kept until the
+// caller is met, since only the caller's values tell which of them are ahead.
 class StandingPass {
  public:
   StandingPass(CallerIdentity caller, bool sysopRanked);
@@ -95,6 +98,11 @@ class StandingPass {
   // At the start of a walk, and again when the source begins again; the
   // family is the lists' own, so the places are counted as they rank.
   void Start(const MeasuresKept& kept, RankFamily family);
+  // The number to read the caller by before the walk; none when by name.
+  std::optional<std::int32_t> NumberSought() const;
+  // After Start: the user of that number as read alone (none when there is
+  // none); `offered`: it would go to the lists.
+  void Expect(const std::optional<UserEntry>& user, bool offered);
   // `offered`: the user went to the lists (ranked, not excluded);
   // `increases`: the periods' increases when the history follows them.
   void See(const UserEntry& user, bool offered, const PeriodCounters* increases);
@@ -113,12 +121,15 @@ class StandingPass {
 
   bool Matches(const UserRecord& record) const;
   void Meet(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  // The caller's own entry: whether it is ranked and as whom.
+  bool TakeCallerEntry(const UserEntry& user, bool offered);
   void TakeCaller(Table& table, const Counters& counters);
+  void CountEarlier();
   // Later: the user was offered after the caller.
   template <bool Later>
-  void CountTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
-  template <RankFamily Family, bool Later>
-  void CountAllTables(const Counters& allTime, const PeriodCounters* increases, std::int64_t position);
+  void CountAllTime(const Counters& allTime, std::int64_t position);
+  template <bool Later>
+  void CountPeriods(const PeriodCounters& increases, std::int64_t position);
   template <RankFamily Family, bool Later>
   void Count(Table& table, const Counters& counters, std::int64_t position) const;
   template <RankFamily Family, int List, bool Later>
@@ -131,6 +142,7 @@ class StandingPass {
   std::optional<Unranked> before_;  // known from the drop file alone
   std::optional<Unranked> reason_;
   bool met_ = false;
+  bool expected_ = false;  // the caller's entry was read before the walk
   bool following_ = false;
   std::int64_t position_ = 0;
   std::int64_t callerPosition_ = 0;
@@ -142,11 +154,12 @@ class StandingPass {
   Table allTime_;
   std::array<Table, PeriodCount> periods_{};
   // The users before the caller; grown in blocks, since a vector's doubling
-  // would copy the whole buffer into fresh pages again and again.
-  struct Earlier {
-    Counters AllTime;
-    std::int64_t Increases = -1;  // in earlierPeriods_; none when nothing was counted in any period
+  // would copy the whole buffer into fresh pages again and again. Most users
+  // of a big board count nothing in a period: only the others' increases are kept.
+  struct EarlierIncreases {
+    PeriodCounters Increases;
+    std::int64_t Position = 0;
   };
-  std::deque<Earlier> earlier_;
-  std::deque<PeriodCounters> earlierPeriods_;
+  std::deque<Counters> earlier_;  // by name only: position = index + 1
+  std::deque<EarlierIncreases> earlierPeriods_;
 };
