@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ranking/user_offers.h"
@@ -235,6 +236,72 @@ TEST(Standing, OnlyTheCallerTheDropFileNamesIsRanked) {
   EXPECT_EQ(excluded.Finish(false).Reason, Unranked::Excluded);
   // A pass that never began read no user base.
   EXPECT_EQ(StandingPass(Caller(2, "Anna Bell"), false).Finish(false).Reason, Unranked::NoUserBase);
+}
+
+// A caller known by number is read before the walk: the places are those
+// found by name, where the users before the caller were kept.
+TEST(Standing, ACallerReadFirstHasThePlacesFoundByName) {
+  std::mt19937 random(25);
+  for (int round = 0; round < 40; ++round) {
+    const RankFamily family = round % 2 == 0 ? RankFamily::Telegard : RankFamily::WideCounters;
+    std::vector<UserEntry> users;
+    for (int index = 0; index < 12; ++index) {
+      users.push_back(User(index + 2, "U" + std::to_string(index), static_cast<std::int64_t>(random() % 4),
+                           static_cast<std::int64_t>(random() % 3)));
+    }
+    for (const UserEntry& caller : users) {
+      const Standing byName = Walk(ByName(caller.Record.Name.Str()), users, MeasuresKept::All(), family);
+      StandingPass pass(Caller(caller.UserNumber, caller.Record.Name.Str()), false);
+      pass.Start(MeasuresKept::All(), family);
+      ASSERT_EQ(pass.NumberSought(), caller.UserNumber);
+      pass.Expect(caller, true);
+      for (const UserEntry& user : users) pass.See(user, true, nullptr);
+      const Standing byNumber = pass.Finish(false);
+      ASSERT_FALSE(byNumber.Reason);
+      for (int list = 1; list <= RankListCount; ++list) {
+        const ListPlace &one = byName.AllTime.Places[list], &other = byNumber.AllTime.Places[list];
+        EXPECT_EQ(std::tie(one.Listed, one.Ahead, one.Of, one.Above, one.ToPass),
+                  std::tie(other.Listed, other.Ahead, other.Of, other.Above, other.ToPass))
+            << "list " << list << " caller " << caller.UserNumber;
+      }
+    }
+  }
+}
+
+// What was read first stands only if the walk meets the same person at that number.
+TEST(Standing, ACallerReadFirstIsRefusedWhenTheReadOrTheWalkSaysOtherwise) {
+  UserEntry gone = User(3, "Anna Bell", 5);
+  gone.Ranked = false;
+  const std::vector<UserEntry> walked = {User(2, "A", 1), User(3, "Anna Bell", 5), User(4, "B", 9)};
+  const std::vector<UserEntry> renumbered = {User(2, "A", 1), User(3, "Someone New", 5), User(4, "B", 9)};
+  const std::vector<UserEntry> cut = {User(2, "A", 1)};
+  const std::vector<UserEntry> deletedSince = {User(2, "A", 1), gone, User(4, "B", 9)};
+  struct Case {
+    const char* What;
+    std::optional<UserEntry> Read;
+    bool Offered;
+    const std::vector<UserEntry>* Walked;
+    std::optional<Unranked> Reason;
+  } cases[] = {
+      {"the same person", User(3, "Anna Bell", 5), true, &walked, std::nullopt},
+      {"a number past the end", std::nullopt, false, &walked, Unranked::NoSuchUser},
+      {"a deleted record", gone, false, &walked, Unranked::Inactive},
+      {"an excluded name", User(3, "Anna Bell", 5), false, &walked, Unranked::Excluded},
+      {"a name that does not match", User(3, "Someone Else", 5), true, &walked, Unranked::NameDiffers},
+      {"another person at the number by the walk", User(3, "Anna Bell", 5), true, &renumbered, Unranked::BaseChanged},
+      {"the file cut before the number", User(3, "Anna Bell", 5), true, &cut, Unranked::BaseChanged},
+      {"the record deleted since", User(3, "Anna Bell", 5), true, &deletedSince, Unranked::BaseChanged},
+  };
+  for (const Case& c : cases) {
+    StandingPass pass(Caller(3, "anna bell"), false);
+    pass.Start(MeasuresKept::All(), RankFamily::Telegard);
+    pass.Expect(c.Read, c.Offered);
+    for (const UserEntry& user : *c.Walked) pass.See(user, user.Ranked, nullptr);
+    const Standing standing = pass.Finish(false);
+    EXPECT_EQ(standing.Reason, c.Reason) << c.What;
+    if (!c.Reason) Check(standing.AllTime, {1, 2, 3, 9, 4});  // B came later: its 9 is passed at 9
+  }
+  EXPECT_FALSE(StandingPass(ByName("Anna Bell"), false).NumberSought()) << "by name, nothing to read first";
 }
 
 // A user base that begins again forgets the users counted so far, as the lists do.
