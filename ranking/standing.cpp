@@ -1,5 +1,6 @@
 #include "ranking/standing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -22,11 +23,34 @@ constexpr std::array<std::string_view, 10> ReasonTexts{
     "The user base changed while it was read, so no standing is shown",
 };
 
-// Whether user x is ranked above user y of one list, by the lists' own
-// comparison: the one offered later goes before the other only when it beats it.
-bool Ahead(RankRule rule, std::int64_t xValue, std::int64_t xPosition, std::int64_t yValue, std::int64_t yPosition) {
-  if (xPosition < yPosition) return !GoesBefore(rule, yValue, xValue);
-  return GoesBefore(rule, xValue, yValue);
+constexpr bool IsTop(RankRule rule) { return rule == RankRule::TopEarlierAhead || rule == RankRule::TopLaterAhead; }
+constexpr bool EarlierAhead(RankRule rule) {
+  return rule == RankRule::TopEarlierAhead || rule == RankRule::LowestEarlierAhead;
+}
+
+// The bound of the values that go before `pivot` (strictly, or at it too) in
+// a list of this rule; none where no value can.
+std::optional<std::int64_t> BoundBeyond(RankRule rule, std::int64_t pivot, bool strictly) {
+  if (!strictly) return pivot;
+  if (IsTop(rule)) return pivot == INT64_MAX ? std::nullopt : std::optional(pivot + 1);
+  return pivot == INT64_MIN ? std::nullopt : std::optional(pivot - 1);
+}
+
+// The lists' own test of a place, as a bound (TakesAPlace).
+std::optional<std::int64_t> TakesBound(RankFamily family, int listNumber) {
+  const RankRule rule = RuleOf(family, listNumber);
+  if (family == RankFamily::Telegard) return BoundBeyond(rule, StartValueOf(listNumber), EarlierAhead(rule));
+  return IsTop(rule) ? std::optional<std::int64_t>(1) : std::optional<std::int64_t>(INT64_MAX);
+}
+
+// Of two values ahead of the caller, the one nearer them.
+std::int64_t RankedLower(RankRule rule, std::int64_t one, std::int64_t other) {
+  return IsTop(rule) ? std::min(one, other) : std::max(one, other);
+}
+
+// The nearer of two bounds of one list, whose values must pass both.
+std::int64_t Tighter(RankRule rule, std::int64_t one, std::int64_t other) {
+  return IsTop(rule) ? std::max(one, other) : std::min(one, other);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -51,12 +75,14 @@ std::int64_t Gap(std::int64_t from, std::int64_t to) {
 }
 
 // What it takes to pass the user just above: their value reached, or one
-// beyond it where a tie leaves them ahead.
-std::int64_t ToPass(RankFamily family, int listNumber, std::int64_t above, std::int64_t abovePosition,
-                    std::int64_t value, std::int64_t position) {
+// beyond it where a tie leaves them ahead. Of equal values the one ranked
+// lowest is the last offered where the earlier stays ahead, else the first:
+// the caller passes it at a tie when it was offered after the caller, or
+// before them, in that order.
+std::int64_t ToPass(RankRule rule, std::int64_t above, bool heldLater, bool heldEarlier, std::int64_t value) {
   const std::int64_t distance = Gap(value, above);
   if (distance == INT64_MAX) return distance;
-  return Ahead(RuleOf(family, listNumber), above, position, above, abovePosition) ? distance : distance + 1;
+  return (EarlierAhead(rule) ? heldLater : heldEarlier) ? distance : distance + 1;
 }
 
 }  // namespace
@@ -99,7 +125,6 @@ void StandingPass::Start(const MeasuresKept& kept, RankFamily family) {
   met_ = false;
   expected_ = false;
   sawInactive_ = false;
-  position_ = 0;
   allTime_ = {};
   periods_ = {};
   earlier_.clear();
@@ -154,7 +179,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   if (!met_ && caller_.Number != 0 && user.UserNumber > caller_.Number) {
     reason_ = expected_ ? Unranked::BaseChanged : Unranked::NoSuchUser;
     std::deque<Counters>().swap(earlier_);
-    std::deque<EarlierIncreases>().swap(earlierPeriods_);
+    std::deque<PeriodCounters>().swap(earlierPeriods_);
     return;
   }
   if (caller_.Number != 0 ? user.UserNumber == caller_.Number : Matches(user.Record)) {
@@ -163,18 +188,17 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
     if (reason_ || met_ != metBefore) return;
   }
   if (!offered) return;
-  ++position_;
   if (met_) {
-    CountAllTime<true>(CountersOf(user.Record), position_);
-    if (increases) CountPeriods<true>(*increases, position_);
+    CountAllTime<true>(CountersOf(user.Record));
+    if (increases) CountPeriods<true>(*increases);
     return;
   }
   if (expected_) {
-    CountAllTime<false>(CountersOf(user.Record), position_);
+    CountAllTime<false>(CountersOf(user.Record));
   } else {
     earlier_.push_back(CountersOf(user.Record));
   }
-  if (increases && *increases != PeriodCounters{}) earlierPeriods_.push_back({*increases, position_});
+  if (increases && *increases != PeriodCounters{}) earlierPeriods_.push_back(*increases);
 }
 
 void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounters* increases) {
@@ -186,7 +210,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
     // The entry read first stands for the caller only if the walk finds the same person there.
     if (!offered || !SameName(user.Record, name_.View())) {
       reason_ = Unranked::BaseChanged;
-      std::deque<EarlierIncreases>().swap(earlierPeriods_);
+      std::deque<PeriodCounters>().swap(earlierPeriods_);
       return;
     }
   } else if (!TakeCallerEntry(user, offered)) {
@@ -194,8 +218,6 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   } else {
     TakeCaller(allTime_, CountersOf(user.Record));
   }
-  ++position_;
-  callerPosition_ = position_;
   following_ = increases != nullptr;
   for (std::size_t period = 0; increases && period < periods_.size(); ++period) {
     if ((*increases)[period] != Counters{}) TakeCaller(periods_[period], (*increases)[period]);
@@ -206,11 +228,10 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
 
 // Everyone before the caller not yet counted, now that the caller's values tell who is ahead.
 void StandingPass::CountEarlier() {
-  std::int64_t position = 0;
-  for (const Counters& allTime : earlier_) CountAllTime<false>(allTime, ++position);
-  for (const EarlierIncreases& entry : earlierPeriods_) CountPeriods<false>(entry.Increases, entry.Position);
+  for (const Counters& allTime : earlier_) CountAllTime<false>(allTime);
+  for (const PeriodCounters& increases : earlierPeriods_) CountPeriods<false>(increases);
   std::deque<Counters>().swap(earlier_);
-  std::deque<EarlierIncreases>().swap(earlierPeriods_);
+  std::deque<PeriodCounters>().swap(earlierPeriods_);
 }
 
 void StandingPass::TakeCaller(Table& table, const Counters& counters) {
@@ -222,63 +243,66 @@ void StandingPass::TakeCaller(Table& table, const Counters& counters) {
     table.Mine[list] = mine.value_or(0);
     table.Listed[list] = mine && keeps_[list] && TakesAPlace(family_, list, *mine);
     table.Of[list] = table.Listed[list] ? 1 : 0;
+    const RankRule rule = RuleOf(family_, list);
+    const std::optional<std::int64_t> takes = TakesBound(family_, list);
+    table.Takes[list] = keeps_[list] && takes;
+    table.TakesAt[list] = takes.value_or(0);
+    // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
+    for (const bool later : {false, true}) {
+      const std::optional<std::int64_t> beats =
+          BoundBeyond(rule, table.Mine[list], later ? EarlierAhead(rule) : !EarlierAhead(rule));
+      table.CanBeAhead[later][list] = table.Takes[list] && mine && beats;
+      table.AheadAt[later][list] = beats ? Tighter(rule, table.TakesAt[list], *beats) : 0;
+    }
   }
 }
 
 // The family is settled once a walk: each list's comparison is known when compiled.
 template <bool Later>
-void StandingPass::CountAllTime(const Counters& allTime, std::int64_t position) {
+void StandingPass::CountAllTime(const Counters& allTime) {
   if (family_ == RankFamily::Telegard) {
-    Count<RankFamily::Telegard, Later>(allTime_, allTime, position);
+    Count<RankFamily::Telegard, Later>(allTime_, allTime);
   } else {
-    Count<RankFamily::WideCounters, Later>(allTime_, allTime, position);
+    Count<RankFamily::WideCounters, Later>(allTime_, allTime);
   }
 }
 
 template <bool Later>
-void StandingPass::CountPeriods(const PeriodCounters& increases, std::int64_t position) {
+void StandingPass::CountPeriods(const PeriodCounters& increases) {
   for (std::size_t period = 0; period < periods_.size(); ++period) {
     // A period's lists rank only the users with something counted in it.
     if (increases[period] == Counters{}) continue;
     if (family_ == RankFamily::Telegard) {
-      Count<RankFamily::Telegard, Later>(periods_[period], increases[period], position);
+      Count<RankFamily::Telegard, Later>(periods_[period], increases[period]);
     } else {
-      Count<RankFamily::WideCounters, Later>(periods_[period], increases[period], position);
+      Count<RankFamily::WideCounters, Later>(periods_[period], increases[period]);
     }
   }
 }
 
-// One list, its rule known when compiled: a few comparisons a user.
+// One list, its rule known when compiled: three comparisons a user, no branch.
 template <RankFamily Family, int List, bool Later>
-void StandingPass::CountList(Table& table, const MeasureSet& values, std::int64_t position) const {
+void StandingPass::CountList(Table& table, const MeasureSet& values) {
   constexpr RankRule Rule = RuleOf(Family, List);
   constexpr auto Index = static_cast<std::size_t>(MeasureOfList(List));
-  if (Index == static_cast<std::size_t>(Measure::PostCallRatio) && !values.HasRatio) return;
+  constexpr bool Ratio = Index == static_cast<std::size_t>(Measure::PostCallRatio);
+  const bool present = !Ratio || values.HasRatio;
   const std::int64_t value = values.Value[Index];
-  const bool takes = keeps_[List] && TakesAPlace(Family, List, value);
-  table.Of[List] += takes;
-  // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
-  // Without a value of the caller's there is no place to count (the same for every user: well predicted).
-  if (!table.HasMine[List]) return;
-  const bool beats = Later ? GoesBefore(Rule, value, table.Mine[List]) : !GoesBefore(Rule, table.Mine[List], value);
-  const bool ahead = takes && beats;
-  table.Ahead[List] += ahead;
-  // The user ranked lowest of those ahead is the one just above; one offered later ranks below it unless it goes before
-  // it. Rarer than not, once a few users are counted.
-  if (ahead && (!table.HasAbove[List] || !GoesBefore(Rule, value, table.Above[List]))) {
-    table.Above[List] = value;
-    table.AbovePosition[List] = position;
-    table.HasAbove[List] = true;
-  }
+  const auto within = [value](std::int64_t bound) { return IsTop(Rule) ? value >= bound : value <= bound; };
+  table.Of[List] += present & table.Takes[List] & within(table.TakesAt[List]);
+  const bool ahead = present & table.CanBeAhead[Later][List] & within(table.AheadAt[Later][List]);
+  std::int64_t& above = table.Above[Later][List];
+  const bool first = table.Ahead[Later][List] == 0;
+  table.Ahead[Later][List] += ahead;
+  const std::int64_t nearer = IsTop(Rule) ? std::min(above, value) : std::max(above, value);
+  above = ahead ? (first ? value : nearer) : above;
 }
 
 template <RankFamily Family, bool Later>
-void StandingPass::Count(Table& table, const Counters& counters, std::int64_t position) const {
+void StandingPass::Count(Table& table, const Counters& counters) const {
   if (!table.Counted) return;
   const MeasureSet values = MeasureSetOf(counters);
-  [&]<int... Lists>(std::integer_sequence<int, Lists...>) {
-    (CountList<Family, Lists + 1, Later>(table, values, position), ...);
-  }
+  [&]<int... Lists>(std::integer_sequence<int, Lists...>) { (CountList<Family, Lists + 1, Later>(table, values), ...); }
   (std::make_integer_sequence<int, RankListCount>{});
 }
 
@@ -301,14 +325,17 @@ Standing StandingPass::Finish(bool periodsRanked) {
     for (int list = 1; list <= RankListCount; ++list) {
       ListPlace& place = out.Places[list];
       place.Listed = table.Listed[list];
-      place.Ahead = table.Ahead[list];
+      place.Ahead = table.Ahead[0][list] + table.Ahead[1][list];
       place.Of = table.Of[list];
-      if (!table.HasAbove[list]) continue;
-      place.Above = table.Above[list];
-      if (table.HasMine[list]) {
-        place.ToPass =
-            ToPass(family_, list, table.Above[list], table.AbovePosition[list], table.Mine[list], callerPosition_);
-      }
+      if (place.Ahead == 0) continue;
+      const RankRule rule = RuleOf(family_, list);
+      const bool earlier = table.Ahead[0][list] != 0, later = table.Ahead[1][list] != 0;
+      const std::int64_t above = !earlier ? table.Above[1][list]
+                                 : !later ? table.Above[0][list]
+                                          : RankedLower(rule, table.Above[0][list], table.Above[1][list]);
+      place.Above = above;
+      place.ToPass = ToPass(rule, above, later && table.Above[1][list] == above,
+                            earlier && table.Above[0][list] == above, table.Mine[list]);
     }
   };
   finish(allTime_, standing.AllTime);

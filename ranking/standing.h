@@ -112,11 +112,18 @@ class StandingPass {
  private:
   static Standing NoUserBase();
   // One table's counts, list by list, flat for the count's sake.
+  // Each list's tests come down to one comparison with a bound worked out
+  // from the caller's value: at or above it in a top list, at or below it in
+  // a lowest one. By side: [0] the users offered before the caller, [1] after.
   struct Table {
     bool Counted = false;
     std::array<std::optional<std::int64_t>, MeasureCount> Values{};  // the caller's
-    OneBased<std::int64_t, RankListCount> Mine, Of, Ahead, Above, AbovePosition;
-    OneBased<bool, RankListCount> HasMine, Listed, HasAbove;
+    OneBased<std::int64_t, RankListCount> Mine, Of, TakesAt;
+    OneBased<bool, RankListCount> HasMine, Listed, Takes;
+    std::array<OneBased<std::int64_t, RankListCount>, 2> AheadAt, Ahead;
+    // The value ranked lowest of those ahead on each side, while Ahead is not 0.
+    std::array<OneBased<std::int64_t, RankListCount>, 2> Above;
+    std::array<OneBased<bool, RankListCount>, 2> CanBeAhead;
   };
 
   bool Matches(const UserRecord& record) const;
@@ -127,13 +134,13 @@ class StandingPass {
   void CountEarlier();
   // Later: the user was offered after the caller.
   template <bool Later>
-  void CountAllTime(const Counters& allTime, std::int64_t position);
+  void CountAllTime(const Counters& allTime);
   template <bool Later>
-  void CountPeriods(const PeriodCounters& increases, std::int64_t position);
+  void CountPeriods(const PeriodCounters& increases);
   template <RankFamily Family, bool Later>
-  void Count(Table& table, const Counters& counters, std::int64_t position) const;
+  void Count(Table& table, const Counters& counters) const;
   template <RankFamily Family, int List, bool Later>
-  void CountList(Table& table, const MeasureSet& values, std::int64_t position) const;
+  static void CountList(Table& table, const MeasureSet& values);
 
   CallerIdentity caller_;
   RankFamily family_ = RankFamily::Telegard;
@@ -144,8 +151,6 @@ class StandingPass {
   bool met_ = false;
   bool expected_ = false;  // the caller's entry was read before the walk
   bool following_ = false;
-  std::int64_t position_ = 0;
-  std::int64_t callerPosition_ = 0;
   bool sawInactive_ = false;
   bool started_ = false;
   PString<36> name_;
@@ -153,13 +158,10 @@ class StandingPass {
   std::int32_t number_ = 0;
   Table allTime_;
   std::array<Table, PeriodCount> periods_{};
-  // The users before the caller; grown in blocks, since a vector's doubling
-  // would copy the whole buffer into fresh pages again and again. Most users
-  // of a big board count nothing in a period: only the others' increases are kept.
-  struct EarlierIncreases {
-    PeriodCounters Increases;
-    std::int64_t Position = 0;
-  };
-  std::deque<Counters> earlier_;  // by name only: position = index + 1
-  std::deque<EarlierIncreases> earlierPeriods_;
+  // The users before the caller, in the order offered; grown in blocks, since
+  // a vector's doubling would copy the whole buffer into fresh pages again
+  // and again. Most users of a big board count nothing in a period: only the
+  // others' increases are kept.
+  std::deque<Counters> earlier_;  // by name only
+  std::deque<PeriodCounters> earlierPeriods_;
 };
