@@ -289,8 +289,8 @@ void StandingPass::CountList(Table& table, const MeasureSet& values) {
   const bool present = !Ratio || values.HasRatio;
   const std::int64_t value = values.Value[Index];
   const auto within = [value](std::int64_t bound) { return IsTop(Rule) ? value >= bound : value <= bound; };
-  table.Of[List] += present & table.Takes[List] & within(table.TakesAt[List]);
-  const bool ahead = present & table.CanBeAhead[Later][List] & within(table.AheadAt[Later][List]);
+  table.Of[List] += present && table.Takes[List] && within(table.TakesAt[List]);
+  const bool ahead = present && table.CanBeAhead[Later][List] && within(table.AheadAt[Later][List]);
   std::int64_t& above = table.Above[Later][List];
   const bool first = table.Ahead[Later][List] == 0;
   table.Ahead[Later][List] += ahead;
