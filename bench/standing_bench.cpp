@@ -1,9 +1,9 @@
 // bench-standing: the ranking pass with a caller's standing counted in it
 // against the same pass without, on one generated USER.LST, alternated in
 // rounds; each pass in a process of its own, so that its peak memory is its
-// own. The caller is the first ranked user, the one in the middle, the last
-// (by number, as DOOR32.SYS and DOOR.SYS name them), and the one in the
-// middle by name (as DORINFOn.DEF names them).
+// own. The caller is the first ranked user, the one in the middle and the
+// last, by number (as DOOR32.SYS and DOOR.SYS name them) and by a name no
+// other user has (as DORINFOn.DEF names them).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -89,8 +89,7 @@ CallerIdentity ByNumber(std::int32_t number) {
   return caller;
 }
 
-// The first, middle and last ranked users of the file, and the first from
-// the middle on whose name no other ranked user has.
+// The first, middle and last ranked users of the file, by number and by name.
 std::vector<Variant> Variants(const UserBaseChoice& choice) {
   std::vector<std::pair<std::int32_t, std::string>> ranked;
   std::unordered_map<std::string, int> names;
@@ -108,15 +107,22 @@ std::vector<Variant> Variants(const UserBaseChoice& choice) {
     ranked.emplace_back(user.UserNumber, std::move(name));
   }
   users->Close();
-  std::size_t middle = ranked.size() / 2;
-  while (names[ranked[middle].second] != 1 || ranked[middle].second.find("  ") != std::string::npos) ++middle;
-  CallerIdentity byName;
-  byName.Name = ranked[middle].second;
+  // A name no other ranked user has, from `at` on (or back, from the end).
+  const auto unique = [&](std::size_t at, int step) {
+    while (names[ranked[at].second] != 1 || ranked[at].second.find("  ") != std::string::npos) {
+      at = static_cast<std::size_t>(static_cast<long>(at) + step);
+    }
+    CallerIdentity caller;
+    caller.Name = ranked[at].second;
+    return caller;
+  };
   return {{"without a standing", std::nullopt},
           {"caller first, by number", ByNumber(ranked.front().first)},
           {"caller in the middle, by number", ByNumber(ranked[ranked.size() / 2].first)},
           {"caller last, by number", ByNumber(ranked.back().first)},
-          {"caller in the middle, by name", byName}};
+          {"caller first, by name", unique(0, 1)},
+          {"caller in the middle, by name", unique(ranked.size() / 2, 1)},
+          {"caller last, by name", unique(ranked.size() - 1, -1)}};
 }
 
 }  // namespace
