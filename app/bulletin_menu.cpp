@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/bulletins.h"
 #include "app/program_driver.h"
+#include "app/standing_screen.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
 #include "ranking/list_set.h"
@@ -25,7 +27,10 @@ constexpr std::uint8_t QuitKey = 'Q';
 constexpr std::uint8_t PeriodsKey = 'T';
 // W for the wider network: L is a bulletin's letter. Only with a league to show.
 constexpr std::uint8_t LeagueKey = 'W';
+constexpr std::uint8_t StandingKey = 'Y';
+// Row 18's entries start in these columns: two as in the rows above, three closer.
 constexpr int EntryWidth = 38;
+constexpr int CloseEntryWidth = 21;
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
@@ -64,26 +69,41 @@ std::optional<Period> NextShownPeriod() {
 // The league's periods too, while its lists are shown.
 bool PeriodsOffered() { return PeriodListsRanked() || (ShownListSet() != nullptr && ShownListSet()->HasPeriods()); }
 
-// Row 18, in the style of the entries above it: the lists the key turns to,
-// filled to the next entry's column when one follows.
-void SendTurnEntry(char key, const Text255& title, bool followed) {
-  Send(Cyan, "     (");
-  Send(LightCyan, std::string_view(&key, 1));
+struct KeyEntry {
+  char Key;
+  Text255 Title;
+};
+
+// An entry of row 18, in the style of the entries above it, filled to
+// `width` columns when another follows.
+void SendKeyEntry(const KeyEntry& entry, int indent, int width, bool followed) {
+  Send(Cyan, RepeatChar(static_cast<std::uint8_t>(indent), ' ') + Text255("("));
+  Send(LightCyan, std::string_view(&entry.Key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  Send(LightCyan, title);
-  const int blanks = EntryWidth - 10 - static_cast<int>(title.Length());
+  Send(LightCyan, entry.Title);
+  const int blanks = width - indent - 5 - static_cast<int>(entry.Title.Length());
   if (followed && blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
 }
 
-void SendPeriodEntry(bool followed) {
-  const std::optional<Period> next = NextShownPeriod();
-  // A blank first, as every list's title has.
-  SendTurnEntry('T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"), followed);
-}
-
-void SendLeagueEntry() {
-  SendTurnEntry('W', ShownListSet() != nullptr ? Text255(" This BBS's Lists") : Text255(" League Lists"), false);
+// T's (with lists over periods), Y's, and W's (with a league); three
+// fit in the row only closer together.
+void SendKeyRow(bool league) {
+  std::vector<KeyEntry> entries;
+  if (PeriodsOffered()) {
+    const std::optional<Period> next = NextShownPeriod();
+    // A blank first, as every list's title has.
+    entries.push_back({'T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists")});
+  }
+  entries.push_back({'Y', " Your Standing"});
+  if (league)
+    entries.push_back({'W', ShownListSet() != nullptr ? Text255(" Board's Lists") : Text255(" League Lists")});
+  const bool close = entries.size() == 3;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const bool first = index == 0;
+    SendKeyEntry(entries[index], first || !close ? 5 : 1, first || !close ? EntryWidth : CloseEntryWidth,
+                 index + 1 < entries.size());
+  }
 }
 
 void SendPrompt() {
@@ -113,7 +133,7 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu(const ListSet* league) {
+void RunBulletinMenu(const Standing& standing, const ListSet* league) {
   for (;;) {
     ShowBulletinMenu(league);
     const std::uint8_t letter = ReadBulletinLetter(league);
@@ -124,6 +144,10 @@ void RunBulletinMenu(const ListSet* league) {
     }
     if (letter == LeagueKey) {
       TurnLeague(*league);
+      continue;
+    }
+    if (letter == StandingKey) {
+      ShowStanding(standing);
       continue;
     }
     ShowBulletin(ListOfLetter(static_cast<char>(letter)));
@@ -139,8 +163,7 @@ void ShowBulletinMenu(const ListSet* league) {
     SendMenuEntry(LowestListOf(measure.Which));
     NewLine();
   }
-  if (PeriodsOffered()) SendPeriodEntry(league != nullptr);
-  if (league != nullptr) SendLeagueEntry();
+  SendKeyRow(league != nullptr);
   NewLine();
   SendPrompt();
   SendArrows();
@@ -148,7 +171,7 @@ void ShowBulletinMenu(const ListSet* league) {
 
 std::uint8_t ReadBulletinLetter(const ListSet* league) {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodsOffered()) &&
+  while ((key < 'A' || key > 'S') && key != StandingKey && (key != PeriodsKey || !PeriodsOffered()) &&
          (key != LeagueKey || league == nullptr)) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();

@@ -97,12 +97,11 @@ void ShowBulletin(int listNumber) {
   PressAKeyPrompt();
 }
 
-void SendBulletin(int listNumber) {
-  const RankList& list = ShownRankings().Lists[listNumber];
+void SendBulletinHeading(const Text255& title) {
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
-  SendCentredHeader(ShownBoardName() + list.Title);
+  SendCentredHeader(ShownBoardName() + title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
   if (const std::optional<Text255> named = ShownListsName()) {
@@ -113,6 +112,11 @@ void SendBulletin(int listNumber) {
   SendEnd(LightBlue, RuleLine());
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");
+}
+
+void SendBulletin(int listNumber) {
+  const RankList& list = ShownRankings().Lists[listNumber];
+  SendBulletinHeading(list.Title);
   if (!list.Kept) {
     Send(Cyan, Repeated(' ', 15));
     SendEnd(LightCyan, NotKeptText(listNumber));

@@ -5,6 +5,8 @@
 // that ends each bulletin. Every piece goes through the caller writes of the
 // output layer; the frames are code page 437 box characters.
 
+#include "platform/pstring.h"
+
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
 // the start of row 8. The lists of a period name it in the title row.
 void ShowTitleScreen();
@@ -14,6 +16,11 @@ void ShowTitleScreen();
 // dot leader, value (column 53 for names of up to 34 characters) and unit,
 // then the key bar and its wait.
 void ShowBulletin(int listNumber);
+
+// A bulletin's rows 1-7: the header of the BBS name and `title` (which
+// starts with a blank) between two rules, the period's name under it; the
+// cursor ends at the start of row 8.
+void SendBulletinHeading(const Text255& title);
 
 // The same bulletin without its key bar: ends after the unit of entry 10 and
 // its line end. The export writes it into files.

@@ -13,6 +13,7 @@
 #include "history/history_settings.h"
 #include "league/league_settings.h"
 #include "platform/node_settings.h"
+#include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
@@ -25,7 +26,8 @@ struct CommandLine {
     Snapshot,
     LeagueKey,
     LeaguePacket,
-    LeagueMerge
+    LeagueMerge,
+    Standing
   };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
@@ -45,6 +47,7 @@ struct CommandLine {
   std::string LeagueInbox;    // for --league-merge
   std::string LeagueMembers;  // --league-members
   NodeSettings Node;          // valdrek.ini, after the command line and the environment
+  CallerIdentity StandingOf;  // for --standing: a name, or #NUMBER
 };
 
 // getopt-style: short options may be grouped, options and the drop file may

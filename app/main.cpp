@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     }
     case CommandLine::Action::LeagueMerge:
       return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
+    case CommandLine::Action::Standing: UseSettingsOfCommandLine(line); return RunStanding(line.StandingOf, line.Node);
     case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(line.Node, LeagueSettingsOf(line));
   }
 }

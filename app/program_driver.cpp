@@ -6,10 +6,12 @@
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
 #include "app/league_runs.h"
+#include "app/standing_screen.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "league/league_body.h"
 #include "platform/console.h"
 #include "ranking/period_lists.h"
@@ -64,7 +66,9 @@ void RunDoor(const NodeSettings& settings, const LeagueSettings& leagueSettings)
   // Neither a list of names that cannot be read nor a history that cannot
   // be kept stops the call: it goes on with the all-time lists.
   if (std::string problem; !LoadExclusionList(problem)) LogNotice("Exclusion List Not Read", {problem});
-  RunRankingPass();
+  // The drop file tells who calls before the pass, which counts their places as it goes.
+  StandingPass standing(CallerOfSession(), SysopRanked());
+  RunRankingPass(&standing);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   // A league that cannot be shown is not offered; the call goes on without it.
   std::string problem;
@@ -72,5 +76,5 @@ void RunDoor(const NodeSettings& settings, const LeagueSettings& leagueSettings)
   if (!problem.empty()) {
     LogNotice("League Not Shown", {Printable(*leagueSettings.File + ": " + problem, NoticeBytes)});
   }
-  RunBulletinMenu(league ? &*league : nullptr);
+  RunBulletinMenu(standing.Finish(PeriodListsRanked()), league ? &*league : nullptr);
 }
