@@ -1,9 +1,11 @@
 #include "app/bulletin_menu.h"
 
 #include <string_view>
+#include <vector>
 
 #include "app/bulletins.h"
 #include "app/shown_lists.h"
+#include "app/standing_screen.h"
 #include "app/status_templates.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
@@ -25,7 +27,10 @@ constexpr std::uint8_t QuitKey = 'Q';
 constexpr std::uint8_t PeriodsKey = 'T';
 // W for the wider network: L is a bulletin's letter. Only with a league to show.
 constexpr std::uint8_t LeagueKey = 'W';
+constexpr std::uint8_t StandingKey = 'Y';
+// Row 18's entries start in these columns: two as in the rows above, three closer.
 constexpr int EntryWidth = 38;
+constexpr int CloseEntryWidth = 21;
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
@@ -66,26 +71,40 @@ bool PeriodsOffered(const ShownLists& shown) {
   return PeriodListsRanked() || (shown.Set != nullptr && shown.Set->HasPeriods());
 }
 
-// Row 18, in the style of the entries above it: the lists the key turns to,
-// filled to the next entry's column when one follows.
-void SendTurnEntry(char key, const Text255& title, bool followed) {
-  Send(Cyan, "     (");
-  Send(LightCyan, std::string_view(&key, 1));
+struct KeyEntry {
+  char Key;
+  Text255 Title;
+};
+
+// An entry of row 18, in the style of the entries above it, filled to
+// `width` columns when another follows.
+void SendKeyEntry(const KeyEntry& entry, int indent, int width, bool followed) {
+  Send(Cyan, RepeatChar(static_cast<std::uint8_t>(indent), ' ') + Text255("("));
+  Send(LightCyan, std::string_view(&entry.Key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  Send(LightCyan, title);
-  const int blanks = EntryWidth - 10 - static_cast<int>(title.Length());
+  Send(LightCyan, entry.Title);
+  const int blanks = width - indent - 5 - static_cast<int>(entry.Title.Length());
   if (followed && blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
 }
 
-void SendPeriodEntry(std::optional<Period> shown, bool followed) {
-  const std::optional<Period> next = NextShownPeriod(shown);
-  // A blank first, as every list's title has.
-  SendTurnEntry('T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"), followed);
-}
-
-void SendLeagueEntry(const ShownLists& shown) {
-  SendTurnEntry('W', shown.Set != nullptr ? Text255(" This BBS's Lists") : Text255(" League Lists"), false);
+// T's (with lists over periods), Y's, and W's (with a league); three
+// fit in the row only closer together.
+void SendKeyRow(const ShownLists& shown, bool league) {
+  std::vector<KeyEntry> entries;
+  if (PeriodsOffered(shown)) {
+    const std::optional<Period> next = NextShownPeriod(shown.Of);
+    // A blank first, as every list's title has.
+    entries.push_back({'T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists")});
+  }
+  entries.push_back({'Y', " Your Standing"});
+  if (league) entries.push_back({'W', shown.Set != nullptr ? Text255(" Board's Lists") : Text255(" League Lists")});
+  const bool close = entries.size() == 3;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const bool first = index == 0;
+    SendKeyEntry(entries[index], first || !close ? 5 : 1, first || !close ? EntryWidth : CloseEntryWidth,
+                 index + 1 < entries.size());
+  }
 }
 
 void SendPrompt() {
@@ -115,7 +134,7 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu(UserBaseKind ranked, const ListSet* league) {
+void RunBulletinMenu(UserBaseKind ranked, const Standing& standing, const ListSet* league) {
   ShownLists shown;
   for (;;) {
     ShowBulletinMenu(ranked, shown, league);
@@ -127,6 +146,10 @@ void RunBulletinMenu(UserBaseKind ranked, const ListSet* league) {
     }
     if (letter == LeagueKey) {
       shown = TurnLeague(*league, shown);
+      continue;
+    }
+    if (letter == StandingKey) {
+      ShowStanding(standing, shown);
       continue;
     }
     ShowBulletin(ListOfLetter(static_cast<char>(letter)), shown);
@@ -142,8 +165,7 @@ void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown, const ListSe
     SendMenuEntry(LowestListOf(measure.Which), shown);
     NewLine();
   }
-  if (PeriodsOffered(shown)) SendPeriodEntry(shown.Of, league != nullptr);
-  if (league != nullptr) SendLeagueEntry(shown);
+  SendKeyRow(shown, league != nullptr);
   NewLine();
   SendPrompt();
   SendArrows();
@@ -151,7 +173,7 @@ void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown, const ListSe
 
 std::uint8_t ReadBulletinLetter(const ShownLists& shown, const ListSet* league) {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodsOffered(shown)) &&
+  while ((key < 'A' || key > 'S') && key != StandingKey && (key != PeriodsKey || !PeriodsOffered(shown)) &&
          (key != LeagueKey || league == nullptr)) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();

@@ -96,12 +96,11 @@ void ShowBulletin(int listNumber, const ShownLists& shown) {
   PressAKeyPrompt();
 }
 
-void SendBulletin(int listNumber, const ShownLists& shown) {
-  const RankList& list = RankingsShown(shown).Lists[listNumber];
+void SendBulletinHeading(const Text255& title, const ShownLists& shown) {
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
-  SendCentredHeader(BoardNameShown(shown) + list.Title);
+  SendCentredHeader(BoardNameShown(shown) + title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
   if (const std::optional<Text255> named = ListsNameShown(shown)) {
@@ -112,6 +111,11 @@ void SendBulletin(int listNumber, const ShownLists& shown) {
   SendEnd(LightBlue, RuleLine());
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");
+}
+
+void SendBulletin(int listNumber, const ShownLists& shown) {
+  const RankList& list = RankingsShown(shown).Lists[listNumber];
+  SendBulletinHeading(list.Title, shown);
   if (!list.Kept) {
     Send(Cyan, Repeated(' ', 15));
     SendEnd(LightCyan, NotKeptText(listNumber));

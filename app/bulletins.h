@@ -8,6 +8,7 @@
 // turned them.
 
 #include "app/shown_lists.h"
+#include "platform/pstring.h"
 #include "userbase/user_base_kind.h"
 
 // Clears the screen and draws the title box in rows 1-6; the cursor ends at
@@ -20,6 +21,11 @@ void ShowTitleScreen(UserBaseKind ranked, const ShownLists& shown = {});
 // dot leader, value (column 53 for names of up to 34 characters) and unit,
 // then the key bar and its wait.
 void ShowBulletin(int listNumber, const ShownLists& shown = {});
+
+// A bulletin's rows 1-7: the header of the BBS name and `title` (which
+// starts with a blank) between two rules, the period's name under it; the
+// cursor ends at the start of row 8.
+void SendBulletinHeading(const Text255& title, const ShownLists& shown);
 
 // The same bulletin without its key bar: ends after the unit of entry 10 and
 // its line end. The export writes it into files.

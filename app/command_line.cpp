@@ -3,8 +3,10 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "line/channel_setting.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr int LeagueMergeOption = 265;   // long only
 constexpr int LeagueMembersOption = 266;
 constexpr int LeagueFileOption = 267;
 constexpr int LeagueHubKeyOption = 268;
+constexpr int StandingOption = 269;  // long only
 
 constexpr const char* ShortOptions = ":hV";
 constexpr option LongOptions[] = {
@@ -39,10 +42,11 @@ constexpr option LongOptions[] = {
     {"league-members", required_argument, nullptr, LeagueMembersOption},
     {"league-file", required_argument, nullptr, LeagueFileOption},
     {"league-hub-key", required_argument, nullptr, LeagueHubKeyOption},
+    {"standing", required_argument, nullptr, StandingOption},
     {nullptr, 0, nullptr, 0},
 };
 
-bool IsLongOnly(int option) { return option >= LineOption && option <= LeagueHubKeyOption; }
+bool IsLongOnly(int option) { return option >= LineOption && option <= StandingOption; }
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -99,6 +103,21 @@ std::optional<std::string> ChooseLeagueRun(CommandLine& line, bool exporting) {
   return std::nullopt;
 }
 
+// #57 names user 57; anything else a name, as a drop file would give it.
+std::optional<CallerIdentity> StandingOf(std::string_view given) {
+  CallerIdentity caller;
+  if (given.size() > 1 && given.front() == '#' && given.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+    const std::optional<Decimal> number = ParseDecimal(given.substr(1));
+    if (!number || number->Magnitude == 0 || number->Magnitude > INT32_MAX) return std::nullopt;
+    caller.Number = static_cast<std::int32_t>(number->Magnitude);
+    caller.NumberChecked = false;
+    return caller;
+  }
+  if (given.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  caller.Name = given;
+  return caller;
+}
+
 // The node's settings for a run, or what is wrong with them.
 std::string TakeNodeSettings(CommandLine& line, const NodeSettingsRead& node) {
   if (!node.Error.empty()) return node.Error;
@@ -111,7 +130,7 @@ std::string TakeNodeSettings(CommandLine& line, const NodeSettingsRead& node) {
 bool IsRun(CommandLine::Action action) {
   return action == CommandLine::Action::RunDoor || action == CommandLine::Action::Export ||
          action == CommandLine::Action::Snapshot || action == CommandLine::Action::LeaguePacket ||
-         action == CommandLine::Action::LeagueMerge;
+         action == CommandLine::Action::LeagueMerge || action == CommandLine::Action::Standing;
 }
 
 }  // namespace
@@ -120,6 +139,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   CommandLine line;
   bool exporting = false;
   bool snapshotting = false;
+  bool standing = false;
   // 0, not 1: glibc then starts afresh, its permutation state too.
   optind = 0;
   opterr = 0;
@@ -140,6 +160,14 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
         std::string error;
         line.UserBase = ParseUserBaseOption(optarg, error);
         if (!line.UserBase) return UsageError("--userbase: " + error);
+        break;
+      }
+      case StandingOption: {
+        const std::optional<CallerIdentity> caller = StandingOf(optarg);
+        if (!caller) return UsageError("--standing: '" + std::string(optarg) + "' is no name and no #NUMBER");
+        line.StandingOf = *caller;
+        if (line.Chosen == CommandLine::Action::RunDoor) line.Chosen = CommandLine::Action::Standing;
+        standing = true;
         break;
       }
       case ExportOption:
@@ -194,6 +222,13 @@ CommandLine ParseCommandLine(int argc, char** argv, const NodeSettingsRead& node
   }
   if (line.Chosen == CommandLine::Action::Snapshot && (line.DropFile || line.Line)) {
     return UsageError("--snapshot runs with no caller: it takes no drop file and no --line");
+  }
+  if (line.Chosen == CommandLine::Action::Standing && (line.DropFile || line.Line)) {
+    return UsageError("--standing runs with no caller: it takes no drop file and no --line");
+  }
+  if (standing && (exporting || snapshotting) && line.Chosen != CommandLine::Action::ShowHelp &&
+      line.Chosen != CommandLine::Action::ShowVersion) {
+    return UsageError("--standing is a run of its own, apart from --export and --snapshot");
   }
   if (exporting && snapshotting && line.Chosen != CommandLine::Action::ShowHelp &&
       line.Chosen != CommandLine::Action::ShowVersion) {
@@ -269,6 +304,10 @@ std::string HelpText() {
          "                       30 days; it comes before VALDREK_HISTORY\n"
          "      --snapshot       with no caller and no drop file: take the day's\n"
          "                       snapshot into the history, for a nightly event\n"
+         "      --standing NAME  with no caller and no drop file: rank the user base\n"
+         "                       once and print the place of the user NAME (or\n"
+         "                       #NUMBER, by user number) in every list, as the\n"
+         "                       caller's key Y shows it\n"
          "      --exclude FILE   rank no user named in FILE, one name a line; it\n"
          "                       comes before VALDREK_EXCLUDE\n"
          "      --rank-sysop     rank the sysop (user 1) too, as VALDREK_RANK_SYSOP=ON\n"

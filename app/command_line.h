@@ -14,6 +14,7 @@
 #include "platform/node_settings.h"
 #include "ranking/league_settings.h"
 #include "ranking/run_settings.h"
+#include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
 struct CommandLine {
@@ -26,7 +27,8 @@ struct CommandLine {
     Snapshot,
     LeagueKey,
     LeaguePacket,
-    LeagueMerge
+    LeagueMerge,
+    Standing
   };
   Action Chosen = Action::RunDoor;
   std::string Error;  // what was wrong, for a usage error
@@ -46,6 +48,7 @@ struct CommandLine {
   std::string LeagueInbox;    // for --league-merge
   std::string LeagueMembers;  // --league-members
   NodeSettings Node;          // valdrek.ini, after the command line and the environment
+  CallerIdentity StandingOf;  // for --standing: a name, or #NUMBER
 };
 
 // getopt-style: short options may be grouped, options and the drop file may

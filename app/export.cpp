@@ -13,9 +13,11 @@
 #include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "app/shown_lists.h"
+#include "app/standing_rows.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/file_batch.h"
@@ -25,6 +27,7 @@
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
+#include "ranking/standing.h"
 #include "ranking/stats_config.h"
 #include "screen/video.h"
 #include "session/session.h"
@@ -117,7 +120,7 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers(const RunSettings& settings) {
+int RankUsers(const RunSettings& settings, StandingPass* standing = nullptr) {
   stage = Stage::ReadingConfig;
   if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
   userBase = ChosenUserBase(settings.UserBase, Config.UserFilePath);
@@ -127,7 +130,7 @@ int RankUsers(const RunSettings& settings) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
   }
   stage = Stage::RankingUsers;
-  if (!RankUserBase(userBase, settings.History)) {
+  if (!RankUserBase(userBase, settings.History, standing)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
     return Fail(ExportExit::BadUserFile,
@@ -257,4 +260,19 @@ int RunSnapshot(const RunSettings& settings) {
   if (HistoryProblem().empty()) return SnapshotExit::Done;
   return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
               "the history is not kept: " + HistoryProblem());
+}
+
+int RunStanding(const CallerIdentity& user, const RunSettings& settings) {
+  run = "standing";
+  StartWithoutCaller();
+  StandingPass pass(user, settings.History.RankSysop);
+  if (const int code = RankUsers(settings, &pass)) return code;
+  TellHistoryProblem();
+  const Standing standing = pass.Finish(PeriodListsRanked());
+  if (standing.Reason) return Fail(StandingExit::Unranked, std::string(UnrankedText(*standing.Reason)));
+  const std::string report = StandingReport(standing);
+  if (std::fputs(report.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return Fail(StandingExit::Stopped, std::string("standard output could not be written: ") + Reason(errno));
+  }
+  return StandingExit::Done;
 }

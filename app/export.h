@@ -61,3 +61,16 @@ constexpr int HistoryDamaged = 6;     // the file is no history the door can use
 }  // namespace SnapshotExit
 
 int RunSnapshot(const RunSettings& settings);
+
+// valdrek --standing NAME or #NUMBER: the user base ranked as by the export,
+// and that user's place in every list on standard output.
+namespace StandingExit {
+constexpr int Done = 0;
+constexpr int Stopped = 1;      // a signal, or a fault of the program itself
+constexpr int BadConfig = 3;    // Valdrek.cfg or the exclusion list
+constexpr int BadUserFile = 4;  // the user file missing, unreadable, or cut short
+constexpr int Unranked = 7;     // no such user ranked: the reason on standard error
+}  // namespace StandingExit
+
+struct CallerIdentity;
+int RunStanding(const CallerIdentity& user, const RunSettings& settings);

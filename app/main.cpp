@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     }
     case CommandLine::Action::LeagueMerge:
       return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
+    case CommandLine::Action::Standing: return RunStanding(line.StandingOf, RunSettingsOf(line));
     case CommandLine::Action::RunDoor: RunDoor(RunSettingsOf(line), DropFileOf(line), line.Line);
   }
 }

@@ -5,11 +5,13 @@
 #include "app/bulletin_menu.h"
 #include "app/bulletins.h"
 #include "app/league_runs.h"
+#include "app/standing_screen.h"
 #include "app/status_templates.h"
 #include "door/dropfile.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "league/league_body.h"
 #include "line/emulated_fossil.h"
 #include "platform/console.h"
@@ -51,7 +53,9 @@ void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const 
   if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
     LogNotice("Exclusion List Not Read", {problem});
   }
-  RunRankingPass(settings);
+  // The drop file tells who calls before the pass, which counts their places as it goes.
+  StandingPass standing(CallerOfSession(), settings.History.RankSysop);
+  RunRankingPass(settings, &standing);
   if (!HistoryProblem().empty()) LogNotice("History Not Kept", {HistoryProblem()});
   // A league that cannot be shown is not offered; the call goes on without it.
   std::string problem;
@@ -59,5 +63,5 @@ void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile, const 
   if (!problem.empty()) {
     LogNotice("League Not Shown", {Printable(*settings.League.File + ": " + problem, NoticeBytes)});
   }
-  RunBulletinMenu(settings.UserBase.Kind, league ? &*league : nullptr);
+  RunBulletinMenu(settings.UserBase.Kind, standing.Finish(PeriodListsRanked()), league ? &*league : nullptr);
 }

@@ -220,27 +220,10 @@ void ChangeUsers(const std::string& path, const UserFileFormat& format, std::uin
 
 void Board(const std::string& directory, std::string path, const UserFileFormat& format, long users, long rounds,
            long daysBefore, std::uint32_t activePerMillion, bool keep) {
-  const bool given = !path.empty();
-  if (!given) path = directory + "/USER.LST";
-  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format.RecordSize;
+  // In the benchmark's own directory unless given; removed from there at the end unless kept.
+  const BenchUserFile file(path.empty() ? directory + "/USER.LST" : path, users, format);
+  path = file.Path();
   std::error_code ignored;
-  bool made = false;
-  if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
-    std::printf("generating %ld users into %s ...\n", users, path.c_str());
-    std::fflush(stdout);
-    const bool flags = format.Unranked.Bits != 0;
-    const UserListOptions options{.Seed = 1,
-                                  .Users = users,
-                                  .PurgedPerMillion = flags ? 10000u : 50000u,
-                                  .DeletedPerMillion = flags ? 50000u : 0u,
-                                  .LongNamesPerMillion = 20000,
-                                  .ExtremesPerMillion = 1000};
-    if (!WriteUserList(path, options, format)) {
-      std::perror(path.c_str());
-      std::exit(1);
-    }
-    made = true;
-  }
   const std::string history = directory + "/board.db";
   std::filesystem::remove(history, ignored);
   const auto rank = [&](const HistorySettings& settings = {}) {
@@ -318,8 +301,7 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
               page.size(), static_cast<double>(page.size()) / 1024, drawn.Wall);
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::filesystem::remove(history, ignored);
-  if (made && !keep) std::filesystem::remove(path, ignored);
-  if (made && keep) std::printf("kept %s\n", path.c_str());
+  file.Remove(keep);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ std::optional<DropFileLine> ReadDoor32(std::string_view path) {
   // The file names neither the board nor its sysop.
   Session.BoardName = UpperCase(ConfiguredBoardName());
   Session.SysopName = "";
+  Session.CallerUserNumber = SmallNumber(lines[5]).value_or(0);
   Session.CallerRealName = lines[6];
   Session.CallerAlias = lines[7];
   Session.SecurityLevel = LowSixteenBits(lines[8]);

@@ -38,6 +38,7 @@ void ReadDorinfo(std::string_view path) {
   Session.SysopName = SysopNameOf(lines[2], lines[3]);
   TakePort(lines[4]);
   Session.BaudText = lines[5];
+  Session.DorinfoCallerName = lines[8].Empty() ? lines[7] : lines[7] + " " + lines[8];
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   Session.SecurityLevel = LowSixteenBits(lines[11]);
   Session.MinutesLeft = HeldToSixteenBits(lines[12]);

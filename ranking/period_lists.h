@@ -46,8 +46,11 @@ class PeriodPass {
   PeriodPass(const PeriodPass&) = delete;
   PeriodPass& operator=(const PeriodPass&) = delete;
 
-  void Offer(const UserEntry& user) {
-    if (following_) Follow(user);
+  // The user's increases over the periods, none while the history is not followed.
+  const PeriodCounters* Offer(const UserEntry& user) {
+    if (!following_) return nullptr;
+    Follow(user);
+    return following_ ? &increases_ : nullptr;
   }
   void Finish();
 

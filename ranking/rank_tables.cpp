@@ -15,13 +15,6 @@ Text255 NotKeptText(int listNumber) {
   return Text255("This BBS keeps no count of ") + DefinitionOf(MeasureOfList(listNumber)).Noun;
 }
 
-bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
-  if (family == RankFamily::Telegard) {
-    return GoesBefore(RuleOf(family, listNumber), value, ListDefinitionOf(listNumber).StartValue);
-  }
-  return listNumber % 2 == 0 || value > 0;
-}
-
 void InitRankTables(RankTables& tables, RankFamily family) {
   tables.Family = family;
   for (int number = 1; number <= RankListCount; ++number) {
@@ -31,7 +24,7 @@ void InitRankTables(RankTables& tables, RankFamily family) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
       list.Holders[entry].reset();
-      list.Values[entry] = definition.StartValue;
+      list.Values[entry] = StartValueOf(number);
     }
     list.Title = definition.Title;
     list.Unit = definition.Unit;

@@ -81,6 +81,10 @@ std::string Utf8NameOf(const RankList& list, int entry);
 // entries: "This BBS keeps no count of minutes online".
 Text255 NotKeptText(int listNumber);
 
+// The value of a list's start entries: 0 for a top list, 1000 for a lowest
+// one, 10000000 for the lowest lists in kilobytes.
+constexpr std::int64_t StartValueOf(int listNumber) { return ListDefinitionOf(listNumber).StartValue; }
+
 // How a list orders its entries (u the offered value, v entry k's), by the
 // width of the list's values in the door's first form rather than by the
 // field's (minutes online, lists 7-8, are 32-bit in the file, 16-bit in
@@ -114,7 +118,11 @@ constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entr
 // Whether a value may take a place at all: for a Telegard file, it must beat
 // the list's start value; otherwise a top list takes values above 0 and a
 // lowest list any value.
-bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value);
+// Inline, since the standing asks it of every user for every list.
+constexpr bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
+  if (family == RankFamily::Telegard) return GoesBefore(RuleOf(family, listNumber), value, StartValueOf(listNumber));
+  return listNumber % 2 == 0 || value > 0;
+}
 
 inline const PString<144> NoUtf8Name;
 

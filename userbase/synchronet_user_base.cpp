@@ -62,13 +62,14 @@ bool SynchronetUserBase::Open(std::string_view path, bool offerSysop) {
   posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   buffer_.resize(MaxUserTabRecordSize);
-  const std::size_t head = ReadLocked(0, buffer_.size());
+  const std::size_t head = ReadLocked(0, buffer_.size(), buffer_.data());
   std::string problem;
   const std::optional<SynchronetShape> shape = SynchronetShapeOf({buffer_.data(), head}, problem);
   if (!shape) FailUserBase(Called() + ": " + problem + LikelyKindHint(descriptor_, UserBaseKind::Synchronet, path_));
   shape_ = *shape;
   // A block and the first byte after it, which tells whether the file goes on.
   buffer_.resize(std::max(buffer_.size(), RecordsPerBlock * shape_.RecordSize + 1));
+  offerSysop_ = offerSysop;
   nextRecord_ = offerSysop ? 0 : 1;
   entry_.UserNumber = static_cast<std::int32_t>(nextRecord_);
   return true;
@@ -88,7 +89,7 @@ void SynchronetUserBase::ReadBlock() {
   const std::size_t recordSize = shape_.RecordSize;
   const auto start = static_cast<off_t>(nextRecord_ * recordSize);
   const std::size_t wanted = RecordsPerBlock * recordSize + 1;
-  const std::size_t got = ReadLocked(start, wanted);
+  const std::size_t got = ReadLocked(start, wanted, buffer_.data());
   position_ = 0;
   ended_ = got < wanted;
   filled_ = ended_ ? got : wanted - 1;
@@ -104,12 +105,12 @@ void SynchronetUserBase::ReadBlock() {
   }
 }
 
-std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
+std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length, unsigned char* into) {
   LockForReading(start, length);
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t count = Retried(
-        [&] { return pread(descriptor_, buffer_.data() + got, length - got, start + static_cast<off_t>(got)); });
+    const ssize_t count =
+        Retried([&] { return pread(descriptor_, into + got, length - got, start + static_cast<off_t>(got)); });
     if (count < 0) RunError(DosCodeFromErrno(errno, FileAction::Read));
     if (count == 0) break;
     got += static_cast<std::size_t>(count);
@@ -170,6 +171,21 @@ const UserEntry& SynchronetUserBase::Next() {
   entry_.UserNumber = number;
   ++usersRead_;
   return entry_;
+}
+
+UserLookUp SynchronetUserBase::UserNumbered(std::int32_t number) {
+  // Record 0 is user 1, the sysop, handed out only when offered.
+  if (number < (offerSysop_ ? 1 : 2)) return {.Supported = true, .User = std::nullopt};
+  const std::size_t recordSize = shape_.RecordSize;
+  std::vector<unsigned char> record(recordSize);
+  const auto start = static_cast<off_t>(static_cast<std::size_t>(number - 1) * recordSize);
+  if (ReadLocked(start, recordSize, record.data()) < recordSize) return {.Supported = true, .User = std::nullopt};
+  // A record the walk would refuse is left to the walk to tell.
+  if (!EndsItsLine(shape_, record)) return {};
+  UserLookUp found{.Supported = true, .User = UserEntry{}};
+  ReadSynchronetRecord(shape_, record, *found.User);
+  found.User->UserNumber = number;
+  return found;
 }
 
 void SynchronetUserBase::Close() {

@@ -50,6 +50,9 @@ class SynchronetUserBase final : public UserSource {
   bool NextIsLast() const override { return ended_ && filled_ - position_ <= shape_.RecordSize; }
   void Close() override;  // a failed close is a fault
 
+  // The record's bytes alone, under the same lock as a block.
+  UserLookUp UserNumbered(std::int32_t number) override;
+
   // Records of one read and one lock: few enough that the BBS, whose writer
   // waits while the range is locked, waits well under a millisecond; larger
   // blocks held longer and read no faster (bench-lock-wait).
@@ -59,8 +62,8 @@ class SynchronetUserBase final : public UserSource {
 
  private:
   void ReadBlock();
-  // Bytes read from the offset under a shared lock of their range, into the buffer.
-  std::size_t ReadLocked(off_t start, std::size_t length);
+  // Bytes read from the offset under a shared lock of their range.
+  std::size_t ReadLocked(off_t start, std::size_t length, unsigned char* into);
   void LockForReading(off_t start, std::size_t length);
   [[noreturn]] void FailLocked(off_t start, std::size_t length);
   void RefuseStaleUserDat() const;
@@ -74,6 +77,7 @@ class SynchronetUserBase final : public UserSource {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;  // the last read reached the end of the file
+  bool offerSysop_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;
 };

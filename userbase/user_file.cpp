@@ -120,6 +120,31 @@ void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(passed) - 1;
 }
 
+UserLookUp UserFileReader::UserNumbered(std::int32_t number) {
+  UserLookUp found;
+  found.Supported = true;
+  // The leading records are handed out only for the sysop, when offered.
+  const std::int64_t first =
+      format_->FirstRecordNumber + static_cast<std::int64_t>(format_->LeadingRecords) - (offerSysop_ ? 1 : 0);
+  if (number < first) return found;
+  const auto offset = static_cast<std::uint64_t>(number - format_->FirstRecordNumber) * format_->RecordSize;
+  if (offset + format_->RecordSize > limit_) return found;
+  std::array<unsigned char, MaxRecordSize> record{};
+  if (format_->LockedPerBlock) LockForBlock();
+  const ssize_t count =
+      Retried([&] { return ::pread(descriptor_, record.data(), format_->RecordSize, static_cast<off_t>(offset)); });
+  const int error = errno;
+  if (format_->LockedPerBlock) flock(descriptor_, LOCK_UN);
+  // A pipe has no offsets: the walk alone can read it.
+  if (count < 0 && error == ESPIPE) return {};
+  if (count < 0) RunError(DosCodeFromErrno(error, FileAction::Read));
+  if (static_cast<std::size_t>(count) < format_->RecordSize) return found;
+  found.User.emplace();
+  found.User->UserNumber = number;
+  decode_(*format_, record.data(), *found.User);
+  return found;
+}
+
 void UserFileReader::Fill() {
   // Only a short last record can be left over; it moves to the front.
   const std::size_t left = filled_ - position_;

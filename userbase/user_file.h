@@ -85,6 +85,9 @@ class UserFileReader final : public UserSource {
 
   void Close() override;  // a failed close is a fault
 
+  // One pread(2) at the record's offset, under the same lock as a block.
+  UserLookUp UserNumbered(std::int32_t number) override;
+
   // Bytes of one read(2): as many whole records of the format as fit.
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {
     return BufferSize / format.RecordSize * format.RecordSize;

@@ -20,6 +20,7 @@
 // through FailUserBase (userbase/user_base_problem.h), as a fault.
 
 #include <cstdint>
+#include <optional>
 
 #include "userbase/user_record.h"
 
@@ -32,6 +33,12 @@ struct UserEntry {
   // inactive, disabled, a network account.
   bool Ranked = true;
   UserRecord Record;
+};
+
+// One user read alone by number, before or between walks.
+struct UserLookUp {
+  bool Supported = false;         // the source can read one user alone
+  std::optional<UserEntry> User;  // none: the walk would hand out no user of that number
 };
 
 class UserSource {
@@ -56,4 +63,9 @@ class UserSource {
   virtual bool BeganAgain() { return false; }
   // Ends the reading; a failure to let go of the file is a fault.
   virtual void Close() = 0;
+
+  // The user the walk would hand out as `number`, decoded as the walk
+  // decodes it, read without moving the walk's place; sources that cannot
+  // read one user alone say so.
+  virtual UserLookUp UserNumbered(std::int32_t /*number*/) { return {}; }
 };

@@ -37,6 +37,14 @@ const char* const Titles[] = {
 
 std::string Entry(char letter, int list) { return "     (" + std::string(1, letter) + ") -" + Titles[list - 1]; }
 
+const std::string StandingEntry = "     (Y) - Your Standing";
+
+// Row 18: T's entry, when there is one, then Y's in the next 38 columns.
+std::string KeysRow(const std::string& periodEntry) {
+  if (periodEntry.empty()) return StandingEntry;
+  return periodEntry + std::string(38 - periodEntry.size(), ' ') + StandingEntry;
+}
+
 TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
   ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TrimmedScreenRow(8), "");
@@ -50,7 +58,8 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
     EXPECT_EQ(Colours(row, 1, 12), ".....3B3.9.B") << row;
     EXPECT_EQ(Colours(row, 39, 50), ".....3B3.9.B") << row;
   }
-  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(18), StandingEntry);
+  EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B");
   EXPECT_EQ(TrimmedScreenRow(19), "             Enter bulletin letter or Q to Quit back to the BBS");
   EXPECT_EQ(Colours(19, 14, 63), "99999.99999999.999999.99.B.99.BBBB.9999.99.999.999");
   EXPECT_EQ(ScreenRow(20, 35, 43), "---> <---");
@@ -102,6 +111,8 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
       {"S", 'S'},
       {"q", 'Q'},
       {"Q", 'Q'},
+      {"y", 'Y'},
+      {"zY", 'Y'},
       {"TZ\x7f"
        "e",
        'E'},
@@ -131,7 +142,7 @@ TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {
   { RankedPeriods periods(clock_); }
   ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TakeSent(), sent);
-  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(18), StandingEntry);
 }
 
 TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
@@ -161,8 +172,9 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
     std::string title = ScreenRow(2, 2, 77);
     title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
     EXPECT_EQ(title, c.TitleRow);
-    EXPECT_EQ(TrimmedScreenRow(18), c.Entry);
+    EXPECT_EQ(TrimmedScreenRow(18), KeysRow(c.Entry));
     EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B") << c.Entry;
+    EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B") << c.Entry;
     EXPECT_EQ(ScreenRow(24, 2, 59), std::string(c.StatusBar) + std::string(58 - std::string(c.StatusBar).size(), ' '));
     EXPECT_EQ(ScreenRow(24, 60, 71), "Time Left : ");
     // The rest of the menu stands as it always has.
@@ -180,7 +192,8 @@ TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
   ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find(''), std::string::npos);
-  EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);
+  EXPECT_NE(sent.find("\r\n" + KeysRow("     (T) - This Month's Lists") + "\r\n             Enter bulletin letter"),
+            std::string::npos);
 }
 
 // A league of one list: its Top Callers lead with Ann of board A.
@@ -200,8 +213,8 @@ TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
   EXPECT_EQ(ReadBulletinLetter(), 'E') << "W is no key without a league";
   ShownLists shown;
   ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
-  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - League Lists");
-  EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B");
+  EXPECT_EQ(TrimmedScreenRow(18), "     (Y) - Your Standing                   (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B");
   PressKeys("w");
   EXPECT_EQ(ReadBulletinLetter(shown, &league), 'W');
   shown = TurnLeague(league, shown);
@@ -209,7 +222,7 @@ TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
   ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
   std::string title = ScreenRow(2, 2, 77);
   EXPECT_NE(title.find(" Valdrek: League "), std::string::npos) << title;
-  EXPECT_EQ(TrimmedScreenRow(18), "     (W) - This BBS's Lists");
+  EXPECT_EQ(TrimmedScreenRow(18), "     (Y) - Your Standing                   (W) - Board's Lists");
   EXPECT_EQ(ScreenRow(24, 2, 23), "Valdrek v3.7 - League ");
   SendBulletin(5, shown);
   EXPECT_NE(TrimmedScreenRow(3).find("Net Top Callers"), std::string::npos) << TrimmedScreenRow(3);
@@ -219,12 +232,14 @@ TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
   EXPECT_EQ(shown.Set, nullptr);
 }
 
-TEST_F(BulletinMenu, TheLeaguesEntryFollowsThePeriodsOneInTheRightHandColumn) {
+// T, Y and W fit in the row only closer together: Y's from column 39, W's from 60.
+TEST_F(BulletinMenu, TheLeaguesEntryFollowsThePeriodsAndTheStandingsCloser) {
   RankedPeriods periods(clock_);
   const ListSet league = OneLeague();
   ShowBulletinMenu(UserBaseKind::Telegard, {}, &league);
-  EXPECT_EQ(TrimmedScreenRow(18), "     (T) - This Month's Lists              (W) - League Lists");
-  EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B");
+  EXPECT_EQ(TrimmedScreenRow(18), "     (T) - This Month's Lists          (Y) - Your Standing  (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 46), ".3B3.9.B");
+  EXPECT_EQ(Colours(18, 60, 67), ".3B3.9.B");
   // The league has no periods: a period shown there has no user in it.
   const ShownLists shown = TurnLeague(league, TurnToNextPeriod({}));
   EXPECT_EQ(shown.Of, Period::Month);

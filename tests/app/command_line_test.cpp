@@ -191,6 +191,49 @@ TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironmentThenTheNode)
             Action::UsageError);
 }
 
+// A name as given, or #NUMBER: a user number the sysop asks for, not checked against a name.
+TEST(CommandLine, StandingCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+    std::int32_t Number;
+    std::string Name;
+  };
+  const std::string alone = "--standing runs with no caller: it takes no drop file and no --line";
+  const std::vector<Case> cases = {
+      {{"--standing", "Anna Bell"}, Action::Standing, "", 0, "Anna Bell"},
+      {{"--standing", "#57"}, Action::Standing, "", 57, ""},
+      {{"--standing=#1204"}, Action::Standing, "", 1204, ""},
+      {{"--standing", "#5x"}, Action::Standing, "", 0, "#5x"},
+      {{"--standing", "#"}, Action::Standing, "", 0, "#"},
+      {{"--standing", "#0"}, Action::UsageError, "--standing: '#0' is no name and no #NUMBER", 0, ""},
+      {{"--standing", "#99999999999"},
+       Action::UsageError,
+       "--standing: '#99999999999' is no name and no #NUMBER",
+       0,
+       ""},
+      {{"--standing", "  "}, Action::UsageError, "--standing: '  ' is no name and no #NUMBER", 0, ""},
+      {{"--standing"}, Action::UsageError, "option '--standing' requires an argument", 0, ""},
+      {{"--standing", "Anna", "DOOR32.SYS"}, Action::UsageError, alone, 0, ""},
+      {{"--line", "stdio", "--standing", "Anna"}, Action::UsageError, alone, 0, ""},
+      {{"--standing", "Anna", "--export", "lists"},
+       Action::UsageError,
+       "--standing is a run of its own, apart from --export and --snapshot",
+       0,
+       ""},
+      {{"--standing", "Anna", "--help"}, Action::ShowHelp, "", 0, "Anna"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = Label(c.Words);
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.StandingOf.Number, c.Number) << label;
+    EXPECT_EQ(line.StandingOf.Name, c.Name) << label;
+    EXPECT_EQ(line.StandingOf.NumberChecked, c.Number == 0) << label;
+  }
+}
+
 // The user base by kind and path, on the command line or in the environment;
 // an unknown kind is a usage error wherever it is named, not a fall-back.
 TEST(CommandLine, UserBaseCases) {

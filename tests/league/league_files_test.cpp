@@ -124,7 +124,8 @@ TEST(LeaguePacket, AUserNamedNoneAtTheStartValueIsAUser) {
   ASSERT_EQ(body->Scopes[0].Lists[5].Entries.size(), 1u);
   EXPECT_EQ(body->Scopes[0].Lists[5].Entries[0].Name, "None");
   EXPECT_EQ(body->Scopes[0].Lists[5].Entries[0].Value, start);
-  const RankList& merged = ListSetOf(*body).Scopes[0].Tables.Lists[6];
+  const ListSet league = ListSetOf(*body);
+  const RankList& merged = league.Scopes[0].Tables.Lists[6];
   EXPECT_EQ(merged.Taken, 1);
   EXPECT_TRUE(merged.Holders[1]);
   EXPECT_FALSE(merged.Holders[2]);

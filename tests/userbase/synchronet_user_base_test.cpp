@@ -118,6 +118,50 @@ TEST_F(SynchronetWalk, HandsOutTheUsersAfterTheSysopByTheirNumbers) {
   }
 }
 
+// One user read by number before the walk, as the walk hands them out; none
+// for the sysop not offered or a number past the end.
+TEST_F(SynchronetWalk, ReadsOneUserByNumberAsTheWalkDecodesIt) {
+  struct Layout {
+    const char* Name;
+    std::string Bytes;
+  } layouts[] = {
+      {"user.tab", TabUser(1, "THE SYSOP") + TabUser(2, "FIRST") + TabUser(3, "GONE", {{16, "20117"}}) +
+                       TabUser(4, "LAST", {{37, "12"}})},
+      {"user.dat",
+       DatUser("THE SYSOP") + DatUser("FIRST") + DatUser("GONE", {{538, "20117"}}) + DatUser("LAST", {{418, "12"}})},
+  };
+  for (const Layout& layout : layouts) {
+    for (const bool offerSysop : {false, true}) {
+      const TempDir dir;
+      dir.Write(layout.Name, layout.Bytes);
+      SynchronetUserBase users;
+      ASSERT_TRUE(users.Open(dir.File(layout.Name), offerSysop));
+      const struct {
+        std::int32_t Number;
+        const char* Name;  // none: no user of that number is handed out
+        bool Ranked;
+      } cases[] = {{0, nullptr, false}, {1, offerSysop ? "THE SYSOP" : nullptr, true},
+                   {2, "FIRST", true},  {3, "GONE", false},
+                   {4, "LAST", true},   {5, nullptr, false}};
+      for (const auto& c : cases) {
+        const UserLookUp found = users.UserNumbered(c.Number);
+        EXPECT_TRUE(found.Supported);
+        ASSERT_EQ(found.User.has_value(), c.Name != nullptr) << layout.Name << " " << c.Number;
+        if (!c.Name) continue;
+        EXPECT_EQ(found.User->UserNumber, c.Number);
+        EXPECT_EQ(found.User->Record.Name.Str(), c.Name);
+        EXPECT_EQ(found.User->Ranked, c.Ranked) << layout.Name << " " << c.Number;
+      }
+      EXPECT_EQ(users.UserNumbered(4).User->Record.MessagesPosted, 12) << layout.Name;
+      std::vector<std::string> walked;
+      while (!users.AtEnd()) walked.push_back(users.Next().Record.Name.Str());
+      EXPECT_EQ(walked.back(), "LAST") << "the walk's place left alone";
+      EXPECT_EQ(walked.size(), offerSysop ? 4u : 3u);
+      users.Close();
+    }
+  }
+}
+
 TEST_F(SynchronetWalk, ABaseOfTheSysopAloneHoldsNoUsers) {
   EXPECT_TRUE(WalkBytes(TabUser(1, "THE SYSOP")).empty());
   EXPECT_TRUE(WalkBytes(DatUser("THE SYSOP"), "user.dat").empty());
