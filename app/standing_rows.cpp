@@ -70,7 +70,7 @@ std::vector<StandingRow> StandingRows(const TableStanding& table, const Measures
     const std::optional<std::int64_t>& value = table.Values[static_cast<std::size_t>(measure)];
     row.Value = value ? GroupedNumber(*value) : "no calls";
     row.Place =
-        place.Listed ? "#" + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
+        place.Listed ? '#' + GroupedNumber(place.Rank()) + " of " + GroupedNumber(place.Of) : "not in this list";
     row.Next = value ? NextText(place, *value, lowest, true) : "";
     row.NextShort = value ? NextText(place, *value, lowest, false) : "";
     row.InTheTen = place.Listed && place.Rank() <= RankedEntries;

@@ -111,7 +111,7 @@ TEST(Standing, EveryRankIsTheCallersPlaceInTheListsThemselves) {
     std::vector<UserEntry> users;
     for (int index = 0; index < 10; ++index) {
       const std::int64_t value = static_cast<std::int64_t>(random() % 4);
-      users.push_back(User(index + 2, "U" + std::to_string(index), value, static_cast<std::int64_t>(random() % 3)));
+      users.push_back(User(index + 2, 'U' + std::to_string(index), value, static_cast<std::int64_t>(random() % 3)));
     }
     RankTables tables;
     InitRankTables(tables, family);
@@ -246,7 +246,7 @@ TEST(Standing, ACallerReadFirstHasThePlacesFoundByName) {
     const RankFamily family = round % 2 == 0 ? RankFamily::Telegard : RankFamily::WideCounters;
     std::vector<UserEntry> users;
     for (int index = 0; index < 12; ++index) {
-      users.push_back(User(index + 2, "U" + std::to_string(index), static_cast<std::int64_t>(random() % 4),
+      users.push_back(User(index + 2, 'U' + std::to_string(index), static_cast<std::int64_t>(random() % 4),
                            static_cast<std::int64_t>(random() % 3)));
     }
     for (const UserEntry& caller : users) {
