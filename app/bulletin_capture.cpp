@@ -46,15 +46,15 @@ void EnterRemoteSession(bool ansi) {
 
 }  // namespace
 
-std::string CallerBytesOfBulletin(int listNumber, bool ansi) {
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, const ShownLists& shown) {
   RecordingLine line;
   InstallFossilDriver(line);
   EnterRemoteSession(ansi);
   // As in a call the bulletin follows the menu, whose last colour decides
   // whether the bulletin's first one is sent.
-  ShowBulletinMenu();
+  ShowBulletinMenu(ranked, shown);
   line.Sent.clear();
-  SendBulletin(listNumber);
+  SendBulletin(listNumber, shown);
   RemoveFossilDriver();
   return std::move(line.Sent);
 }

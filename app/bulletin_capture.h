@@ -7,5 +7,9 @@
 
 #include <string>
 
-// List 1-18 without its key bar, for an ANSI caller or a plain-text one.
-std::string CallerBytesOfBulletin(int listNumber, bool ansi);
+#include "app/shown_lists.h"
+#include "userbase/user_base_kind.h"
+
+// List 1-18 of the lists shown, without its key bar, for an ANSI caller or a
+// plain-text one, after the menu of the kind ranked.
+std::string CallerBytesOfBulletin(int listNumber, bool ansi, UserBaseKind ranked, const ShownLists& shown = {});

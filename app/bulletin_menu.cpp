@@ -1,12 +1,15 @@
 #include "app/bulletin_menu.h"
 
-#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/bulletins.h"
-#include "app/program_driver.h"
+#include "app/shown_lists.h"
+#include "app/standing_screen.h"
+#include "app/status_templates.h"
 #include "door/termination.h"
 #include "platform/ascii_case.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"
@@ -14,6 +17,7 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -21,7 +25,12 @@ constexpr int TitleWidth = 28;
 constexpr std::uint8_t QuitKey = 'Q';
 // T for time: only with a history, which gives lists over periods.
 constexpr std::uint8_t PeriodsKey = 'T';
-constexpr std::string_view LetterRows[] = {"AB", "CD", "EF", "GH", "IJ", "KL", "MN", "OP", "RS"};
+// W for the wider network: L is a bulletin's letter. Only with a league to show.
+constexpr std::uint8_t LeagueKey = 'W';
+constexpr std::uint8_t StandingKey = 'Y';
+// Row 18's entries start in these columns: two as in the rows above, three closer.
+constexpr int EntryWidth = 38;
+constexpr int CloseEntryWidth = 21;
 
 void Send(Foreground colour, const Text255& text) { SendText(OnBlack, colour, Steady, text); }
 
@@ -37,8 +46,9 @@ Text255 MenuTitle(const RankList& list) {
 }
 
 // 38 columns, so the right-hand entry of a row starts in column 39.
-void SendMenuEntry(char letter) {
-  const RankList& list = ShownRankings().Lists[BulletinOfLetter(static_cast<std::uint8_t>(letter))];
+void SendMenuEntry(int listNumber, const ShownLists& shown) {
+  const char letter = LetterOfList(listNumber);
+  const RankList& list = RankingsShown(shown).Lists[listNumber];
   const Text255 title = MenuTitle(list);
   Send(Cyan, "     (");
   Send(LightCyan, std::string_view(&letter, 1));
@@ -50,21 +60,51 @@ void SendMenuEntry(char letter) {
 }
 
 // All time, this month, this week, and round again.
-std::optional<Period> NextShownPeriod() {
-  if (!ShownPeriod()) return Period::Month;
-  if (*ShownPeriod() == Period::Month) return Period::Week;
+std::optional<Period> NextShownPeriod(std::optional<Period> shown) {
+  if (!shown) return Period::Month;
+  if (*shown == Period::Month) return Period::Week;
   return std::nullopt;
 }
 
-// Row 18, in the style of the entries above it: the lists the key turns to.
-void SendPeriodEntry() {
-  const std::optional<Period> next = NextShownPeriod();
-  Send(Cyan, "     (");
-  Send(LightCyan, "T");
+// The league's periods too, while its lists are shown.
+bool PeriodsOffered(const ShownLists& shown) {
+  return PeriodListsRanked() || (shown.Set != nullptr && shown.Set->HasPeriods());
+}
+
+struct KeyEntry {
+  char Key;
+  Text255 Title;
+};
+
+// An entry of row 18, in the style of the entries above it, filled to
+// `width` columns when another follows.
+void SendKeyEntry(const KeyEntry& entry, int indent, int width, bool followed) {
+  Send(Cyan, RepeatChar(static_cast<std::uint8_t>(indent), ' ') + Text255("("));
+  Send(LightCyan, std::string_view(&entry.Key, 1));
   Send(Cyan, ") ");
   Send(LightBlue, "-");
-  // A blank first, as every list's title has.
-  Send(LightCyan, next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists"));
+  Send(LightCyan, entry.Title);
+  const int blanks = width - indent - 5 - static_cast<int>(entry.Title.Length());
+  if (followed && blanks > 0) Send(Black, RepeatChar(static_cast<std::uint8_t>(blanks), ' '));
+}
+
+// T's (with lists over periods), Y's, and W's (with a league); three
+// fit in the row only closer together.
+void SendKeyRow(const ShownLists& shown, bool league) {
+  std::vector<KeyEntry> entries;
+  if (PeriodsOffered(shown)) {
+    const std::optional<Period> next = NextShownPeriod(shown.Of);
+    // A blank first, as every list's title has.
+    entries.push_back({'T', next ? " " + Text255(PeriodHeading(*next)) + "'s Lists" : Text255(" All-Time Lists")});
+  }
+  entries.push_back({'Y', " Your Standing"});
+  if (league) entries.push_back({'W', shown.Set != nullptr ? Text255(" Board's Lists") : Text255(" League Lists")});
+  const bool close = entries.size() == 3;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const bool first = index == 0;
+    SendKeyEntry(entries[index], first || !close ? 5 : 1, first || !close ? EntryWidth : CloseEntryWidth,
+                 index + 1 < entries.size());
+  }
 }
 
 void SendPrompt() {
@@ -94,55 +134,69 @@ std::uint8_t CapitalKey() { return static_cast<std::uint8_t>(AsciiCapital(static
 
 }  // namespace
 
-void RunBulletinMenu() {
+void RunBulletinMenu(UserBaseKind ranked, const Standing& standing, const ListSet* league) {
+  ShownLists shown;
   for (;;) {
-    ShowBulletinMenu();
-    const std::uint8_t letter = ReadBulletinLetter();
+    ShowBulletinMenu(ranked, shown, league);
+    const std::uint8_t letter = ReadBulletinLetter(shown, league);
     if (letter == QuitKey) QuitToBbs();
     if (letter == PeriodsKey) {
-      TurnToNextPeriod();
+      shown = TurnToNextPeriod(shown);
       continue;
     }
-    ShowBulletin(BulletinOfLetter(letter));
+    if (letter == LeagueKey) {
+      shown = TurnLeague(*league, shown);
+      continue;
+    }
+    if (letter == StandingKey) {
+      ShowStanding(standing, shown);
+      continue;
+    }
+    ShowBulletin(ListOfLetter(static_cast<char>(letter)), shown);
   }
 }
 
-void ShowBulletinMenu() {
-  ShowTitleScreen();
+void ShowBulletinMenu(UserBaseKind ranked, const ShownLists& shown, const ListSet* league) {
+  ShowTitleScreen(ranked, shown);
   SendLine(OnBlack, Black, Steady, " ");
-  for (const std::string_view pair : LetterRows) {
-    for (const char letter : pair) SendMenuEntry(letter);
+  // A row for each measure: its top list, then its lowest.
+  for (const MeasureDefinition& measure : Measures) {
+    SendMenuEntry(TopListOf(measure.Which), shown);
+    SendMenuEntry(LowestListOf(measure.Which), shown);
     NewLine();
   }
-  if (PeriodListsRanked()) SendPeriodEntry();
+  SendKeyRow(shown, league != nullptr);
   NewLine();
   SendPrompt();
   SendArrows();
 }
 
-std::uint8_t ReadBulletinLetter() {
+std::uint8_t ReadBulletinLetter(const ShownLists& shown, const ListSet* league) {
   std::uint8_t key = CapitalKey();
-  while ((key < 'A' || key > 'S') && (key != PeriodsKey || !PeriodListsRanked())) {
+  while ((key < 'A' || key > 'S') && key != StandingKey && (key != PeriodsKey || !PeriodsOffered(shown)) &&
+         (key != LeagueKey || league == nullptr)) {
     GotoRowCol(Row{19}, Column{39});
     key = CapitalKey();
   }
   return key;
 }
 
-int BulletinOfLetter(std::uint8_t letter) {
-  // Q quits, so R and S follow P.
-  if (letter <= 'P') return letter - 'A' + 1;
-  return letter - 'A';
-}
+namespace {
 
-char LetterOfBulletin(int listNumber) {
-  return static_cast<char>(listNumber <= 16 ? 'A' + listNumber - 1 : 'A' + listNumber);
-}
-
-void TurnToNextPeriod() {
-  ShowLists(NextShownPeriod());
-  StoreStatusTemplates();
+ShownLists TurnedTo(const ShownLists& shown) {
+  StoreStatusTemplates(shown);
   if (Session.StatusLineOn) DrawStatusLine();
+  return shown;
+}
+
+}  // namespace
+
+ShownLists TurnToNextPeriod(const ShownLists& shown) { return TurnedTo({shown.Set, NextShownPeriod(shown.Of)}); }
+
+ShownLists TurnLeague(const ListSet& league, const ShownLists& shown) {
+  ShownLists turned{shown.Set != nullptr ? nullptr : &league, shown.Of};
+  if (!PeriodsOffered(turned)) turned.Of = std::nullopt;
+  return TurnedTo(turned);
 }
 
 void QuitToBbs() {

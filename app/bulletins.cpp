@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ranking/period_lists.h"
+#include "app/shown_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 #include "screen/video.h"
@@ -74,16 +74,16 @@ void SendEntry(const RankList& list, int entry) {
 
 }  // namespace
 
-void ShowTitleScreen() {
+void ShowTitleScreen(UserBaseKind ranked, const ShownLists& shown) {
   // The lists of a period say which in the title row.
-  const Text255 title = ShownPeriod() ? " Valdrek: " + Text255(PeriodHeading(*ShownPeriod())) + " " : TitleText;
+  const std::optional<Text255> named = ListsNameShown(shown);
+  const Text255 title = named ? " Valdrek: " + *named + " " : TitleText;
   ClearScreen();
   SendEnd(LightBlue, TopLeft + Repeated(Horizontal, BoxInnerWidth) + TopRight);
   SendBoxRow(title.View(), LightCyan, LongerRun(title.View()));
   SendBoxRow(VersionText, LightCyan, ShorterRun(VersionText));
   // The package whose users are ranked: a Telegard board sees the row it always has.
-  const std::string rankedCredit =
-      " Ranks the users of your " + std::string(ScreenNameOf(ChosenUserBase("").Kind)) + " BBS ";
+  const std::string rankedCredit = " Ranks the users of your " + std::string(ScreenNameOf(ranked)) + " BBS ";
   for (const std::string_view credit : {std::string_view(rankedCredit), ProjectCredit}) {
     SendBoxRow(credit, Cyan, ShorterRun(credit));
   }
@@ -91,27 +91,31 @@ void ShowTitleScreen() {
   NewLine();
 }
 
-void ShowBulletin(int listNumber) {
-  SendBulletin(listNumber);
+void ShowBulletin(int listNumber, const ShownLists& shown) {
+  SendBulletin(listNumber, shown);
   PressAKeyPrompt();
 }
 
-void SendBulletin(int listNumber) {
-  const RankList& list = ShownRankings().Lists[listNumber];
+void SendBulletinHeading(const Text255& title, const ShownLists& shown) {
   ClearScreen();
   SendEnd(LightGrey, " ");
   SendEnd(LightBlue, RuleLine());
-  SendCentredHeader(Config.BbsName + list.Title);
+  SendCentredHeader(BoardNameShown(shown) + title);
   // A period's name goes in the row under the header, which is empty for all
   // time, so that no board's name pushes it out of the row.
-  if (ShownPeriod()) {
-    SendCentredHeader(Text255(PeriodHeading(*ShownPeriod())));
+  if (const std::optional<Text255> named = ListsNameShown(shown)) {
+    SendCentredHeader(*named);
   } else {
     NewLine();
   }
   SendEnd(LightBlue, RuleLine());
   SendEnd(LightGrey, " ");
   SendEnd(LightGrey, " ");
+}
+
+void SendBulletin(int listNumber, const ShownLists& shown) {
+  const RankList& list = RankingsShown(shown).Lists[listNumber];
+  SendBulletinHeading(list.Title, shown);
   if (!list.Kept) {
     Send(Cyan, Repeated(' ', 15));
     SendEnd(LightCyan, NotKeptText(listNumber));

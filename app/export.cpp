@@ -12,17 +12,22 @@
 #include "app/lists_json.h"
 #include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
+#include "app/shown_lists.h"
+#include "app/standing_rows.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "history/exclusion_list.h"
+#include "history/history_settings.h"
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/file_batch.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
+#include "ranking/standing.h"
 #include "ranking/stats_config.h"
 #include "ranking/user_base_end.h"
 #include "screen/video.h"
@@ -62,7 +67,8 @@ std::string FaultText(std::int16_t code) {
 // its kind, locked), else the fault: a read error.
 int UserFileFault(std::int16_t code) {
   if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
-  return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " could not be read: " + FaultText(code));
+  return Fail(ExportExit::BadUserFile,
+              UserBaseCalled(userBase.Kind, userBase.Path) + " could not be read: " + FaultText(code));
 }
 
 // Faults and signals: one line for each, and the export's code.
@@ -115,20 +121,21 @@ int CheckExportDirectory(const std::string& directory) {
   return ExportExit::Done;
 }
 
-int RankUsers(const NodeSettings& settings) {
+int RankUsers(const RunSettings& settings, StandingPass* standing = nullptr) {
   stage = Stage::ReadingConfig;
   if (!LoadStatsConfig(settings)) return Fail(ExportExit::BadConfig, "Valdrek.cfg cannot be opened: " + Reason(errno));
-  userBase = ChosenUserBase(Config.UserFilePath);
+  userBase = ChosenUserBase(settings.UserBase, Config.UserFilePath);
   if (userBase.Path.empty()) return Fail(ExportExit::BadConfig, std::string(NoUserFilePath));
   // Lists for all to see must not show a name the sysop left out.
-  if (std::string problem; !LoadExclusionList(problem)) {
+  if (std::string problem; !LoadExclusionList(settings.History.Exclude, problem)) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
   }
   stage = Stage::RankingUsers;
-  if (!RankUserBase(userBase)) {
+  if (!RankUserBase(userBase, settings.History, standing)) {
     // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
     ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile, UserBaseCalled(userBase) + " cannot be opened: " + Reason(errno));
+    return Fail(ExportExit::BadUserFile,
+                UserBaseCalled(userBase.Kind, userBase.Path) + " cannot be opened: " + Reason(errno));
   }
   return ExportExit::Done;
 }
@@ -148,30 +155,41 @@ bool Add(FileBatch& files, const std::string& name, std::string_view bytes) {
   return files.Add(name, bytes);
 }
 
-// The bulletins of the lists shown.
-bool AddBulletins(FileBatch& files, std::string_view period) {
+// What a set's files follow besides its lists: the kind whose menu the
+// bulletins come after, and the history of the page's daily lines.
+struct ListFilesFrom {
+  UserBaseKind Ranked = UserBaseKind::Telegard;
+  std::optional<std::string> History;
+};
+
+// The bulletins of one scope of a set, as a caller of this user base
+// receives them after the menu.
+bool AddScopeBulletins(FileBatch& files, const ListSet& set, const ListScope& scope, UserBaseKind ranked) {
+  const std::string_view key = scope.Of ? PeriodKey(*scope.Of) : std::string_view{};
+  const ShownLists shown{&set, scope.Of};
   for (int number = 1; number <= RankListCount; ++number) {
-    if (!Add(files, ListFileName(number, period, ".ans"), CallerBytesOfBulletin(number, true))) return false;
-    if (!Add(files, ListFileName(number, period, ".asc"), CallerBytesOfBulletin(number, false))) return false;
+    for (const bool ansi : {true, false}) {
+      const std::string name = ListFileName(number, key, ansi ? ".ans" : ".asc");
+      if (!Add(files, name, CallerBytesOfBulletin(number, ansi, ranked, shown))) return false;
+    }
   }
   return true;
 }
 
-bool AddFiles(FileBatch& files) {
+bool AddFiles(FileBatch& files, const ListSet& set, const ExtraFiles& extra, const ListFilesFrom& from) {
   const RankingTime ranked = RankingTimeOf(std::time(nullptr));
   std::string problem;
-  const std::string page = RankedListsHtml(ranked, problem);
+  const std::string page = RankedListsHtml(set, ranked, from.History, problem);
   // Without the history's daily counts the page has no lines; every file is written all the same.
   if (!problem.empty()) ConsoleLineUnchecked("valdrek: the page has no daily counts: " + problem);
-  if (!AddBulletins(files, "")) return false;
-  for (const Period period : AllPeriods) {
-    if (!PeriodListsRanked()) break;
-    ShowLists(period);
-    const bool added = AddBulletins(files, PeriodKey(period));
-    ShowLists(std::nullopt);
-    if (!added) return false;
+  for (const ListScope& scope : set.Scopes) {
+    if (!AddScopeBulletins(files, set, scope, from.Ranked)) return false;
   }
-  return Add(files, "index.html", page) && Add(files, "lists.json", ListsJson(ranked));
+  if (!Add(files, "index.html", page) || !Add(files, "lists.json", ListsJson(set, ranked))) return false;
+  for (const auto& [name, bytes] : extra) {
+    if (!Add(files, name, bytes)) return false;
+  }
+  return true;
 }
 
 bool SyncFiles(FileBatch& files) {
@@ -180,11 +198,11 @@ bool SyncFiles(FileBatch& files) {
   return synced;
 }
 
-int WriteFiles(const std::string& directory) {
+int WriteFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra, const ListFilesFrom& from) {
   stage = Stage::Writing;
   FileBatch files(directory);
   batch = &files;
-  const bool done = AddFiles(files) && SyncFiles(files) && files.Commit();
+  const bool done = AddFiles(files, set, extra, from) && SyncFiles(files) && files.Commit();
   batch = nullptr;
   if (done) return ExportExit::Done;
   const FileBatchError& error = files.Error();
@@ -207,19 +225,55 @@ void TellHistoryProblem() {
 
 }  // namespace
 
-int RunExport(const std::string& directory, const NodeSettings& settings) {
+int RunExport(const std::string& directory, const RunSettings& settings, const ListsStep& then) {
   StartWithoutCaller();
   if (const int code = CheckExportDirectory(directory)) return code;
   if (const int code = RankUsers(settings)) return code;
   TellHistoryProblem();
-  return WriteFiles(directory);
+  const ListSet own = OwnListSet();
+  if (const int code = WriteFiles(directory, own, {}, {settings.UserBase.Kind, settings.History.History})) return code;
+  return then ? then(own) : ExportExit::Done;
 }
 
-int RunSnapshot(const NodeSettings& settings) {
+int RunRanked(const RunSettings& settings, const ListsStep& step) {
+  run = "league packet";
+  StartWithoutCaller();
+  if (const int code = RankUsers(settings)) return code;
+  TellHistoryProblem();
+  return step(OwnListSet());
+}
+
+void StartListsRun() {
+  run = "league merge";
+  StartWithoutCaller();
+}
+
+int WriteListFiles(const std::string& directory, const ListSet& set, const ExtraFiles& extra) {
+  if (const int code = CheckExportDirectory(directory)) return code;
+  // A hub ranks no users and keeps no history of its own.
+  return WriteFiles(directory, set, extra, {});
+}
+
+int RunSnapshot(const RunSettings& settings) {
   run = "snapshot";
   StartWithoutCaller();
   if (const int code = RankUsers(settings)) return code;
   if (HistoryProblem().empty()) return SnapshotExit::Done;
   return Fail(HistoryDamaged() ? SnapshotExit::HistoryDamaged : SnapshotExit::HistoryNotWritten,
               "the history is not kept: " + HistoryProblem());
+}
+
+int RunStanding(const CallerIdentity& user, const RunSettings& settings) {
+  run = "standing";
+  StartWithoutCaller();
+  StandingPass pass(user, settings.History.RankSysop);
+  if (const int code = RankUsers(settings, &pass)) return code;
+  TellHistoryProblem();
+  const Standing standing = pass.Finish(PeriodListsRanked());
+  if (standing.Reason) return Fail(StandingExit::Unranked, std::string(UnrankedText(*standing.Reason)));
+  const std::string report = StandingReport(standing);
+  if (std::fputs(report.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return Fail(StandingExit::Stopped, std::string("standard output could not be written: ") + Reason(errno));
+  }
+  return StandingExit::Done;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/bulletin_menu.h"
 #include "history/periods.h"
 #include "platform/cp437.h"
 #include "session/text_ops.h"
+#include "userbase/measures.h"
 
 namespace {
 
@@ -49,6 +49,12 @@ li { display: grid; grid-template-columns: 3ch minmax(0, 1fr) auto; column-gap: 
   vector-effect: non-scaling-stroke; }
 .not-kept { margin: 0; color: #5ff; }
 .nobody { margin: 0; color: #0aa; }
+</style>
+)";
+
+// A league's: the boards each list counts, under it.
+constexpr std::string_view LeagueStyle = R"(<style>
+.boards { margin: .4rem 0 0; color: #0aa; font-size: .8rem; }
 </style>
 )";
 
@@ -148,28 +154,42 @@ std::string Entry(const RankList& list, int entry, std::int64_t longest, const D
   return html + "</li>\n";
 }
 
-// Ids start with the tab's key: "list-5" for all time, "month-list-5".
-std::string Section(const PageTab& tab, int number, const std::string& prefix) {
+// A list's places, or why it has none.
+std::string Places(const PageTab& tab, int number) {
   const RankList& list = tab.Lists->Lists[number];
-  std::string html =
-      "<section class=\"list\" id=\"" + prefix + "list-" + std::to_string(number) + "\" aria-labelledby=\"" + prefix +
-      "title-" + std::to_string(number) + "\">\n<div class=\"head\"><h2 id=\"" + prefix + "title-" +
-      std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfBulletin(number))) + " " +
-      Escaped(TrimLeft(list.Title).View()) + "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
-  if (!list.Kept) return html + "<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n</section>\n";
+  if (!list.Kept) return "<p class=\"not-kept\">" + Escaped(NotKeptText(number).View()) + "</p>\n";
   // Ten empty places would say it ten times, in every list of a period just
   // begun; the first place is the last to be empty.
-  if (!list.Holders[1]) {
-    return html + "<p class=\"nobody\">No one in this list yet</p>\n</section>\n";
-  }
+  if (!list.Holders[1]) return "<p class=\"nobody\">No one in this list yet</p>\n";
   const OneBased<DailyValues, RankedEntries>* series = Charted(tab) ? &tab.Series->Entries[number] : nullptr;
   const std::int64_t highestDay = series ? HighestDay(*series) : 1;
   const std::int64_t longest = LongestBar(list);
-  html += "<ol>\n";
+  std::string html = "<ol>\n";
   for (int entry = 1; entry <= RankedEntries; ++entry) {
     html += Entry(list, entry, longest, series ? &(*series)[entry] : nullptr, highestDay);
   }
-  return html + "</ol>\n</section>\n";
+  return html + "</ol>\n";
+}
+
+// A league's list names the boards it counts, so that a board left out is seen to be.
+std::string CountedBoards(const PageTab& tab, int number) {
+  if (tab.Boards == nullptr) return "";
+  std::string boards;
+  for (const std::string& board : (*tab.Boards)[number - 1]) {
+    boards += (boards.empty() ? "" : ", ") + EscapedUtf8(board);
+  }
+  return "<p class=\"boards\">Boards counted: " + (boards.empty() ? std::string("none") : boards) + "</p>\n";
+}
+
+// Ids start with the tab's key: "list-5" for all time, "month-list-5".
+std::string Section(const PageTab& tab, int number, const std::string& prefix) {
+  const RankList& list = tab.Lists->Lists[number];
+  const std::string html =
+      "<section class=\"list\" id=\"" + prefix + "list-" + std::to_string(number) + "\" aria-labelledby=\"" + prefix +
+      "title-" + std::to_string(number) + "\">\n<div class=\"head\"><h2 id=\"" + prefix + "title-" +
+      std::to_string(number) + "\">" + Span("letter", std::string(1, LetterOfList(number))) + " " +
+      Escaped(TrimLeft(list.Title).View()) + "</h2>" + Span("unit", Escaped(TrimLeft(list.Unit).View())) + "</div>\n";
+  return html + Places(tab, number) + CountedBoards(tab, number) + "</section>\n";
 }
 
 std::string Lists(const PageTab& tab, const std::string& prefix) {
@@ -237,8 +257,9 @@ std::string Panel(const PageTab& tab, bool first) {
 
 std::string ListsHtml(const ListsPage& page) {
   const bool tabs = page.Tabs.size() > 1;
-  const std::string board = BoardName(page);
+  const std::string board = page.League ? BoardName(page) + " League" : BoardName(page);
   std::string html(Head);
+  if (page.League) html += LeagueStyle;
   if (tabs) html += TabRules(page);
   html += "<title>" + board + " \u2013 top lists</title>\n</head>\n<body>\n";
   if (tabs) html += Picks(page);

@@ -6,8 +6,10 @@
 // proportion to its value. With periods, each has a tab of its own (radio
 // buttons and CSS, no script), and where a history is kept each entry's
 // user has a small line of their daily counts. Everything is in the page:
-// no script, no font, nothing fetched from elsewhere.
+// no script, no font, nothing fetched from elsewhere. A league's page is
+// headed "NAME League" and names under each list the boards it counts.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,8 @@ struct PageTab {
   std::optional<std::int32_t> From;  // the first day a period counts
   const RankTables* Lists = nullptr;
   const TablesSeries* Series = nullptr;  // none without a history
+  // A league's boards counted in each list (list n at n - 1); none for a board's own lists.
+  const std::array<std::vector<std::string>, RankListCount>* Boards = nullptr;
 };
 
 struct ListsPage {
@@ -31,6 +35,7 @@ struct ListsPage {
   RankingTime Ranked;
   // The first is all time's; a page of one tab has no tabs to pick.
   std::vector<PageTab> Tabs;
+  bool League = false;
 };
 
 std::string ListsHtml(const ListsPage& page);

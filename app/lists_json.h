@@ -10,10 +10,12 @@
 // header; the unit as the bulletin writes it right after the value. With a
 // history, "periods" follows: for each period its key ("month", "week",
 // "7days", "30days"), its "title" ("This Month"), the day it counts "from"
-// ("2026-12-01") and its "lists", as above.
+// ("2026-12-01") and its "lists", as above. A league's lists say so
+// ("league": true) and name in each list the "boards" it counts.
 
 #include <string>
 
 #include "app/ranking_time.h"
+#include "ranking/list_set.h"
 
-std::string ListsJson(const RankingTime& ranked);
+std::string ListsJson(const ListSet& set, const RankingTime& ranked);

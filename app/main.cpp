@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/export.h"
+#include "app/league_runs.h"
 #include "app/program_driver.h"
 #include "platform/runtime.h"
 
@@ -31,8 +32,23 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UsageError:
       Print(stderr, "valdrek: " + line.Error + "\nTry 'valdrek --help' for more information.\n");
       return UsageErrorCode;
-    case CommandLine::Action::Export: UseSettingsOfCommandLine(line); return RunExport(line.ExportDirectory, line.Node);
-    case CommandLine::Action::Snapshot: UseSettingsOfCommandLine(line); return RunSnapshot(line.Node);
-    case CommandLine::Action::RunDoor: UseCommandLine(line); RunDoor(line.Node);
+    case CommandLine::Action::Export: {
+      const RunSettings settings = RunSettingsOf(line);
+      const std::optional<std::string>& packet = settings.League.Packet;
+      if (!packet) return RunExport(line.ExportDirectory, settings);
+      return RunExport(line.ExportDirectory, settings,
+                       [&packet](const ListSet& own) { return WriteLeaguePacket(own, *packet); });
+    }
+    case CommandLine::Action::Snapshot: return RunSnapshot(RunSettingsOf(line));
+    case CommandLine::Action::LeagueKey: return RunLeagueKey();
+    case CommandLine::Action::LeaguePacket: {
+      const RunSettings settings = RunSettingsOf(line);
+      const std::string& packet = *settings.League.Packet;
+      return RunRanked(settings, [&packet](const ListSet& own) { return WriteLeaguePacket(own, packet); });
+    }
+    case CommandLine::Action::LeagueMerge:
+      return RunLeagueMerge(line.LeagueInbox, line.LeagueMembers, line.ExportDirectory, line.Node);
+    case CommandLine::Action::Standing: return RunStanding(line.StandingOf, RunSettingsOf(line));
+    case CommandLine::Action::RunDoor: RunDoor(RunSettingsOf(line), DropFileOf(line), line.Line);
   }
 }

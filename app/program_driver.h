@@ -3,13 +3,16 @@
 // The program's entry: the toolkit, the drop file, the FOSSIL driver, the
 // sysop's status line, then title screen, configuration, lists, ranking pass
 // and bulletin menu, in that order. Every end goes through the termination
-// path; nothing here returns.
+// path; nothing here returns. With a league the settings name, whose
+// signature holds, the menu offers its lists.
 
-#include "platform/node_settings.h"
+#include <optional>
+#include <string>
 
-[[noreturn]] void RunDoor(const NodeSettings& settings);
+#include "door/dropfile.h"
+#include "ranking/run_settings.h"
 
-// Page 1 of the status line, the door's own: the title (and the period of
-// the lists shown) and the minutes left in row 24, a credit and the graphics
-// mode in row 25.
-void StoreStatusTemplates();
+// The call on this drop file, on the line --line names (none: the usual
+// sources of FOSSIL_COMn).
+[[noreturn]] void RunDoor(const RunSettings& settings, const DropFileOfCall& dropFile,
+                          const std::optional<std::string>& line);

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "ranking/ranking_pass.h"
+#include "tools/user_list_generator.h"
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -40,13 +42,53 @@ bool ParsePositiveNumber(const char* text, long& value) {
   return end != text && *end == '\0' && value > 0;
 }
 
-std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format) {
-  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path});
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format, const HistorySettings& history) {
+  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path}, history);
   if (!users) {
     std::perror(path.c_str());
     std::exit(1);
   }
   return *users;
+}
+
+BenchUserFile::BenchUserFile(std::string path, long users, const UserFileFormat& format) : path_(std::move(path)) {
+  if (path_.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    madeDirectory_ = pattern;
+    path_ = pattern + "/USER.LST";
+  }
+  size_ = static_cast<std::uintmax_t>(users + 2) * format.RecordSize;
+  std::error_code ignored;
+  if (std::filesystem::exists(path_) && std::filesystem::file_size(path_, ignored) == size_) return;
+  std::printf("generating %ld users into %s ...\n", users, path_.c_str());
+  std::fflush(stdout);
+  // Deleted users as each format marks most of them: by the flag where it has one.
+  const bool flags = format.Unranked.Bits != 0;
+  const UserListOptions options{.Seed = 1,
+                                .Users = users,
+                                .PurgedPerMillion = flags ? 10000u : 50000u,
+                                .DeletedPerMillion = flags ? 50000u : 0u,
+                                .LongNamesPerMillion = 20000,
+                                .ExtremesPerMillion = 1000};
+  if (!WriteUserList(path_, options, format)) {
+    std::perror(path_.c_str());
+    std::exit(1);
+  }
+  made_ = true;
+}
+
+void BenchUserFile::Remove(bool keep) const {
+  std::error_code ignored;
+  if (keep) {
+    std::printf("kept %s\n", path_.c_str());
+    return;
+  }
+  if (made_) std::filesystem::remove(path_, ignored);
+  if (!madeDirectory_.empty()) std::filesystem::remove(madeDirectory_, ignored);
 }
 
 std::string DoorBesideThisProgram() {

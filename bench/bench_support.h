@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/history_settings.h"
 #include "userbase/user_file_format.h"
 
 double Median(std::vector<double> values);
@@ -24,7 +25,28 @@ bool ParsePositiveNumber(const char* text, long& value);
 // The engine alone (RankUserBase: the walk over the file with every offer
 // into the lists, no screen output). The users walked; a file that cannot be
 // opened ends the benchmark.
-std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format);
+std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format,
+                                const HistorySettings& history = {});
+
+// The generated USER.LST of the benchmarks of the ranking pass (seed 1, 2 %
+// long names, 0.1 % extreme values, deleted users as the format marks most
+// of them): at the path given, or in a new temp directory when it is empty;
+// a file of the right size already there is used as it is. Remove() takes
+// away only what was made, unless kept. A file that cannot be made ends the
+// benchmark.
+class BenchUserFile {
+ public:
+  BenchUserFile(std::string path, long users, const UserFileFormat& format);
+  const std::string& Path() const { return path_; }
+  std::uintmax_t Size() const { return size_; }
+  void Remove(bool keep) const;
+
+ private:
+  std::string path_;
+  std::string madeDirectory_;
+  std::uintmax_t size_ = 0;
+  bool made_ = false;
+};
 
 // The door built beside the running benchmark program.
 std::string DoorBesideThisProgram();

@@ -31,6 +31,7 @@
 #include "history/history_store.h"
 #include "history/periods.h"
 #include "platform/clock.h"
+#include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "tools/user_list_generator.h"
 #include "userbase/user_file_format.h"
@@ -219,34 +220,17 @@ void ChangeUsers(const std::string& path, const UserFileFormat& format, std::uin
 
 void Board(const std::string& directory, std::string path, const UserFileFormat& format, long users, long rounds,
            long daysBefore, std::uint32_t activePerMillion, bool keep) {
-  const bool given = !path.empty();
-  if (!given) path = directory + "/USER.LST";
-  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format.RecordSize;
+  // In the benchmark's own directory unless given; removed from there at the end unless kept.
+  const BenchUserFile file(path.empty() ? directory + "/USER.LST" : path, users, format);
+  path = file.Path();
   std::error_code ignored;
-  bool made = false;
-  if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
-    std::printf("generating %ld users into %s ...\n", users, path.c_str());
-    std::fflush(stdout);
-    const bool flags = format.Unranked.Bits != 0;
-    const UserListOptions options{.Seed = 1,
-                                  .Users = users,
-                                  .PurgedPerMillion = flags ? 10000u : 50000u,
-                                  .DeletedPerMillion = flags ? 50000u : 0u,
-                                  .LongNamesPerMillion = 20000,
-                                  .ExtremesPerMillion = 1000};
-    if (!WriteUserList(path, options, format)) {
-      std::perror(path.c_str());
-      std::exit(1);
-    }
-    made = true;
-  }
   const std::string history = directory + "/board.db";
   std::filesystem::remove(history, ignored);
-  const auto rank = [&] { return TimedBoth([&] { RankUserFileOrExit(path, format); }); };
+  const auto rank = [&](const HistorySettings& settings = {}) {
+    return TimedBoth([&] { RankUserFileOrExit(path, format, settings); });
+  };
   const auto withHistory = [&] {
-    UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
-    const Took seconds = rank();
-    UseHistoryOptions({});
+    const Took seconds = rank({.History = history, .Exclude = {}, .RankSysop = false});
     if (!PeriodListsRanked()) {
       std::fprintf(stderr, "bench-history: %s\n", HistoryProblem().c_str());
       std::exit(1);
@@ -287,11 +271,10 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
     std::fflush(stdout);
   }
   // The page of the last call's lists, with the lines of the month the history holds.
-  UseHistoryOptions({.History = history, .Exclude = {}, .RankSysop = false});
   std::string problem;
   std::string page;
-  const Took drawn = TimedBoth([&] { page = RankedListsHtml(RankingTimeOf(std::time(nullptr)), problem); });
-  UseHistoryOptions({});
+  const Took drawn =
+      TimedBoth([&] { page = RankedListsHtml(OwnListSet(), RankingTimeOf(std::time(nullptr)), history, problem); });
   if (!problem.empty()) {
     std::fprintf(stderr, "bench-history: %s\n", problem.c_str());
     std::exit(1);
@@ -318,8 +301,7 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
               page.size(), static_cast<double>(page.size()) / 1024, drawn.Wall);
   std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
   std::filesystem::remove(history, ignored);
-  if (made && !keep) std::filesystem::remove(path, ignored);
-  if (made && keep) std::printf("kept %s\n", path.c_str());
+  file.Remove(keep);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "bench/bench_support.h"
 #include "ranking/rank_tables.h"
 #include "ranking/user_offers.h"
-#include "tools/user_list_generator.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_file.h"
 
@@ -171,36 +170,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench-ranking: no door at %s (build it, or give --door)\n", door.c_str());
     return 1;
   }
-  std::string madeDirectory;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    madeDirectory = pattern;
-    path = pattern + "/USER.LST";
-  }
-  const auto fileSize = static_cast<std::uintmax_t>(users + 2) * format->RecordSize;
+  const BenchUserFile file(path, users, *format);
+  path = file.Path();
+  const std::uintmax_t fileSize = file.Size();
   std::error_code ignored;
-  bool made = false;
-  if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ignored) != fileSize) {
-    std::printf("generating %ld users into %s ...\n", users, path.c_str());
-    std::fflush(stdout);
-    // Deleted users as each format marks most of them: by the flag where it has one.
-    const bool flags = format->Unranked.Bits != 0;
-    const UserListOptions options{.Seed = 1,
-                                  .Users = users,
-                                  .PurgedPerMillion = flags ? 10000u : 50000u,
-                                  .DeletedPerMillion = flags ? 50000u : 0u,
-                                  .LongNamesPerMillion = 20000,
-                                  .ExtremesPerMillion = 1000};
-    if (!WriteUserList(path, options, *format)) {
-      std::perror(path.c_str());
-      return 1;
-    }
-    made = true;
-  }
 
   const std::size_t blockSize = UserFileReader::BlockSize(*format);
   PlainRead(path, blockSize);  // into the page cache, so both kinds read from memory
@@ -238,11 +211,6 @@ int main(int argc, char** argv) {
               static_cast<long long>(Rankings.Lists[1].Values[1]));
 
   std::filesystem::remove_all(node, ignored);
-  if (!keep) {
-    if (made) std::filesystem::remove(path, ignored);
-    if (!madeDirectory.empty()) std::filesystem::remove(madeDirectory, ignored);
-  } else {
-    std::printf("kept %s\n", path.c_str());
-  }
+  file.Remove(keep);
   return 0;
 }

@@ -8,9 +8,9 @@
 #include "platform/caller_line.h"
 #include "platform/console.h"
 
-void SettleConsoleAtEnd() {
+void SettleConsoleAtEnd(const DropFileOfCall& dropFile) {
   if (!ConsoleHeld()) return;
-  const std::optional<DropFilePort> port = PeekDropFilePort();
+  const std::optional<DropFilePort> port = PeekDropFilePort(dropFile);
   if (!port) {
     // Nothing tells whose they are but the streams themselves. The sysop who
     // typed the command gets the text alone, as a command's.
@@ -18,7 +18,7 @@ void SettleConsoleAtEnd() {
     SettleConsole();
     return;
   }
-  if (!port->Local) MarkLineOfPort(port->ComPort);
+  if (!port->Local) MarkLineOfPort(port->ComPort, port->Line);
   SettleConsole();
   RefreshLocalScreen();
 }

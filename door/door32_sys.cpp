@@ -42,9 +42,10 @@ void TakeRemote() {
 }
 
 // An unknown comm type leaves the session as it was, as an unknown port does.
-void TakeCommType(const Text255& type, const Text255& handle, const BbsWay& way) {
+// The handle the file hands over, if any.
+std::optional<DropFileLine> TakeCommType(const Text255& type, const Text255& handle, const BbsWay& way) {
   const std::optional<std::int32_t> comm = SmallNumber(type);
-  if (!comm || *comm > Telnet) return;
+  if (!comm || *comm > Telnet) return std::nullopt;
   if (*comm == Local) {
     // A BBS that writes comm type 0 for a door on standard input and output
     // puts its caller there; a pipe, a file or nothing is a local session's
@@ -54,31 +55,32 @@ void TakeCommType(const Text255& type, const Text255& handle, const BbsWay& way)
     } else {
       Session.LocalMode = true;
     }
-    return;
+    return std::nullopt;
   }
   TakeRemote();
   // -1 is no descriptor at all: a BBS that cannot hand one over (ENiGMA)
   // gives the caller on standard input and output.
-  if (handle != "-1") {
-    SetDropFileLine("DOOR32.SYS", handle.Str(), way.PlainSocket ? SocketCoding::Plain : SocketCoding::Telnet);
-  }
+  if (handle == "-1") return std::nullopt;
+  return DropFileLine{"DOOR32.SYS", handle.Str(), way.PlainSocket ? SocketCoding::Plain : SocketCoding::Telnet};
 }
 
 }  // namespace
 
-void ReadDoor32(std::string_view path) {
+std::optional<DropFileLine> ReadDoor32(std::string_view path) {
   OneBased<Text255, 11> lines;
   ReadTrimmedLines(path, "Reading DOOR32.SYS", lines.Items);
   const BbsWay& way = WayOf(lines[4]);
-  TakeCommType(lines[1], lines[2], way);
+  std::optional<DropFileLine> handedOver = TakeCommType(lines[1], lines[2], way);
   Session.BaudText = lines[3];
   // The file names neither the board nor its sysop.
   Session.BoardName = UpperCase(ConfiguredBoardName());
   Session.SysopName = "";
+  Session.CallerUserNumber = SmallNumber(lines[5]).value_or(0);
   Session.CallerRealName = lines[6];
   Session.CallerAlias = lines[7];
   Session.SecurityLevel = LowSixteenBits(lines[8]);
   Session.MinutesLeft = way.TimeLeftInSeconds ? HeldMinutesOfSeconds(lines[9]) : HeldToSixteenBits(lines[9]);
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   TakeNodeNumber(lines[11]);
+  return handedOver;
 }

@@ -1,6 +1,7 @@
 // DOOR.SYS, the 52-line GAP file; of its lines the door reads the port, the
 // speed, the node, the caller's real name, the security level, the minutes
-// left, the graphics, the sysop's name and the caller's alias.
+// left, the user's record number, the graphics, the sysop's name and the
+// caller's alias.
 
 #include "door/drop_lines.h"
 #include "door/dropfile.h"
@@ -20,6 +21,7 @@ void ReadDoorSys(std::string_view path) {
   Session.GraphicsMode = lines[20] == "NG" ? 0 : 1;
   Session.SysopName = ProperCase(lines[35]);
   Session.CallerAlias = lines[36];
+  Session.CallerUserNumber = SmallNumber(lines[26]).value_or(0);
   // The file does not name the board.
   Session.BoardName = UpperCase(ConfiguredBoardName());
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr std::string_view DefaultDropFile = "dorinfo1.def";
-
-std::optional<DropFileOfCall> named;
-
 bool IsDorinfoName(std::string_view name) {
   constexpr std::string_view Stem = "DORINFO", Extension = ".DEF";
   if (name.size() != Stem.size() + 1 + Extension.size()) return false;
@@ -42,6 +38,7 @@ void ReadDorinfo(std::string_view path) {
   Session.SysopName = SysopNameOf(lines[2], lines[3]);
   TakePort(lines[4]);
   Session.BaudText = lines[5];
+  Session.DorinfoCallerName = lines[8].Empty() ? lines[7] : lines[7] + " " + lines[8];
   Session.GraphicsMode = lines[10] == "0" ? 0 : 1;
   Session.SecurityLevel = LowSixteenBits(lines[11]);
   Session.MinutesLeft = HeldToSixteenBits(lines[12]);
@@ -54,15 +51,17 @@ bool DropFileFound(const DropFileOfCall& file) {
   return stat(ResolveDosPath(file.Path).c_str(), &status) == 0;
 }
 
-bool Found(const DropFileOfCall& file) { return named ? DropFileFound(file) : FileExists(DefaultDropFile); }
+bool Found(const DropFileOfCall& file) {
+  return file.Named ? DropFileFound(file) : FileExists(std::string_view(file.Path));
+}
 
-void ReadOfKind(const DropFileOfCall& file) {
-  ClearDropFileLine();
+std::optional<DropFileLine> ReadOfKind(const DropFileOfCall& file) {
   switch (file.Kind) {
     case DropFileKind::Dorinfo: ReadDorinfo(file.Path); break;
-    case DropFileKind::Door32: ReadDoor32(file.Path); break;
+    case DropFileKind::Door32: return ReadDoor32(file.Path);
     case DropFileKind::DoorSys: ReadDoorSys(file.Path); break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -76,36 +75,29 @@ std::optional<DropFileKind> DropFileKindOf(std::string_view path) {
   return std::nullopt;
 }
 
-void UseDropFile(std::string path, DropFileKind kind) { named = DropFileOfCall{std::move(path), kind}; }
+DropFileOfCall NamedDropFile(std::string path, DropFileKind kind) { return {std::move(path), kind, true}; }
 
-void UseDefaultDropFile() { named.reset(); }
-
-DropFileOfCall TheCallsDropFile() {
-  return named.value_or(DropFileOfCall{std::string(DefaultDropFile), DropFileKind::Dorinfo});
-}
-
-void GetDorinfo() {
-  const DropFileOfCall file = TheCallsDropFile();
+std::optional<DropFileLine> GetDorinfo(const DropFileOfCall& file) {
   LogDebug("Searching For " + Text255(file.Path));
   if (!Found(file)) {
     LogDebug("Could not find " + Text255(file.Path));
     EndProgram(ExitReason::DropFileMissing);
   }
-  ReadOfKind(file);
+  std::optional<DropFileLine> handedOver = ReadOfKind(file);
   LogDebug("Assigning Online Message Name for RA 1.xx");
   LogDebug("Message name = ");
   LogDebug("GetDorinfo completed successfully!");
   BuildStatusPages();
+  return handedOver;
 }
 
-std::optional<DropFilePort> PeekDropFilePort() {
-  const DropFileOfCall file = TheCallsDropFile();
+std::optional<DropFilePort> PeekDropFilePort(const DropFileOfCall& file) {
   TextFile probe;
   if (!Found(file) || !probe.Open(file.Path)) return std::nullopt;
   const DoorSession kept = Session;
   Session.DebugLog = false;
-  ReadOfKind(file);
-  const DropFilePort port{Session.LocalMode, Session.ComPort};
+  std::optional<DropFileLine> line = ReadOfKind(file);
+  DropFilePort port{Session.LocalMode, Session.ComPort, std::move(line)};
   Session = kept;
   return port;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "door/file_ops.h"
 #include "door/termination.h"
@@ -72,17 +73,17 @@ void ReadEnvironmentSettings() {
   if (!rasem.Empty()) CheckDirectory(rasem);
 }
 
-void StartToolkit() {
+void StartToolkit(const DropFileOfCall& dropFile, std::optional<std::string> line) {
   InstallRunTimeSignals();
   BindConsole();
   DetectVideo();
-  InstallEmulatedFossil();
+  InstallEmulatedFossil({}, std::move(line));
   // The defaults and the armed exit path come before the environment, so
   // that a bad RASEM ends with its reason in a session that has its minutes;
   // the program's report is armed here too, the one place it is, so that such
   // an end is shown and logged.
   SetToolkitDefaults();
-  Session.UserExitHook = WriteTerminationReport;
+  ArmTerminationReport(dropFile);
   ReadEnvironmentSettings();
   ReadDebugSetting();
   ClearLocalScreen();

@@ -4,9 +4,15 @@
 // order: the run-time's signals, the console, the text screen, the caller's
 // line, the session's defaults with the exit path and the termination report
 // armed, the environment settings (OUTBUFF and RASEM, then KQ_DEBUG), and the
-// cleared local screen with the banner.
+// cleared local screen with the banner. The call's drop file goes to the
+// report, its --line setting to the FOSSIL driver.
 
-void StartToolkit();
+#include <optional>
+#include <string>
+
+#include "door/dropfile.h"
+
+void StartToolkit(const DropFileOfCall& dropFile = {}, std::optional<std::string> line = std::nullopt);
 
 // Standard input, output and error must be open: otherwise the next file the
 // program opens would take a closed one's number, and console text would land

@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view ErrorLogName = "PROG_ERR.LOG";
 
 Text255 faultCause;  // set just before the fault, which ends the run
+DropFileOfCall reportedDropFile;
 
 struct ReasonTexts {
   Text255 Short;
@@ -28,7 +29,7 @@ struct ReasonTexts {
 // DOOR32.SYS or DOOR.SYS comes from the command line, and its path as given
 // there tells the sysop which node's file the BBS did not write.
 ReasonTexts MissingDropFileTexts() {
-  const DropFileOfCall file = TheCallsDropFile();
+  const DropFileOfCall& file = reportedDropFile;
   if (file.Kind == DropFileKind::Dorinfo) return {"Dorinfo1.Def file not found", "Cannot Find Dorinfo1.def"};
   const Text255 path(file.Path);
   return {path + " file not found", "Cannot Find " + path};
@@ -218,8 +219,13 @@ PString<4> HexWord(std::uint16_t value) {
   return text;
 }
 
+void ArmTerminationReport(DropFileOfCall dropFile) {
+  reportedDropFile = std::move(dropFile);
+  Session.UserExitHook = WriteTerminationReport;
+}
+
 void WriteTerminationReport() {
-  SettleConsoleAtEnd();
+  SettleConsoleAtEnd(reportedDropFile);
   const std::int16_t code = RunTime.ExitCode;
   if (!RunTime.ErrorAddress) {
     if (code == 0) {

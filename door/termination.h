@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "door/dropfile.h"
 #include "platform/pstring.h"
 #include "session/end_program.h"
 
@@ -23,6 +24,12 @@ PString<4> HexWord(std::uint16_t value);
 
 // The program's report; StartToolkit installs it as Session.UserExitHook.
 void WriteTerminationReport();
+
+// Installs the report for a call on this drop file. An end comes from
+// anywhere, so the report keeps the file itself: the one the reason of a
+// missing drop file names, and the one an early end looks at to tell whose
+// the standard streams are.
+void ArmTerminationReport(DropFileOfCall dropFile);
 
 // An entry for a problem the call goes on after, in the form of the others:
 // the date line, the heading ("History Not Kept"), the node and the words

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "history/history_settings.h"
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -102,9 +101,8 @@ bool ReadWhole(int descriptor, const std::string& path, std::string& text, std::
 
 }  // namespace
 
-bool LoadExclusionList(std::string& problem) {
+bool LoadExclusionList(const std::optional<std::string>& path, std::string& problem) {
   excluded.clear();
-  const std::optional<std::string> path = ExclusionListPath();
   if (!path) return true;
   // Not blocking, so that a FIFO named by mistake is refused rather than waited on.
   const int descriptor = OpenDosFile(*path, O_RDONLY | O_NONBLOCK);

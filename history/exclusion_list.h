@@ -8,15 +8,16 @@
 // end; blank lines are skipped. A line is UTF-8, or code page 437 where it is
 // no valid UTF-8, as a DOS editor leaves it.
 
+#include <optional>
 #include <string>
 
 #include "userbase/user_record.h"
 
-// Reads the list the settings name; true, with an empty list, when none is
-// set. False, with the problem's words, when the file cannot be read or is no
+// Reads the list at the path the settings give; true, with an empty list,
+// when none is set. False, with the problem's words, when the file cannot be read or is no
 // text file (a directory, a device, more than a megabyte): the list is then
 // empty.
-bool LoadExclusionList(std::string& problem);
+bool LoadExclusionList(const std::optional<std::string>& path, std::string& problem);
 
 // True for a user whose name is on the list.
 bool IsExcluded(const UserRecord& user);

@@ -6,9 +6,6 @@
 
 namespace {
 
-HistoryOptions commandLine;
-NodeSettings node;
-
 // Unset and empty are the same, as DOS's SET leaves them.
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -21,16 +18,7 @@ std::optional<std::string> NodeText(const std::optional<NodeValue>& value) {
   return value->Text;
 }
 
-}  // namespace
-
-void UseHistoryOptions(const HistoryOptions& options, const NodeSettings& settings) {
-  commandLine = options;
-  node = settings;
-}
-
-std::optional<std::string> HistoryPath() { return HistoryPathWith(commandLine, node); }
-
-std::optional<std::string> HistoryPathWith(const HistoryOptions& options, const NodeSettings& settings) {
+std::optional<std::string> HistoryPathOf(const HistoryOptions& options, const NodeSettings& settings) {
   std::optional<std::string> setting = options.History ? options.History : Environment("VALDREK_HISTORY");
   if (!setting) setting = NodeText(settings.History);
   if (!setting) return std::nullopt;
@@ -41,17 +29,23 @@ std::optional<std::string> HistoryPathWith(const HistoryOptions& options, const 
   return setting;
 }
 
-std::optional<std::string> ExclusionListPath() {
-  if (commandLine.Exclude) return commandLine.Exclude;
+std::optional<std::string> ExclusionListPathOf(const HistoryOptions& options, const NodeSettings& settings) {
+  if (options.Exclude) return options.Exclude;
   if (std::optional<std::string> path = Environment("VALDREK_EXCLUDE")) return path;
-  return NodeText(node.Exclude);
+  return NodeText(settings.Exclude);
 }
 
-bool SysopRanked() {
-  if (commandLine.RankSysop) return true;
+bool SysopRankedOf(const HistoryOptions& options, const NodeSettings& settings) {
+  if (options.RankSysop) return true;
   std::optional<std::string> setting = Environment("VALDREK_RANK_SYSOP");
-  if (!setting) setting = NodeText(node.RankSysop);
+  if (!setting) setting = NodeText(settings.RankSysop);
   return setting && SwitchSetting(*setting).value_or(false);
+}
+
+}  // namespace
+
+HistorySettings HistorySettingsOf(const HistoryOptions& options, const NodeSettings& settings) {
+  return {HistoryPathOf(options, settings), ExclusionListPathOf(options, settings), SysopRankedOf(options, settings)};
 }
 
 std::string NodeRankSysopError(const NodeSettings& settings) {

@@ -25,19 +25,16 @@ struct HistoryOptions {
   bool RankSysop = false;              // --rank-sysop
 };
 
-// The command line's choices and the node's settings.
-void UseHistoryOptions(const HistoryOptions& options, const NodeSettings& settings = {});
-
-// The history's path, DOS-style like the user file's ("\" works as "/",
-// found whatever its case); none when the history is off.
-std::optional<std::string> HistoryPath();
-// The same with these options of the command line and these node settings.
-std::optional<std::string> HistoryPathWith(const HistoryOptions& options, const NodeSettings& settings);
-
-// The exclusion list's path; none when no list is set.
-std::optional<std::string> ExclusionListPath();
-
-bool SysopRanked();
+// The three as a run takes them, the command line's, the environment's and
+// the node's choices weighed once, at the start.
+struct HistorySettings {
+  // DOS-style like the user file's ("\" works as "/", found whatever its
+  // case); none when the history is off.
+  std::optional<std::string> History;
+  std::optional<std::string> Exclude;  // none when no list is set
+  bool RankSysop = false;
+};
+HistorySettings HistorySettingsOf(const HistoryOptions& options, const NodeSettings& settings);
 
 // valdrek.ini's rank-sysop when it is no switch: the line and what is wrong.
 std::string NodeRankSysopError(const NodeSettings& settings);

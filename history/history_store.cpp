@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/retry.h"
+#include "userbase/user_base_signature.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ namespace {
 // a setting that names a file of the BBS or of another program spoils nothing.
 constexpr int ApplicationId = 0x56414C44;
 constexpr int SchemaVersion = 1;
-constexpr std::string_view SqliteMagic{"SQLite format 3\0", 16};
 
 constexpr const char* Schema =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
@@ -175,7 +175,7 @@ bool HistoryPass::CheckFile() {
   fresh_ = status.st_size == 0;
   if (fresh_) return true;
   if (length < static_cast<ssize_t>(sizeof header)) return Fail(shown_ + " is cut short: it is no history", true);
-  if (std::string_view(header, SqliteMagic.size()) != SqliteMagic)
+  if (std::string_view(header, SqliteFileHeader.size()) != SqliteFileHeader)
     return Fail(shown_ + " is not a history of the door", true);
   const auto byte = [&](int at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(header[at])); };
   const std::uint32_t id = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
@@ -246,10 +246,8 @@ bool HistoryPass::CheckSchema() {
   const std::string kind(SettingNameOf(kind_));
   const bool otherBase = !keptBase.empty() && !base_.empty() && keptBase != base_;
   if (kept != kind || otherBase) {
-    const auto named = [](const std::string& name, const std::string& path) {
-      return (name.empty() ? std::string("no") : name) + " user base" + (path.empty() ? "" : ' ' + path);
-    };
-    return Fail(shown_ + " is the history of the " + named(kept, keptBase) + ", not of this " + named(kind, base_) +
+    const std::string other = UserBaseNamed(kept.empty() ? "no" : kept, keptBase);
+    return Fail(shown_ + " is the history of the " + other + ", not of this " + UserBaseNamed(kind, base_) +
                     ": move it away, or name another history, to start a new one",
                 true);
   }

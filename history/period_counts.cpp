@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-Counters CountersOf(const UserRecord& user) {
-  return {user.MessagesPosted, user.PrivateMailPosted, user.Uploads,       user.Downloads,
-          user.UploadK,        user.DownloadK,         user.MinutesOnline, user.Calls};
-}
-
 namespace {
 
 // now - base, where base is never above now: exact in unsigned arithmetic.

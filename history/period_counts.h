@@ -1,21 +1,15 @@
 #pragma once
 
 // What the history keeps of a user, and what the periods count of it: the
-// eight counters behind the nine measures (the ratio is worked out from the
-// posts and the calls), as they stood at each snapshot.
+// counters behind the nine measures (userbase/measures.h: CountersOf), as
+// they stood at each snapshot.
 
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "history/periods.h"
-#include "userbase/user_record.h"
-
-// In this order: messages posted, private mail, uploads, downloads, KB up,
-// KB down, minutes online, calls.
-using Counters = std::array<std::int64_t, 8>;
-
-Counters CountersOf(const UserRecord& user);
+#include "userbase/measures.h"
 
 struct DayCounters {
   std::int32_t Day = 0;

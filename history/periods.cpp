@@ -22,30 +22,6 @@ constexpr std::int32_t DaysSinceMonday(std::int32_t day) { return ((day + 3) % 7
 
 }  // namespace
 
-// The civil-calendar conversions of Howard Hinnant's date algorithms.
-std::int32_t DayNumber(CalendarDate date) {
-  const int month = date.Month;
-  const int year = date.Year - (month <= 2 ? 1 : 0);
-  const int era = (year >= 0 ? year : year - 399) / 400;
-  const int yearOfEra = year - era * 400;
-  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + date.Day - 1;
-  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-CalendarDate DateOfDay(std::int32_t day) {
-  const std::int32_t shifted = day + 719468;
-  const std::int32_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
-  const std::int32_t dayOfEra = shifted - era * 146097;
-  const std::int32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int32_t monthIndex = (5 * dayOfYear + 2) / 153;
-  const std::int32_t dayOfMonth = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  const std::int32_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  const std::int32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  return {static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(dayOfMonth)};
-}
-
 std::string DayText(std::int32_t day) {
   const CalendarDate date = DateOfDay(day);
   char text[16];

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/civil_calendar.h"
 
 enum class Period : std::uint8_t { Month, Week, Last7Days, Last30Days };
 constexpr int PeriodCount = 4;
@@ -20,10 +20,6 @@ inline constexpr std::array<Period, PeriodCount> AllPeriods{Period::Month, Perio
                                                             Period::Last30Days};
 
 constexpr std::size_t IndexOf(Period period) { return static_cast<std::size_t>(period); }
-
-// Days since 1 January 1970 in the proleptic Gregorian calendar.
-std::int32_t DayNumber(CalendarDate date);
-CalendarDate DateOfDay(std::int32_t day);
 
 // The day as ISO 8601 writes it: 2026-12-21.
 std::string DayText(std::int32_t day);

@@ -6,15 +6,6 @@
 
 namespace {
 
-std::optional<std::string> commandLineLine;
-
-struct DropFileLine {
-  std::string DropFile;
-  std::string Handle;
-  SocketCoding Coding;
-};
-std::optional<DropFileLine> dropFileLine;
-
 bool IsSocket(int descriptor) {
   struct stat status {};
   return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
@@ -33,7 +24,7 @@ ParsedChannelSetting HandleSetting(const DropFileLine& line, const ChannelSettin
   return {setting, ""};
 }
 
-ChosenLine Resolved(ChosenLine chosen) {
+ChosenLine Resolved(ChosenLine chosen, const std::optional<DropFileLine>& dropFileLine) {
   if (!chosen.Parsed.Setting || !chosen.Parsed.Setting->FromDropFile) return chosen;
   if (!dropFileLine) return {chosen.Source, {std::nullopt, "no drop file hands over a handle"}};
   return {chosen.Source, HandleSetting(*dropFileLine, *chosen.Parsed.Setting)};
@@ -41,20 +32,15 @@ ChosenLine Resolved(ChosenLine chosen) {
 
 }  // namespace
 
-void SetCommandLineLine(std::optional<std::string> setting) { commandLineLine = std::move(setting); }
-
-void SetDropFileLine(std::string dropFile, std::string handle, SocketCoding coding) {
-  dropFileLine = DropFileLine{std::move(dropFile), std::move(handle), coding};
-}
-
-void ClearDropFileLine() { dropFileLine.reset(); }
-
-ChosenLine ChooseLine(std::uint16_t port) {
-  if (commandLineLine) return Resolved({"--line", ParseChannelSetting(commandLineLine->c_str())});
+ChosenLine ChooseLine(std::uint16_t port, const LineSources& sources) {
+  const std::optional<DropFileLine>& dropFileLine = sources.DropFile;
+  if (sources.CommandLine) {
+    return Resolved({"--line", ParseChannelSetting(sources.CommandLine->c_str())}, dropFileLine);
+  }
   const std::string name = "FOSSIL_COM" + std::to_string(port + 1);
   const char* const driverSetting = std::getenv(name.c_str());
   // An empty setting is the default, which the drop file's handle comes before.
   const bool driverSet = driverSetting != nullptr && *driverSetting != '\0';
   if (!driverSet && dropFileLine) return {dropFileLine->DropFile, HandleSetting(*dropFileLine, {})};
-  return Resolved({name, ParseChannelSetting(driverSetting)});
+  return Resolved({name, ParseChannelSetting(driverSetting)}, dropFileLine);
 }

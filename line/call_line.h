@@ -11,9 +11,6 @@
 
 #include "line/channel_setting.h"
 
-// --line SETTING, in the syntax FOSSIL_COMn takes; none clears it.
-void SetCommandLineLine(std::optional<std::string> setting);
-
 // How a socket a drop file hands over is coded: the caller's telnet
 // socket, or a BBS's own byte stream (Synchronet's passthru socket, which
 // Synchronet itself speaks telnet behind).
@@ -23,12 +20,21 @@ enum class SocketCoding { Telnet, Plain };
 // line that reports a handle naming no channel. A socket there is coded as
 // the BBS that wrote the file hands it over; --line dropfile,telnet or
 // dropfile,plain (or FOSSIL_COMn) chooses for any BBS.
-void SetDropFileLine(std::string dropFile, std::string handle, SocketCoding coding);
-void ClearDropFileLine();
+struct DropFileLine {
+  std::string DropFile;
+  std::string Handle;
+  SocketCoding Coding = SocketCoding::Telnet;
+};
+
+// What the call says of its line besides FOSSIL_COMn.
+struct LineSources {
+  std::optional<std::string> CommandLine;  // --line SETTING, in the syntax FOSSIL_COMn takes
+  std::optional<DropFileLine> DropFile;    // none: the drop file hands over no handle
+};
 
 struct ChosenLine {
   std::string Source;  // what named it, for a console line about it
   ParsedChannelSetting Parsed;
 };
 
-ChosenLine ChooseLine(std::uint16_t port);
+ChosenLine ChooseLine(std::uint16_t port, const LineSources& sources);

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "line/call_line.h"
 #include "line/channel_setting.h"
 #include "line/line_open.h"
 #include "platform/caller_line.h"
@@ -126,7 +125,7 @@ void EmulatedFossil::ReportStatus(FossilRegisters& registers, const LineChannel&
 }
 
 bool EmulatedFossil::Attach(std::uint16_t port) {
-  const ChosenLine chosen = ChooseLine(port);
+  const ChosenLine chosen = ChooseLine(port, lines_);
   const ParsedChannelSetting& parsed = chosen.Parsed;
   if (!parsed.Setting) {
     ConsoleLine(chosen.Source + ": " + parsed.Error);
@@ -144,14 +143,19 @@ bool EmulatedFossil::Attach(std::uint16_t port) {
   return true;
 }
 
-void InstallEmulatedFossil(EmulatedFossilOptions options) {
-  if (!installed) installed.emplace(options);
+void InstallEmulatedFossil(EmulatedFossilOptions options, std::optional<std::string> line) {
+  if (!installed) installed.emplace(options, std::move(line));
   InstallFossilDriver(*installed);
   AtRelease(ReleaseInstalled);
 }
 
-void MarkLineOfPort(std::uint16_t port) {
-  const ParsedChannelSetting parsed = ChooseLine(port).Parsed;
+void HandOverDropFileLine(std::optional<DropFileLine> line) {
+  if (installed) installed->HandOver(std::move(line));
+}
+
+void MarkLineOfPort(std::uint16_t port, std::optional<DropFileLine> dropFileLine) {
+  LineSources lines{installed ? installed->Lines().CommandLine : std::nullopt, std::move(dropFileLine)};
+  const ParsedChannelSetting parsed = ChooseLine(port, lines).Parsed;
   if (parsed.Setting) MarkInheritedLine(*parsed.Setting);
 }
 

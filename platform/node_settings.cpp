@@ -16,12 +16,15 @@ struct Name {
   std::optional<NodeValue> NodeSettings::*Value;
 };
 
-constexpr std::array<Name, 5> Names{{
+constexpr std::array<Name, 8> Names{{
     {"userbase", &NodeSettings::UserBase},
     {"history", &NodeSettings::History},
     {"exclude", &NodeSettings::Exclude},
     {"rank-sysop", &NodeSettings::RankSysop},
     {"bbs-name", &NodeSettings::BbsName},
+    {"league-file", &NodeSettings::LeagueFile},
+    {"league-hub-key", &NodeSettings::LeagueHubKey},
+    {"league-packet", &NodeSettings::LeaguePacket},
 }};
 
 constexpr std::string_view Blanks = " \t";
@@ -97,6 +100,14 @@ NodeSettingsRead ReadNodeSettings() {
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return ParseNodeSettings(text, file);
+}
+
+const std::optional<NodeValue>& NodeValueNamed(const NodeSettings& settings, std::string_view name) {
+  static const std::optional<NodeValue> none;
+  for (const Name& known : Names) {
+    if (known.Text == name) return settings.*known.Value;
+  }
+  return none;
 }
 
 std::string WhereSet(const NodeSettings& settings, const NodeValue& value) {

@@ -1,19 +1,12 @@
 #include "ranking/list_series.h"
 
 #include <algorithm>
-#include <array>
 
 #include "history/daily_counts.h"
 #include "history/history_rows.h"
 #include "ranking/user_offers.h"
 
 namespace {
-
-// The counter of each measure (history/period_counts.h gives their order);
-// the ratio is made of two.
-constexpr int PostsCounter = 0;
-constexpr int CallsCounter = 7;
-constexpr std::array<int, MeasureCount> CounterOfMeasure{PostsCounter, -1, CallsCounter, 6, 2, 3, 1, 4, 5};
 
 FollowedUser FollowedBy(const RankList& list, int entry) {
   const EntryHolder& holder = *list.Holders[entry];
@@ -23,9 +16,7 @@ FollowedUser FollowedBy(const RankList& list, int entry) {
 }  // namespace
 
 std::optional<std::int64_t> MeasureIn(int listNumber, const Counters& counters) {
-  const Measure measure = MeasureOfList(listNumber);
-  if (measure == Measure::PostCallRatio) return PostCallRatio(counters[PostsCounter], counters[CallsCounter]);
-  return counters[static_cast<std::size_t>(CounterOfMeasure[static_cast<std::size_t>(measure)])];
+  return MeasureValue(MeasureOfList(listNumber), counters);
 }
 
 bool ReadListSeries(const std::string& historyPath, std::span<const SeriesWanted> wanted,

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -15,7 +14,6 @@ bool periodsRanked = false;
 std::int32_t rankedOn = 0;
 std::string problem;
 bool damaged = false;
-std::optional<Period> shown;
 
 // The same base however a setting spells its path.
 std::string WholePathOf(const std::string& dosPath) {
@@ -39,24 +37,20 @@ const std::string& HistoryProblem() { return problem; }
 
 bool HistoryDamaged() { return damaged; }
 
-void ShowLists(std::optional<Period> period) { shown = period; }
+const RankTables& RankingsOf(std::optional<Period> period) { return period ? PeriodRankings(*period) : Rankings; }
 
-std::optional<Period> ShownPeriod() { return shown; }
-
-const RankTables& ShownRankings() { return shown ? PeriodRankings(*shown) : Rankings; }
-
-PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept) {
+PeriodPass::PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept,
+                       const std::optional<std::string>& historyPath) {
   periodsRanked = false;
   problem.clear();
   damaged = false;
-  const std::optional<std::string> path = HistoryPath();
-  if (!path) return;
+  if (!historyPath) return;
   rankedOn = DayNumber(CurrentClock().Date());
   for (RankTables& tables : periodRankings) {
     InitRankTables(tables, RankFamilyOf(userBase.Kind));
     MarkListsKept(kept, tables);
   }
-  following_ = history_.Begin(*path, userBase.Kind, rankedOn, WholePathOf(userBase.Path));
+  following_ = history_.Begin(*historyPath, userBase.Kind, rankedOn, WholePathOf(userBase.Path));
   if (!following_) Stop();
 }
 

@@ -2,7 +2,7 @@
 
 // The lists over the periods (this month, this week, the last 7 and the last
 // 30 days), ranked in the same pass as the all-time lists from the history's
-// increases when the history is kept, and which lists the caller is shown.
+// increases when the history is kept.
 
 #include <array>
 #include <cstdint>
@@ -30,11 +30,8 @@ std::int32_t PeriodsRankedOn();
 const std::string& HistoryProblem();
 bool HistoryDamaged();
 
-// The lists the bulletins and the menu show: the all-time ones (none) or a
-// period's.
-void ShowLists(std::optional<Period> period);
-std::optional<Period> ShownPeriod();
-const RankTables& ShownRankings();
+// The lists of a period, or the all-time ones for none.
+const RankTables& RankingsOf(std::optional<Period> period);
 
 // The history's part of one pass over the user base, when a history is set:
 // each ranked user is followed, their increases offered to the periods'
@@ -43,13 +40,17 @@ const RankTables& ShownRankings();
 // the period is neither its top nor its lowest anything.
 class PeriodPass {
  public:
-  // The history is that of the user base chosen: its kind and its path.
-  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept);
+  // The history at historyPath (none: no history) is that of the user base
+  // chosen: its kind and its path.
+  PeriodPass(const UserBaseChoice& userBase, const MeasuresKept& kept, const std::optional<std::string>& historyPath);
   PeriodPass(const PeriodPass&) = delete;
   PeriodPass& operator=(const PeriodPass&) = delete;
 
-  void Offer(const UserEntry& user) {
-    if (following_) Follow(user);
+  // The user's increases over the periods, none while the history is not followed.
+  const PeriodCounters* Offer(const UserEntry& user) {
+    if (!following_) return nullptr;
+    Follow(user);
+    return following_ ? &increases_ : nullptr;
   }
   void Finish();
 

@@ -1,51 +1,10 @@
 #include "ranking/rank_tables.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 #include "platform/cp437.h"
 
 RankTables Rankings;
-
-namespace {
-
-struct ListDefinition {
-  std::string_view Title;
-  std::string_view Unit;
-  std::int32_t StartValue;
-};
-
-// The small t of "Lowest time Users" and the small u of "k uploaded" are on
-// purpose: the titles stand as callers have always seen them.
-constexpr std::array<ListDefinition, RankListCount> Definitions{{
-    {" Top Message Posters", " Messages", 0},
-    {" Lowest Message Posters", " Messages", 1000},
-    {" Top Post/Call Ratios", " Percent", 0},
-    {" Lowest Post/Call Ratios", " Percent", 1000},
-    {" Top Callers", " Calls", 0},
-    {" Lowest Callers", " Calls", 1000},
-    {" Top Time Users", " Minutes", 0},
-    {" Lowest time Users", " Minutes", 1000},
-    {" Top Uploaders", " Uploads", 0},
-    {" Lowest Uploaders", " Uploads", 1000},
-    {" Top Downloaders", " Downloads", 0},
-    {" Lowest Downloaders", " Downloads", 1000},
-    {" Top Private Mail Posters", " Messages", 0},
-    {" Lowest Private Mail Posters", " Messages", 1000},
-    {" Top Uploaders in K", "k Uploaded", 0},
-    {" Lowest Uploaders in K", "k uploaded", 10000000},
-    {" Top Downloaders in K", "k Downloaded", 0},
-    {" Lowest Downloaders in K", "k Downloaded", 10000000},
-}};
-
-// Of each measure, in the order of the lists.
-constexpr std::array<std::string_view, MeasureCount> MeasureNouns{
-    "messages posted",    "posts per call",       "calls", "minutes online", "uploads", "downloads", "private mail",
-    "kilobytes uploaded", "kilobytes downloaded",
-};
-
-}  // namespace
 
 std::string Utf8NameOf(const RankList& list, int entry) {
   if (!list.Utf8Names[entry].Empty()) return list.Utf8Names[entry].Str();
@@ -53,26 +12,19 @@ std::string Utf8NameOf(const RankList& list, int entry) {
 }
 
 Text255 NotKeptText(int listNumber) {
-  return Text255("This BBS keeps no count of ") + MeasureNouns[static_cast<std::size_t>(MeasureOfList(listNumber))];
-}
-
-bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
-  if (family == RankFamily::Telegard) {
-    return GoesBefore(RuleOf(family, listNumber), value, Definitions[listNumber - 1].StartValue);
-  }
-  return listNumber % 2 == 0 || value > 0;
+  return Text255("This BBS keeps no count of ") + DefinitionOf(MeasureOfList(listNumber)).Noun;
 }
 
 void InitRankTables(RankTables& tables, RankFamily family) {
   tables.Family = family;
   for (int number = 1; number <= RankListCount; ++number) {
-    const ListDefinition& definition = Definitions[number - 1];
+    const MeasureList& definition = ListDefinitionOf(number);
     RankList& list = tables.Lists[number];
     for (int entry = 1; entry <= RankedEntries; ++entry) {
       list.Names[entry] = "None";
       list.Utf8Names[entry] = {};
       list.Holders[entry].reset();
-      list.Values[entry] = definition.StartValue;
+      list.Values[entry] = StartValueOf(number);
     }
     list.Title = definition.Title;
     list.Unit = definition.Unit;

@@ -9,10 +9,11 @@
 
 #include "platform/one_based.h"
 #include "platform/pstring.h"
+#include "userbase/measures.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_record.h"
 
-constexpr int RankListCount = 18;
+constexpr int RankListCount = 2 * MeasureCount;
 constexpr int RankedEntries = 10;
 
 // A user as the history follows them: the BBS's number and UserEntry::Since.
@@ -80,18 +81,23 @@ std::string Utf8NameOf(const RankList& list, int entry);
 // entries: "This BBS keeps no count of minutes online".
 Text255 NotKeptText(int listNumber);
 
-// How a list orders its entries (u the offered value, v entry k's), by list
-// number rather than by the measure's width (minutes online, lists 7-8, are
-// 32-bit and the ratio is worked out in 32 bits):
-//   lists 1-14 (messages, ratios, calls, minutes, files, private mail): top
-//   u > v, lowest u < v; the earlier of equal values stays ahead.
-//   lists 15-18 (kilobytes uploaded and downloaded): top u >= v, lowest
+// The value of a list's start entries: 0 for a top list, 1000 for a lowest
+// one, 10000000 for the lowest lists in kilobytes.
+constexpr std::int64_t StartValueOf(int listNumber) { return ListDefinitionOf(listNumber).StartValue; }
+
+// How a list orders its entries (u the offered value, v entry k's), by the
+// width of the list's values in the door's first form rather than by the
+// field's (minutes online, lists 7-8, are 32-bit in the file, 16-bit in
+// their lists):
+//   16-bit lists (messages, ratios, calls, minutes, files, private mail):
+//   top u > v, lowest u < v; the earlier of equal values stays ahead.
+//   32-bit lists (kilobytes uploaded and downloaded): top u >= v, lowest
 //   u <= v; the later of equal values goes ahead, for a Telegard file only.
 enum class RankRule : std::uint8_t { TopEarlierAhead, LowestEarlierAhead, TopLaterAhead, LowestLaterAhead };
 
 constexpr RankRule RuleOf(RankFamily family, int listNumber) {
   const bool top = listNumber % 2 == 1;
-  if (family == RankFamily::Telegard && listNumber >= 15) {
+  if (family == RankFamily::Telegard && DefinitionOf(MeasureOfList(listNumber)).Width == ValueWidth::Bits32) {
     return top ? RankRule::TopLaterAhead : RankRule::LowestLaterAhead;
   }
   return top ? RankRule::TopEarlierAhead : RankRule::LowestEarlierAhead;
@@ -112,7 +118,11 @@ constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entr
 // Whether a value may take a place at all: for a Telegard file, it must beat
 // the list's start value; otherwise a top list takes values above 0 and a
 // lowest list any value.
-bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value);
+// Inline, since the standing asks it of every user for every list.
+constexpr bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
+  if (family == RankFamily::Telegard) return GoesBefore(RuleOf(family, listNumber), value, StartValueOf(listNumber));
+  return listNumber % 2 == 0 || value > 0;
+}
 
 inline const PString<144> NoUtf8Name;
 

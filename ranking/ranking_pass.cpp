@@ -7,7 +7,6 @@
 
 #include "door/termination.h"
 #include "history/exclusion_list.h"
-#include "history/history_settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
@@ -80,12 +79,16 @@ class UserCounter {
 // The next user to the eighteen lists and those of the periods, unless the
 // BBS counts them as gone or the exclusion list names them. A stop signal
 // ends the walk at once, however long the user base.
-void RankNextUser(UserSource& users, PeriodPass& periods) {
+void RankNextUser(UserSource& users, PeriodPass& periods, StandingPass* standing) {
   ActOnStopSignal();
   const UserEntry& user = users.Next();
-  if (!user.Ranked || IsExcluded(user.Record)) return;
-  OfferUser(user.Record, Rankings, {user.UserNumber, user.Since});
-  periods.Offer(user);
+  const bool offered = user.Ranked && !IsExcluded(user.Record);
+  const PeriodCounters* increases = nullptr;
+  if (offered) {
+    OfferUser(user.Record, Rankings, {user.UserNumber, user.Since});
+    increases = periods.Offer(user);
+  }
+  if (standing) standing->See(user, offered, increases);
 }
 
 // The call goes on with empty lists, as it always has; the sysop's own
@@ -93,16 +96,29 @@ void RankNextUser(UserSource& users, PeriodPass& periods) {
 void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
   const std::string reason = choice.Path.empty() ? std::string(NoUserFilePath) : std::strerror(error);
   LocalLine(OnBlack, LightRed, Steady, "USER.LST not For, please check your Configuration file");
-  ConsoleLineOffScreen("valdrek: " +
-                       (choice.Path.empty() ? reason : UserBaseCalled(choice) + " cannot be opened: " + reason));
+  ConsoleLineOffScreen("valdrek: " + (choice.Path.empty()
+                                          ? reason
+                                          : UserBaseCalled(choice.Kind, choice.Path) + " cannot be opened: " + reason));
   LogNotice("User Base Not Read",
             {"Kind : " + std::string(SettingNameOf(choice.Kind)), "Path : " + choice.Path, reason});
 }
 
+// The caller's entry read ahead of the walk, where the source can, so that
+// the walk keeps none of the users before them.
+void StartStanding(StandingPass* standing, UserSource& users, const UserBaseChoice& choice) {
+  if (!standing) return;
+  standing->Start(MeasuresKeptBy(choice.Kind), RankFamilyOf(choice.Kind));
+  const std::optional<std::int32_t> number = standing->NumberSought();
+  if (!number) return;
+  const UserLookUp found = users.UserNumbered(*number);
+  if (!found.Supported) return;
+  standing->Expect(found.User, found.User && found.User->Ranked && !IsExcluded(found.User->Record));
+}
+
 // None, with errno, for a base that is not there to read; any other
 // problem of the open ends the run.
-std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
-  choice.OfferSysop = SysopRanked();
+std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice, const HistorySettings& history) {
+  choice.OfferSysop = history.RankSysop;
   std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     errno = users->Problem()->Error;
@@ -114,18 +130,21 @@ std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice) {
 
 // A source that begins again makes the lists, and the periods' pass with its
 // snapshot, begin again with it.
-bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice) {
+bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const UserBaseChoice& choice,
+                const HistorySettings& history, StandingPass* standing) {
   if (!users.BeganAgain()) return false;
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  MarkListsKept(users.Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
   periods.reset();
-  periods.emplace(choice, users.Kept());
+  periods.emplace(choice, MeasuresKeptBy(choice.Kind), history.History);
+  StartStanding(standing, users, choice);
   return true;
 }
 
 }  // namespace
 
-void RunRankingPass() {
+void RunRankingPass(const RunSettings& settings, StandingPass* standing) {
+  const HistorySettings& history = settings.History;
   const bool ansi = Session.GraphicsMode == 1;
   NewLine();
   SendLine(OnBlack, LightBlue, Steady, "     Ordering Statistics ");
@@ -134,24 +153,25 @@ void RunRankingPass() {
     FlushFossilOutput();
   }
 
-  const UserBaseChoice choice = ChosenUserBase(Config.UserFilePath);
+  const UserBaseChoice choice = ChosenUserBase(settings.UserBase, Config.UserFilePath);
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) {
     TellUserBaseNotOpened(choice, errno);
     return;
   }
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
+  StartStanding(standing, *users, choice);
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
       // Counted in 32 bits: a board of more than 32,767 users never shows a negative number.
       // The last record is numbered before it is read, so that a cut one shows its number.
       if (ansi) counter.Offer(users->UsersRead() + 1, users->NextIsLast());
-      RankNextUser(*users, *periods);
+      RankNextUser(*users, *periods, standing);
     }
-  } while (BeganAgain(*users, periods, choice));
+  } while (BeganAgain(*users, periods, choice, history, standing));
   EndIfUserBaseFailed(*users);
   if (ansi) counter.Finish(users->UsersRead());
   users->Close();
@@ -159,15 +179,17 @@ void RunRankingPass() {
   periods->Finish();
 }
 
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice) {
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const HistorySettings& history,
+                                         StandingPass* standing) {
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice);
+  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
   if (!users) return std::nullopt;
-  MarkListsKept(users->Kept());
-  std::optional<PeriodPass> periods(std::in_place, choice, users->Kept());
+  MarkListsKept(MeasuresKeptBy(choice.Kind));
+  std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
+  StartStanding(standing, *users, choice);
   do {
-    while (!users->AtEnd()) RankNextUser(*users, *periods);
-  } while (BeganAgain(*users, periods, choice));
+    while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
+  } while (BeganAgain(*users, periods, choice, history, standing));
   EndIfUserBaseFailed(*users);
   const std::int32_t walked = users->UsersRead();
   users->Close();

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ranking/run_settings.h"
+#include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
 
 // Sets the lists up for the chosen kind. A user file that cannot be opened is
@@ -16,11 +18,13 @@
 // record cut short is fault 100. Both passes leave out the users the
 // exclusion list names (loaded before: LoadExclusionList), offer the sysop
 // when the settings rank the sysop, and, with a history set, rank the
-// periods too (ranking/period_lists.h tells whether they could).
-void RunRankingPass();
+// periods too (ranking/period_lists.h tells whether they could). A standing
+// given is shown every user, for the caller's own places.
+void RunRankingPass(const RunSettings& settings = {}, StandingPass* standing = nullptr);
 
 // The pass without a screen, for runs with no caller: the lists set up and
 // every user of the user base offered. The users walked, or none, with
 // errno, when the file cannot be opened; a broken user base is a fault here
 // too.
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice);
+std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const HistorySettings& history = {},
+                                         StandingPass* standing = nullptr);

@@ -7,7 +7,6 @@
 #include "platform/dos_errors.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
-#include "userbase/user_base_kind.h"
 
 StatsConfig Config;
 
@@ -22,28 +21,29 @@ std::optional<std::int16_t> ParseWholeNumber(std::string_view token) {
 
 namespace {
 
-bool StandInForConfig(const NodeSettings& settings) {
+bool StandInForConfig(const RunSettings& settings) {
   const int error = errno;
-  if (!settings.BbsName || ChosenUserBase("").Path.empty()) {
+  const std::optional<NodeValue>& bbsName = settings.Node.BbsName;
+  if (!bbsName || !settings.UserBase.Path) {
     errno = error;
     return false;
   }
-  Config.BbsName = Text255(std::string_view(settings.BbsName->Text));
+  Config.BbsName = Text255(std::string_view(bbsName->Text));
   Config.UserFilePath = "";
   return true;
 }
 
 }  // namespace
 
-void ReadStatsConfig(const NodeSettings& settings) {
+void ReadStatsConfig(const RunSettings& settings) {
   if (!LoadStatsConfig(settings)) EndWithExitReason(ExitReason::ConfigFileMissing);
 }
 
-bool LoadStatsConfig(const NodeSettings& settings) {
+bool LoadStatsConfig(const RunSettings& settings) {
   TextFile file;
   if (!file.Open("Valdrek.cfg")) return StandInForConfig(settings);
   Config.BbsName = file.ReadLine();
-  if (settings.BbsName) Config.BbsName = Text255(std::string_view(settings.BbsName->Text));
+  if (settings.Node.BbsName) Config.BbsName = Text255(std::string_view(settings.Node.BbsName->Text));
   file.ReadLine();
   const PString<32> number = file.ReadToken();
   if (!number.Empty() && !ParseWholeNumber(number.View())) RunError(DosError::BadNumber);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/node_settings.h"
 #include "platform/pstring.h"
+#include "ranking/run_settings.h"
 
 struct StatsConfig {
   PString<255> BbsName;
@@ -27,11 +27,11 @@ constexpr std::string_view NoUserFilePath = "Valdrek.cfg names no user file in l
 // the board's name and the user base's path (or the command line the path),
 // which is all the door reads it for; a third line that is no 16-bit whole
 // number is fault 106.
-void ReadStatsConfig(const NodeSettings& settings = {});
+void ReadStatsConfig(const RunSettings& settings = {});
 
 // The same reading for runs with no caller: false, with errno, when the file
 // cannot be opened, and nothing ends; the bad third line is fault 106 as above.
-bool LoadStatsConfig(const NodeSettings& settings = {});
+bool LoadStatsConfig(const RunSettings& settings = {});
 
 // A signed 16-bit whole number: an optional sign, then decimal digits only.
 std::optional<std::int16_t> ParseWholeNumber(std::string_view token);

@@ -24,6 +24,11 @@ struct DoorSession {
   // read DORINFOn.DEF without its caller lines, and so leaves these empty.
   PString<35> CallerAlias;
   PString<35> CallerRealName;
+  // Who the caller is among the BBS's users, for their standing alone: the
+  // user number DOOR32.SYS or DOOR.SYS gives (0: none), and the first and
+  // last name of a DORINFOn.DEF, which nothing else shows.
+  std::int32_t CallerUserNumber = 0;
+  PString<71> DorinfoCallerName;
 
   // Identity and time stamps.
   PString<2> LineNumber;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/civil_calendar.h"
+
 namespace {
 
 constexpr std::int64_t FirstCreated = 1451606400;  // 2016-01-01
@@ -31,19 +33,6 @@ constexpr std::array<std::string_view, 12> Utf8Handles{
     "\u0421\u0442\u0430\u043B\u044C\u043D\u043E\u0439",
     "\u2554\u2550 Box \u2550\u2557",
 };
-
-// Days from 1970-01-01 to year, month, day (the civil calendar's inverse).
-void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<int>(days - era * 146097);
-  const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int shiftedMonth = (5 * dayOfYear + 2) / 153;
-  day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  year = static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
-}
 
 std::string Hex(SplitMix64& random, std::size_t digits) {
   std::string text;
@@ -227,10 +216,9 @@ std::string EnigmaTimeText(std::int64_t seconds, int milliseconds, int offsetMin
   const std::int64_t local = seconds + offsetMinutes * 60;
   const std::int64_t days = (local >= 0 ? local : local - 86399) / 86400;
   const std::int64_t inDay = local - days * 86400;
-  int year = 0, month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  const CalendarDate date = DateOfDay(static_cast<std::int32_t>(days));
   char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day,
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.Year, date.Month, date.Day,
                 static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60),
                 milliseconds);
   std::string result = text;

@@ -211,12 +211,12 @@ std::int64_t UserListGenerator::ExtremeCount(const MeasureSpot& measure, std::in
 
 UserRecord UserListGenerator::ExtremeCounts() {
   UserRecord counts = TypicalCounts();
-  counts.MessagesPosted = ExtremeCount(format_.MessagesPosted, counts.MessagesPosted);
-  counts.PrivateMailPosted = ExtremeCount(format_.PrivateMailPosted, counts.PrivateMailPosted);
-  counts.Uploads = ExtremeCount(format_.Uploads, counts.Uploads);
-  counts.Downloads = ExtremeCount(format_.Downloads, counts.Downloads);
-  counts.Calls = ExtremeCount(format_.Calls, counts.Calls);
-  counts.MinutesOnline = format_.MinutesOnline.Parts[0].Type == FieldType::Seconds32
+  counts.MessagesPosted = ExtremeCount(SpotOf(format_, Measure::MessagesPosted), counts.MessagesPosted);
+  counts.PrivateMailPosted = ExtremeCount(SpotOf(format_, Measure::PrivateMailPosted), counts.PrivateMailPosted);
+  counts.Uploads = ExtremeCount(SpotOf(format_, Measure::Uploads), counts.Uploads);
+  counts.Downloads = ExtremeCount(SpotOf(format_, Measure::Downloads), counts.Downloads);
+  counts.Calls = ExtremeCount(SpotOf(format_, Measure::Calls), counts.Calls);
+  counts.MinutesOnline = SpotOf(format_, Measure::MinutesOnline).Parts[0].Type == FieldType::Seconds32
                              ? ExtremeFloatMinutes(random_, counts.MinutesOnline)
                              : ExtremeMinutes(random_, static_cast<std::int32_t>(counts.MinutesOnline));
   counts.UploadK = ExtremeK(random_, static_cast<std::int32_t>(counts.UploadK));
@@ -247,16 +247,11 @@ GeneratedUser UserListGenerator::NextUser() {
     user.Name = Handle();
   }
   const UserRecord drawn = random_.Chance(options_.ExtremesPerMillion) ? ExtremeCounts() : TypicalCounts();
-  user.Counts = {.Name = user.Name,
-                 .Utf8Name = {},
-                 .MessagesPosted = StoredValue(format_.MessagesPosted, drawn.MessagesPosted),
-                 .PrivateMailPosted = StoredValue(format_.PrivateMailPosted, drawn.PrivateMailPosted),
-                 .Uploads = StoredValue(format_.Uploads, drawn.Uploads),
-                 .Downloads = StoredValue(format_.Downloads, drawn.Downloads),
-                 .UploadK = StoredValue(format_.UploadK, drawn.UploadK),
-                 .DownloadK = StoredValue(format_.DownloadK, drawn.DownloadK),
-                 .MinutesOnline = StoredValue(format_.MinutesOnline, drawn.MinutesOnline),
-                 .Calls = StoredValue(format_.Calls, drawn.Calls)};
+  user.Counts = {.Name = user.Name, .Utf8Name = {}};
+  for (const Measure measure : CountedMeasures) {
+    std::int64_t UserRecord::*const count = DefinitionOf(measure).Count;
+    user.Counts.*count = StoredValue(SpotOf(format_, measure), drawn.*count);
+  }
   // Drawn only when asked for, so that files without flags stay as they were.
   user.FlaggedDeleted = options_.DeletedPerMillion > 0 && random_.Chance(options_.DeletedPerMillion);
   if (user.FlaggedDeleted) user.Flags = FlagBits();

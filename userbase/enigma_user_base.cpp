@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/runtime.h"
 #include "userbase/enigma_user_row.h"
 #include "userbase/user_base_kind.h"
 
@@ -10,6 +11,13 @@ namespace {
 constexpr std::int64_t RootUserId = 1;
 // A read made again when the file changed under it, and again: no more.
 constexpr int MostReadings = 5;
+
+// SQLite's steps between its checks: a few microseconds.
+constexpr int StepsBetweenStopChecks = 1000;
+
+// The first step sorts every property, seconds on a large board: a stop
+// signal interrupts it, and the read ends as stopped.
+int StopWhenAsked(void*) { return StopSignalPending() ? 1 : 0; }
 
 std::string_view TextOf(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -21,9 +29,11 @@ std::string_view TextOf(sqlite3_stmt* statement, int column) {
 
 std::string_view EnigmaUsersQuery() { return "SELECT id, user_name FROM user ORDER BY id"; }
 
-// By user, as the table's own index on (user_id, prop_name) orders them.
+// By user: the table scanned in its own order and sorted by SQLite, which
+// reads each page once. Through the (user_id, prop_name) index instead,
+// every row wanted is a look-up in a table that ENiGMA's rewrites scatter.
 std::string EnigmaPropertiesQuery() {
-  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property WHERE prop_name IN (";
+  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property NOT INDEXED WHERE prop_name IN (";
   for (const std::string_view name : EnigmaPropertyNames) {
     if (name != EnigmaPropertyNames.front()) query += ", ";
     query += '\'' + std::string(name) + '\'';
@@ -31,8 +41,7 @@ std::string EnigmaPropertiesQuery() {
   return query + ") ORDER BY user_id";
 }
 
-EnigmaUserBase::EnigmaUserBase()
-    : database_(UserBaseKind::Enigma, "the " + std::string(PackageNameOf(UserBaseKind::Enigma)) + " user base") {}
+EnigmaUserBase::EnigmaUserBase() : database_(UserBaseKind::Enigma, UserBaseCalled(UserBaseKind::Enigma, {})) {}
 
 EnigmaUserBase::~EnigmaUserBase() { Finalize(); }
 
@@ -58,7 +67,14 @@ void EnigmaUserBase::Begin() {
   usersRead_ = 0;
   ahead_ = finished_ = false;
   sqlite3* connection = database_.Connection();
-  if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return FailReading();
+  sqlite3_progress_handler(connection, StepsBetweenStopChecks, StopWhenAsked, nullptr);
+  // The properties' sort spills to a temporary file past the page cache's
+  // size, so that the memory stays flat however large the board; two
+  // helper threads sort its runs while the scan goes on.
+  if (sqlite3_exec(connection, "PRAGMA temp_store = FILE; PRAGMA threads = 2; BEGIN", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    return FailReading();
+  }
   const std::string_view users = EnigmaUsersQuery();
   const std::string properties = EnigmaPropertiesQuery();
   if (sqlite3_prepare_v2(connection, users.data(), static_cast<int>(users.size()), &users_, nullptr) != SQLITE_OK ||

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/civil_calendar.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -51,22 +52,6 @@ bool Take(std::string_view& text, char character) {
   if (text.empty() || text[0] != character) return false;
   text.remove_prefix(1);
   return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-  const int shifted = month <= 2 ? year - 1 : year;
-  const int era = (shifted >= 0 ? shifted : shifted - 399) / 400;
-  const int yearOfEra = shifted - era * 400;
-  const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return std::int64_t{era} * 146097 + dayOfEra - 719468;
-}
-
-int DaysInMonth(int year, int month) {
-  constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : Days[month - 1];
 }
 
 // "Z", "+HH:MM", "+HHMM" or "+HH" (or "-"), in seconds east of UTC; none
@@ -129,8 +114,11 @@ std::optional<std::int64_t> EnigmaTime(std::string_view text) {
   const std::optional<int> month = TakeDigits(text, 2);
   if (!month || *month < 1 || *month > 12 || !Take(text, '-')) return std::nullopt;
   const std::optional<int> day = TakeDigits(text, 2);
-  if (!day || *day < 1 || *day > DaysInMonth(*year, *month)) return std::nullopt;
-  std::int64_t seconds = DaysFromCivil(*year, *month, *day) * 86400;
+  if (!day) return std::nullopt;
+  const CalendarDate date{static_cast<std::uint16_t>(*year), static_cast<std::uint8_t>(*month),
+                          static_cast<std::uint8_t>(*day)};
+  if (!IsCalendarDate(date)) return std::nullopt;
+  std::int64_t seconds = std::int64_t{DayNumber(date)} * 86400;
   if (Take(text, 'T') || Take(text, 't') || Take(text, ' ')) {
     const std::optional<int> hour = TakeDigits(text, 2);
     if (!hour || *hour > 23 || !Take(text, ':')) return std::nullopt;

@@ -27,7 +27,7 @@ constexpr std::size_t DataChangedSize = 9;  // String[8]
 constexpr int FirstLayout112Alpha = 39;
 constexpr std::size_t ScanRecords = 64;
 
-std::string Called(std::string_view usersPath) { return "the Mystic user base " + std::string(usersPath); }
+std::string Called(std::string_view usersPath) { return UserBaseCalled(UserBaseKind::Mystic, usersPath); }
 
 bool IsDigit(char character) { return character >= '0' && character <= '9'; }
 

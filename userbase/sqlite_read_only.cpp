@@ -15,6 +15,7 @@
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/retry.h"
+#include "platform/runtime.h"
 #include "userbase/read_only_file.h"
 #include "userbase/sqlite_calls.h"
 #include "userbase/user_base_signature.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr std::string_view VfsName = "valdrek-read-only";
-constexpr std::string_view HeaderMagic{"SQLite format 3\0", 16};
 constexpr std::size_t HeaderSize = 100;
 constexpr unsigned char WalVersion = 2;  // header bytes 18 and 19 in WAL mode
 constexpr int LongestText = 1 << 20;     // a user's name or property is a few bytes
@@ -111,7 +111,7 @@ std::optional<UserBaseProblem> ReadOnlyDatabase::Open(std::string_view dosPath) 
   const int readError = errno;
   const bool database =
       static_cast<std::size_t>(count) >= HeaderSize &&
-      std::string_view(reinterpret_cast<const char*>(header.data()), HeaderMagic.size()) == HeaderMagic;
+      std::string_view(reinterpret_cast<const char*>(header.data()), SqliteFileHeader.size()) == SqliteFileHeader;
   // Only the ENiGMA base is an SQLite database: another file is another kind's.
   const std::string hint =
       count >= 0 && !database ? LikelyKindHint(file.Descriptor(), UserBaseKind::Enigma, resolved) : "";
@@ -150,6 +150,8 @@ UserBaseProblem ReadOnlyDatabase::Failure(std::string_view what) const {
   if (lockWait_.Stopped() && ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)) {
     return StoppedWaiting(kind_, givenPath_);
   }
+  // Interrupted by its progress handler, which gives way to a stop signal.
+  if ((code & 0xFF) == SQLITE_INTERRUPT && StopSignalPending()) return StoppedWaiting(kind_, givenPath_);
   std::string problem = connection_ != nullptr ? sqlite3_errmsg(connection_) : "out of memory";
   std::int16_t fault = DosError::ReadPastEnd;
   switch (code & 0xFF) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/civil_calendar.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,7 +56,7 @@ std::uint64_t EightBytes(const unsigned char* bytes) {
 }
 
 // The lowest set bit's place in a mask that has one.
-constexpr std::size_t LowestBit(std::uint64_t mask) { return static_cast<std::size_t>(__builtin_ctzll(mask)); }
+constexpr std::size_t LowestBit(std::uint64_t mask) { return static_cast<std::size_t>(std::countr_zero(mask)); }
 
 // The top bit of every byte of the word that is not '0' to '9'.
 constexpr std::uint64_t NonDigitBytes(std::uint64_t word) {
@@ -132,26 +133,13 @@ __attribute__((always_inline)) inline int TabsCountedIn64(const unsigned char* b
   const __m128i halves = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), found), _mm_setzero_si128());
   return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
 #else
-  // The set bits of the mask, without the popcount instruction, which the
-  // machines the package is built for need not have.
-  std::uint64_t mask = TabsIn64(bytes);
-  mask -= mask >> 1 & 0x5555555555555555u;
-  mask = (mask & 0x3333333333333333u) + (mask >> 2 & 0x3333333333333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+  // Built for machines that need not have the popcount instruction, the
+  // compiler counts without it.
+  return std::popcount(TabsIn64(bytes));
 #endif
 }
 
 constexpr std::uint64_t PowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-constexpr std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
 
 // A number's leading digits, and how many there were.
 struct LeadingNumber {
@@ -250,8 +238,9 @@ std::int64_t IsoSeconds(std::span<const unsigned char> record, std::size_t begin
   const int year = pair(datePairs, 0) * 100 + pair(datePairs, 1), month = pair(datePairs, 2), day = pair(datePairs, 3);
   const int hour = pair(timePairs, 0), minute = pair(timePairs, 1), second = pair(timePairs, 2);
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return 0;
-  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-         minute * 60 + second;
+  const CalendarDate civil{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                           static_cast<std::uint8_t>(day)};
+  return std::int64_t{DayNumber(civil)} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // The fields of one user.tab line, front to back, by the offsets of their

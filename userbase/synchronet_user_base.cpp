@@ -26,7 +26,7 @@ std::string_view FileNameOf(std::string_view path) {
 
 }  // namespace
 
-std::string SynchronetUserBase::Called() const { return "the Synchronet user base " + path_; }
+std::string SynchronetUserBase::Called() const { return UserBaseCalled(UserBaseKind::Synchronet, path_); }
 
 void SynchronetUserBase::Refuse(std::string what, std::int16_t fault, std::optional<std::int64_t> record) {
   UserBaseProblem problem = Refused(UserBaseKind::Synchronet, path_, std::move(what), fault);
@@ -63,7 +63,7 @@ void SynchronetUserBase::Start(bool offerSysop) {
   posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   buffer_.resize(MaxUserTabRecordSize);
-  const std::size_t head = ReadLocked(0, buffer_.size());
+  const std::size_t head = ReadLocked(0, buffer_.size(), buffer_.data());
   if (Failed()) return;
   std::string problem;
   const std::optional<SynchronetShape> shape = SynchronetShapeOf({buffer_.data(), head}, problem);
@@ -92,15 +92,15 @@ void SynchronetUserBase::ReadBlock() {
   const std::uint64_t start = nextRecord_ * recordSize;
   const std::size_t wanted = static_cast<std::size_t>(
       std::min<std::uint64_t>(RecordsPerBlock * recordSize + 1, limit_ - std::min(start, limit_)));
-  const std::size_t got = ReadLocked(static_cast<off_t>(start), wanted);
+  const std::size_t got = ReadLocked(static_cast<off_t>(start), wanted, buffer_.data());
   position_ = 0;
   ended_ = Failed() || got < wanted || start + wanted == limit_;
   filled_ = Failed() ? 0 : ended_ ? got : wanted - 1;
   nextRecord_ += filled_ / recordSize;
 }
 
-std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length) {
-  const BlockRead got = file_.ReadAt(start, buffer_.data(), length, BlockLock::Range);
+std::size_t SynchronetUserBase::ReadLocked(off_t start, std::size_t length, unsigned char* into) {
+  const BlockRead got = file_.ReadAt(start, into, length, BlockLock::Range);
   switch (got.Ended) {
     case BlockRead::End::Read: break;
     case BlockRead::End::CallFailed: FailCall(got.Error); break;
@@ -163,6 +163,25 @@ bool SynchronetUserBase::BeganAgain() {
   if (file_.Gone()) return false;
   Start(offerSysop_);
   return true;
+}
+
+UserLookUp SynchronetUserBase::UserNumbered(std::int32_t number) {
+  // Record 0 is user 1, the sysop, handed out only when offered.
+  if (number < (offerSysop_ ? 1 : 2)) return {.Supported = true, .User = std::nullopt};
+  const std::size_t recordSize = shape_.RecordSize;
+  const std::uint64_t start = static_cast<std::uint64_t>(number - 1) * recordSize;
+  // The walk stops at the size the file had when it was opened.
+  if (start + recordSize > limit_) return {.Supported = true, .User = std::nullopt};
+  std::vector<unsigned char> record(recordSize);
+  if (ReadLocked(static_cast<off_t>(start), recordSize, record.data()) < recordSize || Failed()) {
+    return {.Supported = true, .User = std::nullopt};
+  }
+  // A record the walk would refuse is left to the walk to tell.
+  if (!EndsItsLine(shape_, record)) return {};
+  UserLookUp found{.Supported = true, .User = UserEntry{}};
+  ReadSynchronetRecord(shape_, record, *found.User);
+  found.User->UserNumber = number;
+  return found;
 }
 
 void SynchronetUserBase::Close() {

@@ -58,16 +58,20 @@ class SynchronetUserBase final : public UserSource {
   bool BeganAgain() override;
   void Close() override;  // a failed close is a problem
 
+  // The record's bytes alone, under the same lock as a block.
+  UserLookUp UserNumbered(std::int32_t number) override;
+
   // Records of one read and one lock: few enough that the BBS, whose writer
-  // waits while the range is locked, never waits long.
-  static constexpr std::size_t RecordsPerBlock = 64;
+  // waits while the range is locked, waits well under a millisecond; larger
+  // blocks held longer and read no faster (bench-lock-wait).
+  static constexpr std::size_t RecordsPerBlock = 256;
 
  private:
   void Start(bool offerSysop);
   void ReadBlock();
-  // Bytes read from the offset under a shared lock of their range, into the buffer.
-  // A failure leaves a problem.
-  std::size_t ReadLocked(off_t start, std::size_t length);
+  // Bytes read from the offset under a shared lock of their range, into
+  // `into`. A failure leaves a problem.
+  std::size_t ReadLocked(off_t start, std::size_t length, unsigned char* into);
   void FailLocked(off_t held);
   bool RefuseStaleUserDat();
   std::string Called() const;

@@ -30,9 +30,6 @@ const KindName& NamesOf(UserBaseKind kind) {
   return Kinds[0];
 }
 
-std::optional<UserBaseOption> commandLineChoice;
-std::optional<UserBaseOption> nodeChoice;
-
 }  // namespace
 
 std::optional<UserBaseKind> UserBaseKindNamed(std::string_view name) {
@@ -47,6 +44,17 @@ std::string_view SettingNameOf(UserBaseKind kind) { return NamesOf(kind).Setting
 std::string_view PackageNameOf(UserBaseKind kind) { return NamesOf(kind).Package; }
 
 std::string_view ScreenNameOf(UserBaseKind kind) { return NamesOf(kind).Screen; }
+
+std::string UserBaseCalled(UserBaseKind kind, std::string_view path) {
+  if (kind == UserBaseKind::Telegard || kind == UserBaseKind::Telegard2) return "the user file " + std::string(path);
+  return "the " + UserBaseNamed(PackageNameOf(kind), path);
+}
+
+std::string UserBaseNamed(std::string_view name, std::string_view path) {
+  std::string named = std::string(name) + " user base";
+  if (!path.empty()) named += ' ' + std::string(path);
+  return named;
+}
 
 std::string KnownUserBaseKinds() {
   std::string known;
@@ -93,21 +101,16 @@ NodeUserBase NodeUserBaseOf(const NodeSettings& settings) {
   return node;
 }
 
-void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings) {
-  commandLineChoice = option;
-  nodeChoice = NodeUserBaseOf(settings).Option;
+UserBaseOption SettledUserBase(const std::optional<UserBaseOption>& commandLine, const NodeSettings& settings) {
+  UserBaseOption settled = NodeUserBaseOf(settings).Option.value_or(UserBaseOption{});
+  if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) settled.Kind = *kind;
+  if (commandLine) {
+    settled.Kind = commandLine->Kind;
+    if (commandLine->Path) settled.Path = commandLine->Path;
+  }
+  return settled;
 }
 
-UserBaseChoice ChosenUserBase(std::string_view configuredPath) {
-  UserBaseChoice choice{UserBaseKind::Telegard, std::string(configuredPath)};
-  if (nodeChoice) {
-    choice.Kind = nodeChoice->Kind;
-    if (nodeChoice->Path) choice.Path = *nodeChoice->Path;
-  }
-  if (const std::optional<UserBaseKind> kind = UserBaseSettingFromEnvironment().Kind) choice.Kind = *kind;
-  if (commandLineChoice) {
-    choice.Kind = commandLineChoice->Kind;
-    if (commandLineChoice->Path) choice.Path = *commandLineChoice->Path;
-  }
-  return choice;
+UserBaseChoice ChosenUserBase(const UserBaseOption& settled, std::string_view configuredPath) {
+  return {settled.Kind, settled.Path.value_or(std::string(configuredPath))};
 }

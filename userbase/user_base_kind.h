@@ -34,6 +34,14 @@ std::string_view PackageNameOf(UserBaseKind kind);
 // The same as the caller's screen shows it, in code page 437: "ENiGMA½".
 std::string_view ScreenNameOf(UserBaseKind kind);
 
+// How messages name a user base: "the user file PATH" for the Telegard
+// kinds, "the WWIV user base PATH" for the others.
+std::string UserBaseCalled(UserBaseKind kind, std::string_view path);
+
+// The words for a base that messages name otherwise: "synchronet user base
+// PATH" of a setting name; no path, no blank after "base".
+std::string UserBaseNamed(std::string_view name, std::string_view path);
+
 // Every setting name, for messages: "2089, tg2, synchronet, ...".
 std::string KnownUserBaseKinds();
 
@@ -59,9 +67,12 @@ struct NodeUserBase {
 };
 NodeUserBase NodeUserBaseOf(const NodeSettings& settings);
 
-// The command line's choice, which comes before the environment's, which
-// comes before the node's.
-void UseUserBaseOption(const std::optional<UserBaseOption>& option, const NodeSettings& settings = {});
+// The choice of a run, weighed once at its start: the kind of the command
+// line, else of VALDREK_USERFILE, else of valdrek.ini, else 2089; the path of
+// the command line, else of valdrek.ini, else none (Valdrek.cfg's line 4
+// then). The environment was checked before; an unknown kind there reads as
+// none here.
+UserBaseOption SettledUserBase(const std::optional<UserBaseOption>& commandLine, const NodeSettings& settings);
 
 struct UserBaseChoice {
   UserBaseKind Kind = UserBaseKind::Telegard;
@@ -74,8 +85,6 @@ struct UserBaseChoice {
   // found the same way.
 };
 
-// The user base of this run: the kind of the command line, else of the
-// environment, else of valdrek.ini; the path of the command line, else of
-// valdrek.ini, else of Valdrek.cfg's line 4. The environment was checked at
-// start-up; an unknown kind there reads as the default here.
-UserBaseChoice ChosenUserBase(std::string_view configuredPath);
+// The user base of this run: the settled kind, and its path, else
+// Valdrek.cfg's line 4.
+UserBaseChoice ChosenUserBase(const UserBaseOption& settled, std::string_view configuredPath);

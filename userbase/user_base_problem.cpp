@@ -40,10 +40,3 @@ UserBaseProblem StoppedWaiting(UserBaseKind kind, std::string path) {
   problem.Fault = DosError::Break;
   return problem;
 }
-
-std::string UserBaseCalled(const UserBaseChoice& choice) {
-  if (choice.Kind == UserBaseKind::Telegard || choice.Kind == UserBaseKind::Telegard2) {
-    return "the user file " + choice.Path;
-  }
-  return "the " + std::string(PackageNameOf(choice.Kind)) + " user base " + choice.Path;
-}

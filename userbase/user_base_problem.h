@@ -34,6 +34,3 @@ UserBaseProblem Refused(UserBaseKind kind, std::string path, std::string what,
                         std::int16_t fault = DosError::ReadPastEnd);
 UserBaseProblem CallFailed(UserBaseKind kind, std::string path, int error, FileAction action = FileAction::Read);
 UserBaseProblem StoppedWaiting(UserBaseKind kind, std::string path);
-
-// How messages name the base: "the user file PATH", "the WWIV user base PATH".
-std::string UserBaseCalled(const UserBaseChoice& choice);

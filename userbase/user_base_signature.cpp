@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
-
 // The record's bytes when the head holds it whole.
 const unsigned char* RecordAt(const FileHead& head, std::size_t size, std::size_t index) {
   return head.Bytes.size() >= (index + 1) * size ? head.Bytes.data() + index * size : nullptr;
@@ -37,8 +35,8 @@ bool FitsNulEndedName(const unsigned char* field, std::size_t size) {
 }
 
 bool LooksLikeEnigma(const FileHead& head) {
-  return head.Bytes.size() >= SqliteHeader.size() &&
-         std::equal(SqliteHeader.begin(), SqliteHeader.end(), head.Bytes.begin());
+  return head.Bytes.size() >= SqliteFileHeader.size() &&
+         std::equal(SqliteFileHeader.begin(), SqliteFileHeader.end(), head.Bytes.begin());
 }
 
 bool LooksLikeSynchronet(const FileHead& head) {

@@ -20,6 +20,10 @@ struct FileHead {
   std::uint64_t Size = 0;
 };
 
+// The first 16 bytes of every SQLite database, an ENiGMA½ user base's and
+// the door's own history's.
+inline constexpr std::string_view SqliteFileHeader{"SQLite format 3\0", 16};
+
 // Enough for a Synchronet user.tab's longest first record, and for the
 // leading records of every fixed-record layout.
 inline constexpr std::size_t HeadSize = 65536;

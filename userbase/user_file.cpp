@@ -50,10 +50,7 @@ void UserFileReader::Refuse(std::string what, std::int16_t fault, std::optional<
 
 void UserFileReader::FailCall(int error, FileAction action) { Fail(CallFailed(format_->Kind, path_, error, action)); }
 
-std::string UserFileReader::Called() const {
-  if (format_->Package.empty()) return "the user file " + path_;
-  return "the " + std::string(format_->Package) + " user base " + path_;
-}
+std::string UserFileReader::Called() const { return UserBaseCalled(format_->Kind, path_); }
 
 bool UserFileReader::RefuseUnlessWhole() {
   const UserFileFormat& format = *format_;
@@ -118,6 +115,31 @@ void UserFileReader::Start(const UserFileFormat& format, bool offerSysop) {
   }
   // The BBS numbers its users by record: the leading ones are numbered too.
   entry_.UserNumber = format.FirstRecordNumber + static_cast<std::int32_t>(passed) - 1;
+}
+
+UserLookUp UserFileReader::UserNumbered(std::int32_t number) {
+  UserLookUp found;
+  found.Supported = true;
+  // The leading records are handed out only for the sysop, when offered.
+  const std::int64_t first =
+      format_->FirstRecordNumber + static_cast<std::int64_t>(format_->LeadingRecords) - (offerSysop_ ? 1 : 0);
+  if (number < first) return found;
+  const auto offset = static_cast<std::uint64_t>(number - format_->FirstRecordNumber) * format_->RecordSize;
+  if (offset + format_->RecordSize > limit_) return found;
+  std::array<unsigned char, MaxRecordSize> record{};
+  const BlockRead got = file_.ReadAt(static_cast<off_t>(offset), record.data(), format_->RecordSize,
+                                     format_->LockedPerBlock ? BlockLock::WholeFile : BlockLock::None);
+  // A pipe has no offsets: the walk alone can read it.
+  if (got.Ended == BlockRead::End::CallFailed && got.Error == ESPIPE) return {};
+  if (got.Ended != BlockRead::End::Read) {
+    FailBlock(got);
+    return found;
+  }
+  if (got.Bytes < format_->RecordSize) return found;
+  found.User.emplace();
+  found.User->UserNumber = number;
+  decode_(*format_, record.data(), *found.User);
+  return found;
 }
 
 void UserFileReader::Fill() {

@@ -89,7 +89,8 @@ class UserFileReader final : public UserSource {
 
   void Close() override;  // a failed close is a problem
 
-  MeasuresKept Kept() const override { return format_->Kept; }
+  // One pread(2) at the record's offset, under the same lock as a block.
+  UserLookUp UserNumbered(std::int32_t number) override;
 
   // Bytes of one read: as many whole records of the format as fit.
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/ascii_case.h"
+#include "platform/civil_calendar.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/wwiv_user_file.h"
 
@@ -31,41 +32,6 @@ constexpr std::array<FixedRecordFormat, 5> FixedRecordFormats{{
     {&WwivUserFile, DecodeUserEntryOf<WwivUserFile>},
 }};
 
-// Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
-constexpr std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 11017);
-
-struct Civil {
-  std::int64_t Year;
-  unsigned Month;
-  unsigned Day;
-};
-
-constexpr Civil CivilFromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shifted = (5 * dayOfYear + 2) / 153;
-  const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
-  const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
-  return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day};
-}
-
-constexpr unsigned DaysInMonth(std::int64_t year, unsigned month) {
-  constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return month == 2 && leap ? 29 : days[month - 1];
-}
-
 // Two decimal digits, or none.
 int TwoDigits(const unsigned char* text) {
   const auto digit = [](unsigned char character) { return character >= '0' && character <= '9'; };
@@ -84,7 +50,7 @@ void WriteField(std::span<unsigned char> record, FieldSpot spot, std::int64_t va
       little(std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<double>(value) * 60 + 30)), 4);
       return;
     case FieldType::DateText: {
-      const Civil date = CivilFromDays(value);
+      const CalendarDate date = DateOfDay(static_cast<std::int32_t>(value));
       const auto put = [&](std::size_t at, unsigned number) {
         bytes[at] = static_cast<unsigned char>('0' + number / 10 % 10);
         bytes[at + 1] = static_cast<unsigned char>('0' + number % 10);
@@ -93,7 +59,7 @@ void WriteField(std::span<unsigned char> record, FieldSpot spot, std::int64_t va
       bytes[2] = '/';
       put(3, date.Day);
       bytes[5] = '/';
-      put(6, static_cast<unsigned>(date.Year % 100));
+      put(6, date.Year % 100u);
       bytes[8] = 0;
       return;
     }
@@ -157,9 +123,9 @@ std::int64_t DayNumberOfDateText(const unsigned char* text) {
   const int day = TwoDigits(text + 3);
   const int year = TwoDigits(text + 6);
   if (month < 1 || month > 12 || day < 1 || year < 0 || text[2] != '/' || text[5] != '/' || text[8] != 0) return 0;
-  const int fullYear = year < 30 ? 2000 + year : 1900 + year;
-  if (static_cast<unsigned>(day) > DaysInMonth(fullYear, static_cast<unsigned>(month))) return 0;
-  return DaysFromCivil(fullYear, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const CalendarDate date{static_cast<std::uint16_t>(year < 30 ? 2000 + year : 1900 + year),
+                          static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+  return IsCalendarDate(date) ? DayNumber(date) : 0;
 }
 
 void WriteUserRecord(const UserFileFormat& format, std::string_view name, const UserRecord& counts,
@@ -170,14 +136,9 @@ void WriteUserRecord(const UserFileFormat& format, std::string_view name, const 
   std::size_t start = spot.Offset;
   if (spot.Type == NameType::LengthPrefixed) record[start++] = static_cast<unsigned char>(length);
   std::copy_n(name.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(start));
-  WriteMeasure(record, format.MessagesPosted, counts.MessagesPosted);
-  WriteMeasure(record, format.PrivateMailPosted, counts.PrivateMailPosted);
-  WriteMeasure(record, format.Uploads, counts.Uploads);
-  WriteMeasure(record, format.Downloads, counts.Downloads);
-  WriteMeasure(record, format.UploadK, counts.UploadK);
-  WriteMeasure(record, format.DownloadK, counts.DownloadK);
-  WriteMeasure(record, format.MinutesOnline, counts.MinutesOnline);
-  WriteMeasure(record, format.Calls, counts.Calls);
+  for (const Measure measure : CountedMeasures) {
+    WriteMeasure(record, SpotOf(format, measure), counts.*DefinitionOf(measure).Count);
+  }
   WriteField(record, format.Unranked.Field, marks.Flags);
   WriteField(record, format.Since, marks.Since);
 }

@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "userbase/measures.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_record.h"
 #include "userbase/user_source.h"
@@ -64,6 +66,29 @@ struct MeasureSpot {
   std::array<FieldSpot, 3> Parts{};
 };
 
+// A format's fields of each measure, by Measure; none for the ratio.
+using MeasureSpots = std::array<MeasureSpot, MeasureCount>;
+
+struct PlacedMeasure {
+  Measure Which;
+  MeasureSpot Spot;
+};
+
+// The spots named by their measures, each once; a measure not named is not
+// kept.
+consteval MeasureSpots SpotsOf(std::initializer_list<PlacedMeasure> placed) {
+  MeasureSpots spots;
+  // Each set by a constructor, so that g++ 12 never takes one as unset.
+  spots.fill(MeasureSpot(FieldSpot{}));
+  std::array<bool, MeasureCount> named{};
+  for (const PlacedMeasure& measure : placed) {
+    if (named[IndexOf(measure.Which)]) throw "a measure named twice";
+    named[IndexOf(measure.Which)] = true;
+    spots[IndexOf(measure.Which)] = measure.Spot;
+  }
+  return spots;
+}
+
 enum class NameType : std::uint8_t {
   LengthPrefixed,  // a Pascal string: a length byte, then the characters
   NulTerminated,   // a C string: the characters up to the first NUL, or the whole field
@@ -97,20 +122,12 @@ struct UserFileFormat {
   std::size_t LeadingRecords = 0;      // records before the first user ranked
   std::int32_t FirstRecordNumber = 0;  // the BBS's user number of record 0
   NameSpot Name;
-  MeasureSpot MessagesPosted;
-  MeasureSpot PrivateMailPosted;
-  MeasureSpot Uploads;
-  MeasureSpot Downloads;
-  MeasureSpot UploadK;
-  MeasureSpot DownloadK;
-  MeasureSpot MinutesOnline;
-  MeasureSpot Calls;
+  MeasureSpots Spots{};
   // What stays with the person when the record passes to another: a
   // permanent id or the first call's date; none for Telegard.
   FieldSpot Since;
   DeletedMark Deleted;
   FlagMask Unranked;
-  MeasuresKept Kept = MeasuresKept::All();
   // The BBS locks the whole file (flock) for every access, reads too: the
   // walk takes a shared lock for each block it reads, and only for that.
   bool LockedPerBlock = false;
@@ -134,14 +151,16 @@ inline constexpr UserFileFormat TelegardUserFile{
     .LeadingRecords = 2,
     .FirstRecordNumber = 0,
     .Name = {0, 418, NameType::LengthPrefixed},
-    .MessagesPosted = {{418, FieldType::Int16}},
-    .PrivateMailPosted = {{420, FieldType::Int16}},
-    .Uploads = {{2008, FieldType::Int16}},
-    .Downloads = {{2010, FieldType::Int16}},
-    .UploadK = {{2012, FieldType::Int32}},
-    .DownloadK = {{2016, FieldType::Int32}},
-    .MinutesOnline = {{2055, FieldType::Int32}},
-    .Calls = {{2059, FieldType::Int16}},
+    .Spots = SpotsOf({
+        {Measure::MessagesPosted, {{418, FieldType::Int16}}},
+        {Measure::PrivateMailPosted, {{420, FieldType::Int16}}},
+        {Measure::Uploads, {{2008, FieldType::Int16}}},
+        {Measure::Downloads, {{2010, FieldType::Int16}}},
+        {Measure::UploadK, {{2012, FieldType::Int32}}},
+        {Measure::DownloadK, {{2016, FieldType::Int32}}},
+        {Measure::MinutesOnline, {{2055, FieldType::Int32}}},
+        {Measure::Calls, {{2059, FieldType::Int16}}},
+    }),
     .Since = {},
     .Deleted = {0, "\x0BPURGED USER"},
     .Unranked = {},
@@ -160,18 +179,24 @@ inline constexpr UserFileFormat Telegard2UserFile{
     .LeadingRecords = 2,
     .FirstRecordNumber = 0,
     .Name = {0, 37, NameType::LengthPrefixed},
-    .MessagesPosted = {{763, FieldType::Int16}},
-    .PrivateMailPosted = {{765, FieldType::Int16}},
-    .Uploads = {{755, FieldType::Int16}},
-    .Downloads = {{757, FieldType::Int16}},
-    .UploadK = {{743, FieldType::Int32}},
-    .DownloadK = {{749, FieldType::Int32}},
-    .MinutesOnline = {{737, FieldType::Int32}},
-    .Calls = {{759, FieldType::Int16}},
+    .Spots = SpotsOf({
+        {Measure::MessagesPosted, {{763, FieldType::Int16}}},
+        {Measure::PrivateMailPosted, {{765, FieldType::Int16}}},
+        {Measure::Uploads, {{755, FieldType::Int16}}},
+        {Measure::Downloads, {{757, FieldType::Int16}}},
+        {Measure::UploadK, {{743, FieldType::Int32}}},
+        {Measure::DownloadK, {{749, FieldType::Int32}}},
+        {Measure::MinutesOnline, {{737, FieldType::Int32}}},
+        {Measure::Calls, {{759, FieldType::Int16}}},
+    }),
     .Since = {},
     .Deleted = {0, "\x0BPURGED USER"},
     .Unranked = {{366, FieldType::UInt8}, 0xFF},
 };
+
+constexpr const MeasureSpot& SpotOf(const UserFileFormat& format, Measure measure) {
+  return format.Spots[IndexOf(measure)];
+}
 
 // Offsets are 16-bit, so no field could lie beyond this.
 inline constexpr std::size_t MaxRecordSize = 65535;
@@ -182,8 +207,10 @@ inline constexpr std::size_t MaxRecordSize = 65535;
 consteval bool IsSoundFormat(const UserFileFormat& format) {
   const auto inside = [&](FieldSpot spot) { return spot.Offset + FieldSize(spot.Type) <= format.RecordSize; };
   const auto wholeNumber = [](FieldType type) { return type != FieldType::Seconds32 && type != FieldType::DateText; };
+  const MeasuresKept kept = MeasuresKeptBy(format.Kind);
   const auto sound = [&](const MeasureSpot& measure, Measure which) {
-    bool fits = measure.Kept() == format.Kept.Keeps(which);
+    // The ratio has no field: it is worked out from two.
+    bool fits = measure.Kept() == (kept.Keeps(which) && which != Measure::PostCallRatio);
     for (std::size_t part = 0; part < measure.Parts.size(); ++part) {
       const FieldSpot spot = measure.Parts[part];
       fits = fits && inside(spot) && (part == 0 || spot.Type == FieldType::None || wholeNumber(spot.Type));
@@ -191,6 +218,10 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
     }
     return fits;
   };
+  bool measuresSound = true;
+  for (std::size_t index = 0; index < format.Spots.size(); ++index) {
+    measuresSound = measuresSound && sound(format.Spots[index], static_cast<Measure>(index));
+  }
   const NameSpot name = format.Name;
   const bool nameSound =
       name.Size >= (name.Type == NameType::LengthPrefixed ? 2 : 1) && name.Offset + name.Size <= format.RecordSize;
@@ -198,11 +229,7 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
   const bool flagsSound = inside(flags) && wholeNumber(flags.Type) && FieldSize(flags.Type) <= 4 &&
                           (flags.Type == FieldType::None) == (format.Unranked.Bits == 0);
   return format.RecordSize > 0 && format.RecordSize <= MaxRecordSize && format.LeadingRecords >= 1 && nameSound &&
-         sound(format.MessagesPosted, Measure::MessagesPosted) &&
-         sound(format.PrivateMailPosted, Measure::PrivateMailPosted) && sound(format.Uploads, Measure::Uploads) &&
-         sound(format.Downloads, Measure::Downloads) && sound(format.UploadK, Measure::UploadK) &&
-         sound(format.DownloadK, Measure::DownloadK) && sound(format.MinutesOnline, Measure::MinutesOnline) &&
-         sound(format.Calls, Measure::Calls) && inside(format.Since) && flagsSound &&
+         measuresSound && inside(format.Since) && flagsSound &&
          format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
 }
 static_assert(IsSoundFormat(TelegardUserFile));
@@ -268,14 +295,10 @@ inline std::string_view NameInRecord(NameSpot spot, const unsigned char* record)
 // record's bytes are format.RecordSize long.
 inline void ReadUserRecord(const UserFileFormat& format, const unsigned char* record, UserRecord& user) {
   user.Name.Assign(NameInRecord(format.Name, record));
-  user.MessagesPosted = ReadMeasure(record, format.MessagesPosted);
-  user.PrivateMailPosted = ReadMeasure(record, format.PrivateMailPosted);
-  user.Uploads = ReadMeasure(record, format.Uploads);
-  user.Downloads = ReadMeasure(record, format.Downloads);
-  user.UploadK = ReadMeasure(record, format.UploadK);
-  user.DownloadK = ReadMeasure(record, format.DownloadK);
-  user.MinutesOnline = ReadMeasure(record, format.MinutesOnline);
-  user.Calls = ReadMeasure(record, format.Calls);
+  ForEachMeasure([&](auto index) {
+    constexpr const MeasureDefinition& measure = Measures[index];
+    if constexpr (measure.Count != nullptr) user.*measure.Count = ReadMeasure(record, format.Spots[index]);
+  });
 }
 
 inline bool IsUnrankedUser(const UserFileFormat& format, const unsigned char* record) {

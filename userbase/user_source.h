@@ -38,6 +38,12 @@ struct UserEntry {
   UserRecord Record;
 };
 
+// One user read alone by number, before or between walks.
+struct UserLookUp {
+  bool Supported = false;         // the source can read one user alone
+  std::optional<UserEntry> User;  // none: the walk would hand out no user of that number
+};
+
 class UserSource {
  public:
   UserSource() = default;
@@ -61,11 +67,13 @@ class UserSource {
   // Ends the reading; a failure to let go of the file is a problem.
   virtual void Close() = 0;
 
+  // The user the walk would hand out as `number`, decoded as the walk
+  // decodes it, read without moving the walk's place; sources that cannot
+  // read one user alone say so.
+  virtual UserLookUp UserNumbered(std::int32_t /*number*/) { return {}; }
+
   // What stopped the open or the walk, when something did.
   const std::optional<UserBaseProblem>& Problem() const { return problem_; }
-
-  // The measures this user base keeps; the rest have no values.
-  virtual MeasuresKept Kept() const { return MeasuresKept::All(); }
 
  protected:
   // The first problem stands: what follows from it says nothing new.

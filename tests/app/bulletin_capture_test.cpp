@@ -23,7 +23,7 @@ class BulletinCapture : public CallerScreen {
 
   // What the caller receives for the bulletin after the menu, up to the key bar.
   std::string SentInACall(int listNumber, const std::string& keyBar) {
-    ShowBulletinMenu();
+    ShowBulletinMenu(UserBaseKind::Telegard);
     TakeSent();
     PressKeys(" ");
     ShowBulletin(listNumber);
@@ -35,7 +35,7 @@ class BulletinCapture : public CallerScreen {
 TEST_F(BulletinCapture, IsWhatAnAnsiCallerReceivesWithoutTheKeyBar) {
   for (const int list : {1, 8, 18}) {
     const std::string sent = SentInACall(list, "\x1b[21;1H");
-    const std::string captured = CallerBytesOfBulletin(list, true);
+    const std::string captured = CallerBytesOfBulletin(list, true, UserBaseKind::Telegard);
     InstallFossilDriver(driver_);
     EXPECT_EQ(captured, sent) << list;
   }
@@ -44,7 +44,7 @@ TEST_F(BulletinCapture, IsWhatAnAnsiCallerReceivesWithoutTheKeyBar) {
 TEST_F(BulletinCapture, IsWhatAPlainCallerReceivesWithoutTheKeyBar) {
   Plain();
   const std::string sent = SentInACall(1, "\r\n \xFE\xFE\xFE\xFE Press A Key");
-  const std::string captured = CallerBytesOfBulletin(1, false);
+  const std::string captured = CallerBytesOfBulletin(1, false, UserBaseKind::Telegard);
   EXPECT_EQ(captured, sent);
   EXPECT_EQ(captured.find('\x1b'), std::string::npos);
 }

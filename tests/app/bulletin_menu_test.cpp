@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "app/bulletins.h"
+#include "ranking/list_set.h"
+#include "ranking/period_lists.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/ranked_periods.h"
 
@@ -34,8 +37,16 @@ const char* const Titles[] = {
 
 std::string Entry(char letter, int list) { return "     (" + std::string(1, letter) + ") -" + Titles[list - 1]; }
 
+const std::string StandingEntry = "     (Y) - Your Standing";
+
+// Row 18: T's entry, when there is one, then Y's in the next 38 columns.
+std::string KeysRow(const std::string& periodEntry) {
+  if (periodEntry.empty()) return StandingEntry;
+  return periodEntry + std::string(38 - periodEntry.size(), ' ') + StandingEntry;
+}
+
 TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TrimmedScreenRow(8), "");
   const char* const letters = "ABCDEFGHIJKLMNOPRS";
   for (int row = 9; row <= 17; ++row) {
@@ -47,7 +58,8 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
     EXPECT_EQ(Colours(row, 1, 12), ".....3B3.9.B") << row;
     EXPECT_EQ(Colours(row, 39, 50), ".....3B3.9.B") << row;
   }
-  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(18), StandingEntry);
+  EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B");
   EXPECT_EQ(TrimmedScreenRow(19), "             Enter bulletin letter or Q to Quit back to the BBS");
   EXPECT_EQ(Colours(19, 14, 63), "99999.99999999.999999.99.B.99.BBBB.9999.99.999.999");
   EXPECT_EQ(ScreenRow(20, 35, 43), "---> <---");
@@ -63,21 +75,21 @@ TEST_F(BulletinMenu, TwoTitlesARowUnderTheirLetters) {
 TEST_F(BulletinMenu, AListOfAMeasureNotKeptIsMarked) {
   InitRankTables();
   MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string left = "     (G) - Top Time Users (n/a)";
   EXPECT_EQ(TrimmedScreenRow(12), left + std::string(38 - left.size(), ' ') + "     (H) - Lowest time Users (n/a)");
   EXPECT_EQ(Colours(12, 1, 31), ".....3B3.9.888.8888.88888.88888");
   EXPECT_EQ(TrimmedScreenRow(11).substr(0, 25), "     (E) - Top Callers   ") << "the other lists as ever";
   // A title too long for the mark is cut to leave room for it.
   MarkListsKept(MeasuresKept::All().Without(Measure::PrivateMailPosted));
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(ScreenRow(15, 1, 38), "     (M) - Top Private Mail Post (n/a)");
   EXPECT_EQ(ScreenRow(15, 39, 76), "     (N) - Lowest Private Mail P (n/a)");
 }
 
 TEST_F(BulletinMenu, APlainTextMenuHasOneArrowAndWaitsBehindIt) {
   Plain();
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
   const std::string tail =
@@ -99,6 +111,8 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
       {"S", 'S'},
       {"q", 'Q'},
       {"Q", 'Q'},
+      {"y", 'Y'},
+      {"zY", 'Y'},
       {"TZ\x7f"
        "e",
        'E'},
@@ -119,20 +133,16 @@ TEST_F(BulletinMenu, KeysThatNameNoBulletinOnlyMoveTheCursor) {
 
 TEST_F(BulletinMenu, LettersNameTheirLists) {
   const std::pair<char, int> cases[] = {{'A', 1}, {'E', 5}, {'N', 14}, {'O', 15}, {'P', 16}, {'R', 17}, {'S', 18}};
-  for (const auto& [letter, list] : cases)
-    EXPECT_EQ(BulletinOfLetter(static_cast<std::uint8_t>(letter)), list) << letter;
+  for (const auto& [letter, list] : cases) EXPECT_EQ(ListOfLetter(letter), list) << letter;
 }
 
 TEST_F(BulletinMenu, WithoutAHistoryTheMenuIsAsItAlwaysWas) {
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
-  {
-    RankedPeriods periods(clock_);
-    ShowLists(std::nullopt);
-  }
-  ShowBulletinMenu();
+  { RankedPeriods periods(clock_); }
+  ShowBulletinMenu(UserBaseKind::Telegard);
   EXPECT_EQ(TakeSent(), sent);
-  EXPECT_EQ(TrimmedScreenRow(18), "");
+  EXPECT_EQ(TrimmedScreenRow(18), StandingEntry);
 }
 
 TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
@@ -149,20 +159,22 @@ TEST_F(BulletinMenu, TTurnsTheListsToThisMonthsThisWeeksAndBack) {
       {std::nullopt, " Valdrek ", "     (T) - This Month's Lists", "Valdrek v3.7"},
   };
   bool first = true;
+  ShownLists shown;
   for (const Case& c : cases) {
     if (!first) {
       PressKeys("t");
       EXPECT_EQ(ReadBulletinLetter(), 'T');
-      TurnToNextPeriod();
+      shown = TurnToNextPeriod(shown);
     }
     first = false;
-    EXPECT_EQ(ShownPeriod(), c.Shown) << c.TitleRow;
-    ShowBulletinMenu();
+    EXPECT_EQ(shown.Of, c.Shown) << c.TitleRow;
+    ShowBulletinMenu(UserBaseKind::Telegard, shown);
     std::string title = ScreenRow(2, 2, 77);
     title = title.substr(title.find(' '), title.rfind(' ') - title.find(' ') + 1);
     EXPECT_EQ(title, c.TitleRow);
-    EXPECT_EQ(TrimmedScreenRow(18), c.Entry);
+    EXPECT_EQ(TrimmedScreenRow(18), KeysRow(c.Entry));
     EXPECT_EQ(Colours(18, 1, 12), ".....3B3.9.B") << c.Entry;
+    EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B") << c.Entry;
     EXPECT_EQ(ScreenRow(24, 2, 59), std::string(c.StatusBar) + std::string(58 - std::string(c.StatusBar).size(), ' '));
     EXPECT_EQ(ScreenRow(24, 60, 71), "Time Left : ");
     // The rest of the menu stands as it always has.
@@ -177,10 +189,61 @@ TEST_F(BulletinMenu, APlainTextMenuHasTheSameEntryWithoutColour) {
   RankedPeriods periods(clock_);
   Plain();
   TakeSent();
-  ShowBulletinMenu();
+  ShowBulletinMenu(UserBaseKind::Telegard);
   const std::string sent = TakeSent();
   EXPECT_EQ(sent.find(''), std::string::npos);
-  EXPECT_NE(sent.find("\r\n     (T) - This Month's Lists\r\n             Enter bulletin letter"), std::string::npos);
+  EXPECT_NE(sent.find("\r\n" + KeysRow("     (T) - This Month's Lists") + "\r\n             Enter bulletin letter"),
+            std::string::npos);
+}
+
+// A league of one list: its Top Callers lead with Ann of board A.
+ListSet OneLeague() {
+  ListSet league;
+  league.Board = "Net";
+  league.League = true;
+  league.Scopes.emplace_back();
+  InitRankTables(league.Scopes[0].Tables);
+  PlaceRanked(5, "Ann @ A", 77, NoUtf8Name, league.Scopes[0].Tables);
+  return league;
+}
+
+TEST_F(BulletinMenu, WithALeagueWTurnsTheBulletinsToItsListsAndBack) {
+  const ListSet league = OneLeague();
+  PressKeys("we");
+  EXPECT_EQ(ReadBulletinLetter(), 'E') << "W is no key without a league";
+  ShownLists shown;
+  ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (Y) - Your Standing                   (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 50), ".....3B3.9.B");
+  PressKeys("w");
+  EXPECT_EQ(ReadBulletinLetter(shown, &league), 'W');
+  shown = TurnLeague(league, shown);
+  EXPECT_EQ(shown.Set, &league);
+  ShowBulletinMenu(UserBaseKind::Telegard, shown, &league);
+  std::string title = ScreenRow(2, 2, 77);
+  EXPECT_NE(title.find(" Valdrek: League "), std::string::npos) << title;
+  EXPECT_EQ(TrimmedScreenRow(18), "     (Y) - Your Standing                   (W) - Board's Lists");
+  EXPECT_EQ(ScreenRow(24, 2, 23), "Valdrek v3.7 - League ");
+  SendBulletin(5, shown);
+  EXPECT_NE(TrimmedScreenRow(3).find("Net Top Callers"), std::string::npos) << TrimmedScreenRow(3);
+  EXPECT_NE(TrimmedScreenRow(4).find("League"), std::string::npos);
+  EXPECT_NE(TrimmedScreenRow(8).find("1. Ann @ A"), std::string::npos) << TrimmedScreenRow(8);
+  shown = TurnLeague(league, shown);
+  EXPECT_EQ(shown.Set, nullptr);
+}
+
+// T, Y and W fit in the row only closer together: Y's from column 39, W's from 60.
+TEST_F(BulletinMenu, TheLeaguesEntryFollowsThePeriodsAndTheStandingsCloser) {
+  RankedPeriods periods(clock_);
+  const ListSet league = OneLeague();
+  ShowBulletinMenu(UserBaseKind::Telegard, {}, &league);
+  EXPECT_EQ(TrimmedScreenRow(18), "     (T) - This Month's Lists          (Y) - Your Standing  (W) - League Lists");
+  EXPECT_EQ(Colours(18, 39, 46), ".3B3.9.B");
+  EXPECT_EQ(Colours(18, 60, 67), ".3B3.9.B");
+  // The league has no periods: a period shown there has no user in it.
+  const ShownLists shown = TurnLeague(league, TurnToNextPeriod({}));
+  EXPECT_EQ(shown.Of, Period::Month);
+  EXPECT_EQ(RankingsShown(shown).Lists[5].Names[1], "None");
 }
 
 }  // namespace

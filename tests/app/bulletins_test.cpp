@@ -24,7 +24,7 @@ class Bulletins : public CallerScreen {
 };
 
 TEST_F(Bulletins, TheTitleBox) {
-  ShowTitleScreen();
+  ShowTitleScreen(UserBaseKind::Telegard);
   EXPECT_EQ(ScreenRow(1), '\xDA' + Repeat(Line, 76) + "\xBF  ");
   EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 34) + " Valdrek " + Repeat(Line, 33) + "\xB4");
   EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");
@@ -59,20 +59,18 @@ TEST_F(Bulletins, TheTitleBox) {
 // The first credit row names the package whose users are ranked.
 TEST_F(Bulletins, TheTitleBoxNamesTheBbsPackage) {
   struct Case {
-    std::optional<UserBaseKind> Kind;
+    UserBaseKind Kind;
     std::string Credit;
   } cases[] = {
-      {std::nullopt, " Ranks the users of your Telegard BBS "},
+      {UserBaseKind::Telegard, " Ranks the users of your Telegard BBS "},
       {UserBaseKind::Telegard2, " Ranks the users of your Telegard BBS "},
       {UserBaseKind::Synchronet, " Ranks the users of your Synchronet BBS "},
       {UserBaseKind::Enigma, " Ranks the users of your ENiGMA\xAB BBS "},
   };
   for (const Case& c : cases) {
-    UseUserBaseOption(c.Kind ? std::optional<UserBaseOption>({*c.Kind, std::nullopt}) : std::nullopt);
-    ShowTitleScreen();
+    ShowTitleScreen(c.Kind);
     EXPECT_NE(ScreenRow(4, 1, 78).find(c.Credit), std::string::npos) << c.Credit;
   }
-  UseUserBaseOption(std::nullopt);
 }
 
 // Rank, name, dot leader, value and unit of one entry, as the caller must see it.
@@ -140,9 +138,8 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
        "               1. ALPHA.............................3 Calls"},
   };
   for (const Case& c : cases) {
-    ShowLists(c.Shown);
     PressKeys("x");
-    ShowBulletin(5);
+    ShowBulletin(5, {.Of = c.Shown});
     EXPECT_EQ(TrimmedScreenRow(3), "                         Valdrek Test BBS Top Callers") << c.Row4;
     EXPECT_EQ(TrimmedScreenRow(4), c.Row4);
     EXPECT_EQ(Colours(4, 1, 80).find_first_not_of("B."), std::string::npos) << c.Row4;
@@ -153,8 +150,7 @@ TEST_F(Bulletins, APeriodsBulletinNamesThePeriodUnderTheHeader) {
 
 TEST_F(Bulletins, TheTitleBoxOfAPeriod) {
   RankedPeriods periods(clock_);
-  ShowLists(Period::Month);
-  ShowTitleScreen();
+  ShowTitleScreen(UserBaseKind::Telegard, {.Of = Period::Month});
   EXPECT_EQ(ScreenRow(2, 1, 78), '\xC3' + Repeat(Line, 28) + " Valdrek: This Month " + Repeat(Line, 27) + "\xB4");
   EXPECT_EQ(Colours(2, 1, 78), std::string(29, '9') + ".BBBBBBBB.BBBB.BBBBB." + std::string(28, '9'));
   EXPECT_EQ(ScreenRow(3, 1, 78), '\xC3' + Repeat(Line, 31) + " Version 3.7 " + Repeat(Line, 32) + "\xB4");

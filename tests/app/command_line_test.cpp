@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,99 @@ TEST(CommandLine, ExportCases) {
     const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
     if (c.Chosen == Action::UsageError) continue;
     EXPECT_EQ(line.ExportDirectory, c.Directory) << label;
+  }
+}
+
+// The league's runs, and its settings: the options before the environment.
+TEST(CommandLine, LeagueCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+  };
+  const std::string needs = "--league-merge INBOX needs --league-members MEMBERS and --export DIR";
+  const std::vector<Case> cases = {
+      {{"--league-key"}, Action::LeagueKey, ""},
+      {{"--league-packet", "out/board.pkt"}, Action::LeaguePacket, ""},
+      {{"--export", "lists", "--league-packet", "out/board.pkt"}, Action::Export, ""},
+      {{"--league-merge", "in", "--league-members", "MEMBERS", "--export", "lists"}, Action::LeagueMerge, ""},
+      {{"--league-merge", "in", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-merge", "in", "--league-members", "MEMBERS"}, Action::UsageError, needs},
+      {{"--league-members", "MEMBERS", "--export", "lists"}, Action::UsageError, needs},
+      {{"--league-packet", ""}, Action::UsageError, "--league-packet: no value given"},
+      {{"--league-key", "DOOR32.SYS"},
+       Action::UsageError,
+       "the league's runs have no caller: no drop file and no --line"},
+      {{"--league-file", "league.json", "--league-hub-key", "KEY"}, Action::RunDoor, ""},
+  };
+  for (const Case& c : cases) ParsedAs(c.Words, c.Chosen, c.Error);
+}
+
+// Each setting from the options, else the environment (set and not empty),
+// else valdrek.ini; a league-packet there makes no call a packet run.
+TEST(CommandLine, LeagueSettingsComeFromTheOptionsThenTheEnvironmentThenTheNode) {
+  setenv("VALDREK_LEAGUE_FILE", "/env/league.json", 1);
+  setenv("VALDREK_LEAGUE_HUB_KEY", "ENVKEY", 1);
+  setenv("VALDREK_LEAGUE_PACKET", "", 1);
+  const NodeSettingsRead node = ParseNodeSettings(
+      "league-file = /node/league.json\nleague-hub-key = NODEKEY\nleague-packet = /node/board.pkt\n", "valdrek.ini");
+  const CommandLine line = Parse({"--league-hub-key", "OPTIONKEY"}, node);
+  EXPECT_EQ(line.Chosen, Action::RunDoor);
+  const LeagueSettings settings = RunSettingsOf(line).League;
+  EXPECT_EQ(settings.File, "/env/league.json");
+  EXPECT_EQ(settings.HubKey, "OPTIONKEY");
+  EXPECT_EQ(settings.Packet, "/node/board.pkt");
+  unsetenv("VALDREK_LEAGUE_FILE");
+  unsetenv("VALDREK_LEAGUE_HUB_KEY");
+  unsetenv("VALDREK_LEAGUE_PACKET");
+  EXPECT_FALSE(LeagueSettingsOf(Parse({})).File);
+  EXPECT_EQ(LeagueSettingsOf(Parse({"--export", "lists"}, node)).Packet, "/node/board.pkt");
+  // The key pair is made without the node's settings: a broken file is no error of it.
+  EXPECT_EQ(Parse({"--league-key"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen, Action::LeagueKey);
+  EXPECT_EQ(Parse({"--league-packet", "p"}, ParseNodeSettings("histroy = on\n", "valdrek.ini")).Chosen,
+            Action::UsageError);
+}
+
+// A name as given, or #NUMBER: a user number the sysop asks for, not checked against a name.
+TEST(CommandLine, StandingCases) {
+  struct Case {
+    std::vector<std::string> Words;
+    Action Chosen;
+    std::string Error;
+    std::int32_t Number;
+    std::string Name;
+  };
+  const std::string alone = "--standing runs with no caller: it takes no drop file and no --line";
+  const std::vector<Case> cases = {
+      {{"--standing", "Anna Bell"}, Action::Standing, "", 0, "Anna Bell"},
+      {{"--standing", "#57"}, Action::Standing, "", 57, ""},
+      {{"--standing=#1204"}, Action::Standing, "", 1204, ""},
+      {{"--standing", "#5x"}, Action::Standing, "", 0, "#5x"},
+      {{"--standing", "#"}, Action::Standing, "", 0, "#"},
+      {{"--standing", "#0"}, Action::UsageError, "--standing: '#0' is no name and no #NUMBER", 0, ""},
+      {{"--standing", "#99999999999"},
+       Action::UsageError,
+       "--standing: '#99999999999' is no name and no #NUMBER",
+       0,
+       ""},
+      {{"--standing", "  "}, Action::UsageError, "--standing: '  ' is no name and no #NUMBER", 0, ""},
+      {{"--standing"}, Action::UsageError, "option '--standing' requires an argument", 0, ""},
+      {{"--standing", "Anna", "DOOR32.SYS"}, Action::UsageError, alone, 0, ""},
+      {{"--line", "stdio", "--standing", "Anna"}, Action::UsageError, alone, 0, ""},
+      {{"--standing", "Anna", "--export", "lists"},
+       Action::UsageError,
+       "--standing is a run of its own, apart from --export and --snapshot",
+       0,
+       ""},
+      {{"--standing", "Anna", "--help"}, Action::ShowHelp, "", 0, "Anna"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = Label(c.Words);
+    const CommandLine line = ParsedAs(c.Words, c.Chosen, c.Error);
+    if (c.Chosen == Action::UsageError) continue;
+    EXPECT_EQ(line.StandingOf.Number, c.Number) << label;
+    EXPECT_EQ(line.StandingOf.Name, c.Name) << label;
+    EXPECT_EQ(line.StandingOf.NumberChecked, c.Number == 0) << label;
   }
 }
 
@@ -310,6 +404,66 @@ TEST(CommandLine, HistoryCases) {
     EXPECT_EQ(line.History.Exclude, c.Options.Exclude) << label;
     EXPECT_EQ(line.History.RankSysop, c.Options.RankSysop) << label;
   }
+  unsetenv("VALDREK_HISTORY");
+}
+
+// What a run goes by: the command line's, the environment's and the node's
+// choices weighed once; and the drop file the call reads.
+TEST(CommandLine, TheRunsSettingsAndItsDropFile) {
+  const NodeSettingsRead node = ParseNodeSettings(
+      "userbase = wwiv:/bbs/user.lst\nhistory = on\nexclude = names.txt\nbbs-name = Owl\n", "valdrek.ini");
+  setenv("VALDREK_USERFILE", "mystic", 1);
+  setenv("VALDREK_HISTORY", "env.db", 1);
+  struct Case {
+    std::vector<std::string> Words;
+    UserBaseKind Kind;
+    std::optional<std::string> Path;
+    std::optional<std::string> History;
+    std::optional<std::string> Exclude;
+    bool RankSysop;
+    DropFileOfCall DropFile;
+  };
+  const std::vector<Case> cases = {
+      {{}, UserBaseKind::Mystic, "/bbs/user.lst", "env.db", "names.txt", false, {}},
+      {{"--userbase", "tg2", "--history", "ON"},
+       UserBaseKind::Telegard2,
+       "/bbs/user.lst",
+       "Valdrek.db",
+       "names.txt",
+       false,
+       {}},
+      {{"--userbase", "enigma:/bbs/db/user.sqlite3", "--exclude", "x.txt", "--rank-sysop", "node1/DOOR32.SYS"},
+       UserBaseKind::Enigma,
+       "/bbs/db/user.sqlite3",
+       "env.db",
+       "x.txt",
+       true,
+       {"node1/DOOR32.SYS", DropFileKind::Door32, true}},
+      {{"DORINFO1.DEF"},
+       UserBaseKind::Mystic,
+       "/bbs/user.lst",
+       "env.db",
+       "names.txt",
+       false,
+       {"DORINFO1.DEF", DropFileKind::Dorinfo, true}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.Words, node);
+    ASSERT_EQ(line.Chosen, Action::RunDoor) << Label(c.Words) << line.Error;
+    const RunSettings settings = RunSettingsOf(line);
+    EXPECT_EQ(settings.UserBase.Kind, c.Kind) << Label(c.Words);
+    EXPECT_EQ(settings.UserBase.Path, c.Path) << Label(c.Words);
+    EXPECT_EQ(settings.History.History, c.History) << Label(c.Words);
+    EXPECT_EQ(settings.History.Exclude, c.Exclude) << Label(c.Words);
+    EXPECT_EQ(settings.History.RankSysop, c.RankSysop) << Label(c.Words);
+    ASSERT_TRUE(settings.Node.BbsName) << Label(c.Words);
+    EXPECT_EQ(settings.Node.BbsName->Text, "Owl") << Label(c.Words);
+    const DropFileOfCall dropFile = DropFileOf(line);
+    EXPECT_EQ(dropFile.Path, c.DropFile.Path) << Label(c.Words);
+    EXPECT_EQ(dropFile.Kind, c.DropFile.Kind) << Label(c.Words);
+    EXPECT_EQ(dropFile.Named, c.DropFile.Named) << Label(c.Words);
+  }
+  unsetenv("VALDREK_USERFILE");
   unsetenv("VALDREK_HISTORY");
 }
 

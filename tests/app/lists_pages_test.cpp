@@ -7,8 +7,10 @@
 
 #include "app/lists_html.h"
 #include "app/lists_json.h"
+#include "app/ranked_lists_page.h"
 #include "app/ranking_time.h"
 #include "ranking/list_series.h"
+#include "ranking/list_set.h"
 #include "ranking/rank_tables.h"
 #include "ranking/stats_config.h"
 
@@ -38,21 +40,21 @@ TEST_F(ListsPages, ABlankBoardNameStillTitlesThePage) {
 TEST_F(ListsPages, NamesAreCodedForEachPage) {
   PlaceRanked(1, "<\x81&\"", 5, NoUtf8Name);
   EXPECT_NE(Html().find("<span class=\"name\">&lt;\u00fc&amp;&quot;</span>"), std::string::npos);
-  EXPECT_NE(ListsJson(ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
+  EXPECT_NE(ListsJson(OwnListSet(), ranked_).find("\"name\": \"<\u00fc&\\\"\""), std::string::npos);
 }
 
 // A name the user base keeps in UTF-8 shows as kept, not as its code page 437 stand-in.
 TEST_F(ListsPages, AUtf8NameShowsAsTheUserBaseKeepsIt) {
   PlaceRanked(1, "Bj?rk ??", 5, "Bj\u00f6rk \u732b\U0001F408");
   EXPECT_NE(Html().find("<span class=\"name\">Bj\u00f6rk \u732b\U0001F408</span>"), std::string::npos);
-  EXPECT_NE(ListsJson(ranked_).find("\"name\": \"Bj\u00f6rk \u732b\U0001F408\""), std::string::npos);
+  EXPECT_NE(ListsJson(OwnListSet(), ranked_).find("\"name\": \"Bj\u00f6rk \u732b\U0001F408\""), std::string::npos);
 }
 
 // A measure the user base does not keep: no entries made up, a note instead,
 // on the page and in the lists; the other lists as ever.
 TEST_F(ListsPages, AListOfAMeasureNotKeptSaysSo) {
   MarkListsKept(MeasuresKept::All().Without(Measure::MinutesOnline));
-  const std::string json = ListsJson(ranked_);
+  const std::string json = ListsJson(OwnListSet(), ranked_);
   const std::string note = "This BBS keeps no count of minutes online";
   for (const int number : {7, 8}) {
     const std::string list = "\"number\": " + std::to_string(number) + ",";
@@ -205,6 +207,25 @@ TEST_F(ListsPages, TheLongestPageStaysWithinAFewHundredKilobytes) {
   const std::string html = ListsHtml(page);
   EXPECT_EQ(html.find("None"), std::string::npos);
   EXPECT_LT(html.size(), 512u * 1024) << html.size();
+}
+
+// A league's page and lists say so, and name under each list the boards it counts.
+TEST_F(ListsPages, ALeaguesListsNameTheBoardsTheyCount) {
+  ListSet league = OwnListSet();
+  league.Board = "Net";
+  league.League = true;
+  for (std::vector<std::string>& boards : league.Scopes[0].Boards) boards = {"Tavern", "Mill"};
+  league.Scopes[0].Boards[6] = {"Tavern"};  // the Mill keeps no minutes
+  std::string problem;
+  const std::string html = RankedListsHtml(league, ranked_, std::nullopt, problem);
+  EXPECT_NE(html.find("<h1>Net League</h1>"), std::string::npos);
+  EXPECT_NE(SectionOf(html, "list-7").find("Boards counted: Tavern</p>"), std::string::npos);
+  EXPECT_NE(html.find("Boards counted: Tavern, Mill</p>"), std::string::npos);
+  const std::string json = ListsJson(league, ranked_);
+  EXPECT_NE(json.find("\"league\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"boards\": [\n        \"Tavern\"\n      ]"), std::string::npos);
+  EXPECT_EQ(Html().find("Boards counted"), std::string::npos);
+  EXPECT_EQ(ListsJson(OwnListSet(), ranked_).find("\"boards\""), std::string::npos);
 }
 
 TEST_F(ListsPages, TheTimeOfTheRankingWithItsZone) {

@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
     close(STDERR_FILENO);
   }
 
-  StartToolkit();
+  const bool named = scenario == "dropfile" && argc > 2;
+  const DropFileOfCall dropFile =
+      named ? NamedDropFile(argv[2], DropFileKindOf(argv[2]).value_or(DropFileKind::Dorinfo)) : DropFileOfCall{};
+  StartToolkit(dropFile);
 
   if (scenario == "startup") {
     Write(STDOUT_FILENO, "OutputBuffered " + std::to_string(Session.OutputBuffered) + " DebugLog " +
@@ -64,10 +67,7 @@ int main(int argc, char** argv) {
                              " MinutesLeft " + std::to_string(Session.MinutesLeft) + "\n");
   }
   if (scenario == "debug" && argc > 2) LogDebug(argv[2]);
-  if (scenario == "dropfile") {
-    if (argc > 2) UseDropFile(argv[2], DropFileKindOf(argv[2]).value_or(DropFileKind::Dorinfo));
-    GetDorinfo();
-  }
+  if (scenario == "dropfile") GetDorinfo(dropFile);
   if (scenario == "closed-descriptors") {
     const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
     Write(STDOUT_FILENO, std::string(IsOpen(STDIN_FILENO) && IsOpen(STDERR_FILENO) ? "open" : "closed") +

@@ -64,8 +64,6 @@ class DropFileKinds : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets_), 0);
   }
   void TearDown() override {
-    UseDefaultDropFile();
-    ClearDropFileLine();
     close(sockets_[0]);
     close(sockets_[1]);
     UseSystemClock();
@@ -76,8 +74,7 @@ class DropFileKinds : public ::testing::Test {
     const std::string path = dir_.File("node3/" + name);
     dir_.Write("node3/" + name, contents);
     SetToolkitDefaults();
-    UseDropFile(path, kind);
-    GetDorinfo();
+    handedOver_ = GetDorinfo(NamedDropFile(path, kind));
     std::remove(path.c_str());
     return {SessionCallFields(), Session.LineNumber.Str()};
   }
@@ -93,6 +90,12 @@ class DropFileKinds : public ::testing::Test {
     }
   }
 
+  // The line as the last file read and --line (none when null) name it.
+  ChosenLine LineChosen(const char* line = nullptr) const {
+    return ChooseLine(0, {line ? std::optional<std::string>(line) : std::nullopt, handedOver_});
+  }
+
+  std::optional<DropFileLine> handedOver_;
   FakeClock clock_{{2026, 12, 22}, {13, 45, 7, 0}};
   TempDir dir_;
   WorkingDirectory here_{dir_.Path()};
@@ -143,7 +146,7 @@ TEST_F(DropFileKinds, Door32TimeAndSocketAsEachBbsWritesThem) {
     lines[3] = c.Software;
     lines[8] = c.TimeLeft;
     EXPECT_EQ(Read("DOOR32.SYS", Joined(lines), DropFileKind::Door32).Call.MinutesLeft, c.Minutes) << c.Software;
-    const ChosenLine chosen = ChooseLine(0);
+    const ChosenLine chosen = LineChosen();
     ASSERT_TRUE(chosen.Parsed.Setting) << c.Software;
     EXPECT_EQ(chosen.Parsed.Setting->Telnet, c.Telnet) << c.Software;
   }
@@ -165,18 +168,14 @@ TEST_F(DropFileKinds, TheSysopChoosesHowTheDropFilesSocketIsCoded) {
     std::vector<std::string> lines = Door32Lines(sockets_[1]);
     lines[3] = c.Software;
     Read("DOOR32.SYS", Joined(lines), DropFileKind::Door32);
-    SetCommandLineLine(c.Line);
-    const ChosenLine chosen = ChooseLine(0);
-    SetCommandLineLine(std::nullopt);
+    const ChosenLine chosen = LineChosen(c.Line);
     ASSERT_TRUE(chosen.Parsed.Setting) << c.Line;
     EXPECT_EQ(chosen.Parsed.Setting->Kind, ChannelKind::Descriptor) << c.Line;
     EXPECT_EQ(chosen.Parsed.Setting->Descriptor, sockets_[1]) << c.Line;
     EXPECT_EQ(chosen.Parsed.Setting->Telnet, c.Telnet) << c.Line;
   }
-  ClearDropFileLine();
-  SetCommandLineLine("dropfile,plain");
-  EXPECT_EQ(ChooseLine(0).Parsed.Error, "no drop file hands over a handle");
-  SetCommandLineLine(std::nullopt);
+  handedOver_.reset();
+  EXPECT_EQ(LineChosen("dropfile,plain").Parsed.Error, "no drop file hands over a handle");
 }
 
 TEST_F(DropFileKinds, Door32ShortAndEmptyFiles) {
@@ -214,7 +213,7 @@ TEST_F(DropFileKinds, Door32HandleIsTheLineBelowTheDriversSetting) {
     lines[0] = c.CommType;
     lines[1] = c.Handle;
     Read("DOOR32.SYS", Joined(lines), DropFileKind::Door32);
-    const ChosenLine chosen = ChooseLine(0);
+    const ChosenLine chosen = LineChosen();
     EXPECT_EQ(chosen.Source, c.Chosen ? "DOOR32.SYS" : "FOSSIL_COM1") << c.Name;
     ASSERT_EQ(chosen.Parsed.Setting.has_value(), c.Parsed) << c.Name;
     if (!c.Parsed) {
@@ -229,7 +228,25 @@ TEST_F(DropFileKinds, Door32HandleIsTheLineBelowTheDriversSetting) {
   close(pipe[1]);
   // A DORINFO read after it hands over no descriptor.
   Read("DORINFO1.DEF", Joined({"B", "S", "", "COM1", "", "", "", "", "", "1", "10", "10"}), DropFileKind::Dorinfo);
-  EXPECT_EQ(ChooseLine(0).Source, "FOSSIL_COM1");
+  EXPECT_EQ(LineChosen().Source, "FOSSIL_COM1");
+}
+
+// An end before the drop file was read looks at it once more: its port and
+// the handle it hands over, the session record as it was.
+TEST_F(DropFileKinds, APeekTellsThePortAndTheHandleAndChangesNothing) {
+  SetToolkitDefaults();
+  Session.BaudText = "kept";
+  const std::string path = dir_.File("node3/DOOR32.SYS");
+  EXPECT_FALSE(PeekDropFilePort(NamedDropFile(path, DropFileKind::Door32))) << "no file yet";
+  dir_.Write("node3/DOOR32.SYS", Joined(Door32Lines(sockets_[1])));
+  const std::optional<DropFilePort> port = PeekDropFilePort(NamedDropFile(path, DropFileKind::Door32));
+  ASSERT_TRUE(port);
+  EXPECT_FALSE(port->Local);
+  EXPECT_EQ(port->ComPort, 0);
+  ASSERT_TRUE(port->Line);
+  EXPECT_EQ(port->Line->Handle, std::to_string(sockets_[1]));
+  EXPECT_EQ(Session.BaudText.Str(), "kept");
+  std::remove(path.c_str());
 }
 
 TEST_F(DropFileKinds, DoorSysLineRules) {

@@ -115,7 +115,7 @@ def door_environment(environment=None):
     """The test's environment without the door's and the driver's settings, plus the given ones."""
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("FOSSIL_COM", "OUTBUFF", "RASEM", "KQ_DEBUG", "VALDREK_USERFILE", "VALDREK_HISTORY",
-                                   "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"))}
+                                   "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP", "VALDREK_LEAGUE"))}
     env.update(environment or {})
     return env
 

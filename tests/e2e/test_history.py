@@ -34,6 +34,12 @@ PERIOD_FILES = [f"rank{number:02}-{period}.{kind}" for period in PERIODS for num
                 for kind in ("ans", "asc")]
 
 
+def keys_row(period_entry):
+    """Row 18: T's entry when there is one, then Y's in the next 38 columns."""
+    standing = "     (Y) - Your Standing"
+    return period_entry.ljust(38) + standing if period_entry else standing
+
+
 def at_menu(terminal):
     return terminal.cursor() == (20, 39) and "<---" in terminal.row(20)
 
@@ -119,11 +125,11 @@ class PeriodKey(NodeTestCase):
         self.door.wait_for_bytes(before + 1)
         self.door.wait_for(lambda terminal: at_menu(terminal) and terminal.row(2).rstrip() == title_row(title),
                            what=f"the menu of{title}")
-        self.assertEqual(self.rstripped(18), entry)
+        self.assertEqual(self.rstripped(18), keys_row(entry))
 
     def test_t_turns_the_lists_to_this_month_this_week_and_back(self):
         self.assertEqual(self.rstripped(2), title_row(" Valdrek "))
-        self.assertEqual(self.rstripped(18), "     (T) - This Month's Lists")
+        self.assertEqual(self.rstripped(18), keys_row("     (T) - This Month's Lists"))
         self.assertEqual([self.terminal.colour(18, column) for column in range(6, 12)], [3, 11, 3, 3, 9, 11])
         self.bulletin("E", self.board.lists(), None)
         self.turn(" Valdrek: This Month ", "     (T) - This Week's Lists")
@@ -147,7 +153,7 @@ class WithoutAHistory(NodeTestCase):
         node = self.node(users=30, seed=5)
         door = self.session(node)
         door.wait_for(at_menu, what="the menu")
-        self.assertEqual(door.terminal.row(18).rstrip(), "")
+        self.assertEqual(door.terminal.row(18).rstrip(), keys_row(""))
         before = door.snapshot()
         door.send(b"tT")
         door.send(b"q")
@@ -283,7 +289,7 @@ class ManyAtOnce(unittest.TestCase):
         for index, caller in enumerate(callers):
             with self.subTest(node=index):
                 caller.wait_for(at_menu, timeout=PATIENCE, what="the menu")
-                self.assertEqual(caller.terminal.row(18).rstrip(), "     (T) - This Month's Lists")
+                self.assertEqual(caller.terminal.row(18).rstrip(), keys_row("     (T) - This Month's Lists"))
                 caller.send(b"q")
         for index, caller in enumerate(callers):
             with self.subTest(node=index):
@@ -393,7 +399,7 @@ class BrokenHistories(unittest.TestCase):
                 door = DoorSession(node, {"VALDREK_HISTORY": setting}, run_as=run_as)
                 self.addCleanup(door.close)
                 door.wait_for(at_menu, timeout=PATIENCE, what="the menu")
-                self.assertEqual(door.terminal.row(18).rstrip(), "")
+                self.assertEqual(door.terminal.row(18).rstrip(), keys_row(""))
                 door.send(b"E")
                 door.wait_for(at_key_bar, timeout=PATIENCE, what="bulletin E")
                 for row, text in bulletin_rows(ranked_lists(read_users(node.user_file)), 5).items():

@@ -96,7 +96,7 @@ class NodeSetting(NodeTestCase):
             ("the wrong kind in an export", self.wrong_kind, ("--export", "."), 4, r"valdrek: .*"),
             ("a typo in valdrek.ini", self.typo, ("--snapshot",), 64,
              r"valdrek: valdrek\.ini line 2: no setting is called 'histroy' \(userbase, history, exclude, "
-             r"rank-sysop, bbs-name\)"),
+             r"rank-sysop, bbs-name, league-file, league-hub-key, league-packet\)"),
             ("a kind valdrek.ini does not know", self.unknown_kind, ("--snapshot",), 64,
              r"valdrek: valdrek\.ini line 1: userbase: 'wwiw' names no user base the door reads .*"),
             ("a read-only history folder", self.read_only_folder, ("--snapshot",), 5,

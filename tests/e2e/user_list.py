@@ -65,7 +65,8 @@ MEASURES = ["MessagesPosted", "Ratio", "Calls", "MinutesOnline", "Uploads",
 LETTERS = "ABCDEFGHIJKLMNOPRS"
 
 
-def _measure(user, measure):
+def measure_of(user, measure):
+    """The user's value in the measure; None for the ratio of a user without calls."""
     if measure != "Ratio":
         return user.values[measure]
     calls = user.values["Calls"]
@@ -105,7 +106,7 @@ def ranked_users(users, wide_counters=False):
         wide = number >= 15
         start = 0 if top else (10000000 if wide else 1000)
         measure = MEASURES[(number - 1) // 2]
-        values = [(user, _measure(user, measure)) for user in users]
+        values = [(user, measure_of(user, measure)) for user in users]
         values = [(user, value) for user, value in values if value is not None]
         if wide_counters:
             taken = [(user, value) for user, value in values if not top or value > 0]

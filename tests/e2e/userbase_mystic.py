@@ -49,5 +49,5 @@ def read_users(path, layout=None):
         handle = record[form["handle"] + 1:form["handle"] + 1 + min(record[form["handle"]], 30)]
         values = {field: struct.unpack_from(code, record, offset)[0] for field, (offset, code) in form["fields"].items()}
         values["MinutesOnline"] = 0
-        users.append(User(handle.decode("cp437"), values))
+        users.append(User(handle.decode("cp437"), values, start // RECORD + 1))  # record 0 is user 1
     return users

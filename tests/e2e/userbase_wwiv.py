@@ -34,5 +34,5 @@ def read_users(path):
         values["PrivateMailPosted"] = sum(struct.unpack_from("<H", record, offset)[0] for offset in PRIVATE_MAIL)
         values["UploadK"], values["DownloadK"] = struct.unpack_from("<II", record, 788)
         values["MinutesOnline"] = minutes(struct.unpack_from("<f", record, 876)[0])
-        users.append(User(name.decode("cp437"), values))
+        users.append(User(name.decode("cp437"), values, start // RECORD))
     return users

@@ -119,7 +119,8 @@ std::optional<CallerWaiter> waiter;
 
 [[noreturn]] void UseMenu() {
   if (!FossilDetect()) Finding("the line does not open");
-  RunBulletinMenu();
+  // No user base: the Y screen tells so.
+  RunBulletinMenu(UserBaseKind::Telegard, StandingPass({}, false).Finish(false));
 }
 
 void StartSession(const SessionChoice& choice) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/program_driver.h"
+#include "app/status_templates.h"
 #include "door/dropfile.h"
 #include "localscreen/video_memory.h"
 #include "session/session.h"
@@ -52,8 +52,13 @@ void ExpectExpandedBar() {
   }
 }
 
+// The other kinds are named on the command line.
+DropFileOfCall FuzzedDropFile() {
+  return Kind == DropFileKind::Dorinfo ? DropFileOfCall{} : NamedDropFile(InputName(), Kind);
+}
+
 void ReadDropFileAndShowPages() {
-  GetDorinfo();
+  GetDorinfo(FuzzedDropFile());
   ExpectSoundSession();
   StoreStatusTemplates();
   for (std::uint8_t page = 1; page <= 10; ++page) {
@@ -72,7 +77,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInputFile(InputName(), data, size);
   SetToolkitDefaults();
-  if (Kind != DropFileKind::Dorinfo) UseDropFile(InputName(), Kind);
   const int descriptors = NextFreeDescriptor();
   const std::optional<ProgramEnd> outcome = RunUntilEnd(ReadDropFileAndShowPages);
   Expect(NextFreeDescriptor() == descriptors, "a descriptor left open");

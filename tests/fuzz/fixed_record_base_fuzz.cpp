@@ -26,6 +26,7 @@
 #include "tests/fuzz/ranking_run.h"
 #include "userbase/mystic_user_file.h"
 #include "userbase/user_base_kind.h"
+#include "userbase/user_base_signature.h"
 #include "userbase/wwiv_user_file.h"
 
 namespace {
@@ -34,7 +35,6 @@ constexpr UserBaseKind Kind = UserBaseKind::USER_BASE_KIND;
 constexpr bool IsMystic = Kind == UserBaseKind::Mystic;
 // Both Mystic layouts frame the file alike.
 constexpr const UserFileFormat& Format = IsMystic ? Mystic110UserFile : WwivUserFile;
-constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
 
 // What holds after any pass that ends: the lists in order, those of a
 // measure the base does not keep marked so.
@@ -42,7 +42,7 @@ void ExpectSoundLists() {
   for (int number = 1; number <= RankListCount; ++number) {
     const RankList& list = Rankings.Lists[number];
     const bool top = number % 2 == 1;
-    Expect(list.Kept == Format.Kept.KeepsList(number), "a list marked against what the base keeps");
+    Expect(list.Kept == MeasuresKeptBy(Kind).KeepsList(number), "a list marked against what the base keeps");
     for (int entry = 1; entry < list.Taken; ++entry) {
       const std::int64_t here = list.Values[entry];
       const std::int64_t next = list.Values[entry + 1];
@@ -69,6 +69,24 @@ std::string_view PlaceMysticFiles(std::string_view input) {
   return input;
 }
 
+// WWIV's own shape, which a WWIV base must have: record 0 as WWIV leaves it,
+// all zeros, and the sysop's name in record 1 text ended by a NUL.
+bool WwivShaped(std::string_view users) {
+  const std::size_t size = WwivUserFile.RecordSize;
+  if (users.size() < 2 * size) return false;
+  if (!std::all_of(users.begin(), users.begin() + static_cast<std::ptrdiff_t>(size),
+                   [](char byte) { return byte == 0; })) {
+    return false;
+  }
+  const std::string_view name = users.substr(size + WwivUserFile.Name.Offset, WwivUserFile.Name.Size);
+  const std::size_t end = name.find('\0');
+  return end != std::string_view::npos &&
+         std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte >= 32 && byte != 127;
+         });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -90,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t records = users.size() / Format.RecordSize;
   const bool notWhole =
-      records < Format.LeadingRecords || users.size() % Format.RecordSize != 0 || users.starts_with(SqliteHeader);
+      records < Format.LeadingRecords || users.size() % Format.RecordSize != 0 || users.starts_with(SqliteFileHeader);
+  const bool refused = notWhole || (!IsMystic && !WwivShaped(users));
   // Mystic may refuse a whole file too: its version may not be told.
-  if (notWhole || !IsMystic) ExpectOutcome(outcome, notWhole ? std::optional(EndedWithFault(100)) : std::nullopt);
+  if (refused || !IsMystic) ExpectOutcome(outcome, refused ? std::optional(EndedWithFault(100)) : std::nullopt);
   if (outcome) {
     ExpectOutcome(outcome, EndedWithFault(100));
     return 0;

@@ -44,7 +44,7 @@ int bulletinShown = 1;
 std::int32_t usersShown = -1;
 
 void RankAndShow() {
-  RunRankingPass();
+  RunRankingPass({.UserBase = SettledUserBase(std::nullopt, {}), .History = {}, .Node = {}, .League = {}});
   usersShown = ShownUserNumber();
   ShowBulletin(bulletinShown);
 }

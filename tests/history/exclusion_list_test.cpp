@@ -20,15 +20,11 @@ UserRecord Named(std::string_view name, std::string_view utf8Name = {}) {
 class ExclusionList : public ::testing::Test {
  protected:
   void TearDown() override {
-    UseHistoryOptions({});
     std::string ignored;
-    LoadExclusionList(ignored);
+    LoadExclusionList(std::nullopt, ignored);
   }
 
-  bool Load(const std::string& path, std::string& problem) {
-    UseHistoryOptions({.History = {}, .Exclude = path, .RankSysop = false});
-    return LoadExclusionList(problem);
-  }
+  bool Load(const std::string& path, std::string& problem) { return LoadExclusionList(path, problem); }
   void LoadText(std::string_view text) {
     directory_.Write("EXCLUDE.TXT", text);
     std::string problem;
@@ -61,9 +57,8 @@ TEST_F(ExclusionList, NamesAreComparedWholeWithoutRegardToCaseOrBlanks) {
 }
 
 TEST_F(ExclusionList, NoSettingNoList) {
-  UseHistoryOptions({});
   std::string problem;
-  EXPECT_TRUE(LoadExclusionList(problem));
+  EXPECT_TRUE(LoadExclusionList(std::nullopt, problem));
   EXPECT_FALSE(IsExcluded(Named("NONE")));
   EXPECT_EQ(problem, "");
 }

@@ -39,13 +39,12 @@ TEST(HistorySettings, OffUnlessSetAndTheCommandLineFirst) {
     Set("VALDREK_HISTORY", c.History);
     Set("VALDREK_EXCLUDE", c.Exclude);
     Set("VALDREK_RANK_SYSOP", c.RankSysop);
-    UseHistoryOptions(c.Options);
+    const HistorySettings settings = HistorySettingsOf(c.Options, {});
     const std::string label = std::string(c.History ? c.History : "unset");
-    EXPECT_EQ(HistoryPath(), c.Path) << label;
-    EXPECT_EQ(ExclusionListPath(), c.ExcludePath) << label;
-    EXPECT_EQ(SysopRanked(), c.Sysop) << label;
+    EXPECT_EQ(settings.History, c.Path) << label;
+    EXPECT_EQ(settings.Exclude, c.ExcludePath) << label;
+    EXPECT_EQ(settings.RankSysop, c.Sysop) << label;
   }
-  UseHistoryOptions({});
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
 }
 
@@ -67,13 +66,12 @@ TEST(HistorySettings, TheNodeSettingsAfterTheEnvironment) {
   for (const Case& c : cases) {
     Set("VALDREK_HISTORY", c.History);
     Set("VALDREK_RANK_SYSOP", c.RankSysop);
-    UseHistoryOptions(c.Options, node);
+    const HistorySettings settings = HistorySettingsOf(c.Options, node);
     const std::string label = std::string(c.History ? c.History : "unset");
-    EXPECT_EQ(HistoryPath(), c.Path) << label;
-    EXPECT_EQ(ExclusionListPath(), "names.txt") << label;
-    EXPECT_EQ(SysopRanked(), c.Sysop) << label;
+    EXPECT_EQ(settings.History, c.Path) << label;
+    EXPECT_EQ(settings.Exclude, "names.txt") << label;
+    EXPECT_EQ(settings.RankSysop, c.Sysop) << label;
   }
-  UseHistoryOptions({});
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_RANK_SYSOP"}) unsetenv(name);
   EXPECT_EQ(NodeRankSysopError(node), "");
   EXPECT_EQ(NodeRankSysopError(ParseNodeSettings("\n rank-sysop = maybe", "valdrek.ini").Settings),

@@ -4,24 +4,6 @@
 
 namespace {
 
-TEST(DayNumber, CountsDaysFrom1970BothWays) {
-  struct Case {
-    CalendarDate Date;
-    std::int32_t Day;
-  } cases[] = {
-      {{1970, 1, 1}, 0},      {{1970, 1, 2}, 1},       {{1969, 12, 31}, -1},    {{2000, 3, 1}, 11017},
-      {{2024, 2, 29}, 19782}, {{2026, 12, 22}, 20809}, {{2026, 12, 31}, 20818}, {{2027, 1, 1}, 20819},
-      {{1980, 1, 1}, 3652},   {{2100, 3, 1}, 47541},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DayNumber(c.Date), c.Day) << c.Date.Year << "-" << int{c.Date.Month} << "-" << int{c.Date.Day};
-    const CalendarDate back = DateOfDay(c.Day);
-    EXPECT_EQ(back.Year, c.Date.Year) << c.Day;
-    EXPECT_EQ(back.Month, c.Date.Month) << c.Day;
-    EXPECT_EQ(back.Day, c.Date.Day) << c.Day;
-  }
-}
-
 TEST(PeriodStart, WeeksStartOnMondayMonthsOnTheFirst) {
   // 2026-12-21 is a Monday.
   struct Case {

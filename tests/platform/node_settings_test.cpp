@@ -25,9 +25,11 @@ TEST(NodeSettings, ParsesEachLineOrNamesTheFirstBadOne) {
       {"userbase = mystic", "mystic@1", "-", ""},
       {"userbase mystic\n", "-", "-", "valdrek.ini line 1: not a setting (name = value)"},
       {"\n\nhistroy = on\n", "-", "-",
-       "valdrek.ini line 3: no setting is called 'histroy' (userbase, history, exclude, rank-sysop, bbs-name)"},
+       "valdrek.ini line 3: no setting is called 'histroy' (userbase, history, exclude, rank-sysop, bbs-name, "
+       "league-file, league-hub-key, league-packet)"},
       {"= on\n", "-", "-",
-       "valdrek.ini line 1: no setting is called '' (userbase, history, exclude, rank-sysop, bbs-name)"},
+       "valdrek.ini line 1: no setting is called '' (userbase, history, exclude, rank-sysop, bbs-name, "
+       "league-file, league-hub-key, league-packet)"},
   };
   for (const Case& c : cases) {
     const NodeSettingsRead read = ParseNodeSettings(c.Text, "valdrek.ini");
@@ -39,13 +41,22 @@ TEST(NodeSettings, ParsesEachLineOrNamesTheFirstBadOne) {
 }
 
 TEST(NodeSettings, EveryNameHasItsPlace) {
-  const NodeSettings settings =
-      ParseNodeSettings("userbase=a\nhistory=b\nexclude=c\nrank-sysop=d\nbbs-name=e\n", "valdrek.ini").Settings;
+  const NodeSettings settings = ParseNodeSettings(
+                                    "userbase=a\nhistory=b\nexclude=c\nrank-sysop=d\nbbs-name=e\n"
+                                    "League-File=f\nleague-hub-key=g\nleague-packet=h\n",
+                                    "valdrek.ini")
+                                    .Settings;
   EXPECT_EQ(ValueOf(settings.UserBase), "a@1");
   EXPECT_EQ(ValueOf(settings.History), "b@2");
   EXPECT_EQ(ValueOf(settings.Exclude), "c@3");
   EXPECT_EQ(ValueOf(settings.RankSysop), "d@4");
   EXPECT_EQ(ValueOf(settings.BbsName), "e@5");
+  EXPECT_EQ(ValueOf(settings.LeagueFile), "f@6");
+  EXPECT_EQ(ValueOf(settings.LeagueHubKey), "g@7");
+  EXPECT_EQ(ValueOf(settings.LeaguePacket), "h@8");
+  // The league's settings are looked up by the names the file spells.
+  EXPECT_EQ(ValueOf(NodeValueNamed(settings, "league-hub-key")), "g@7");
+  EXPECT_EQ(ValueOf(NodeValueNamed(settings, "no-such-name")), "-");
   EXPECT_EQ(WhereSet(settings, *settings.Exclude), "valdrek.ini line 3");
 }
 

@@ -38,18 +38,17 @@ class PeriodLists : public ::testing::Test {
  protected:
   void SetUp() override {
     UseClock(clock_);
-    UseHistoryOptions({.History = "Valdrek.db", .Exclude = {}, .RankSysop = false});
     LoadExclusionListOrFail();
   }
   void TearDown() override {
-    UseHistoryOptions({});
+    history_ = {};
     LoadExclusionListOrFail();
     UseSystemClock();
   }
 
-  static void LoadExclusionListOrFail() {
+  void LoadExclusionListOrFail() {
     std::string problem;
-    ASSERT_TRUE(LoadExclusionList(problem)) << problem;
+    ASSERT_TRUE(LoadExclusionList(history_.Exclude, problem)) << problem;
   }
 
   // The template, the sysop (9999 posts) and the users.
@@ -72,9 +71,10 @@ class PeriodLists : public ::testing::Test {
   void RankOn(CalendarDate date, const std::vector<Counts>& users, std::int16_t sysopCalls = 99) {
     clock_.Set(date, {10, 0, 0, 0});
     WriteUsers(users, sysopCalls);
-    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}));
+    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}, history_));
   }
 
+  HistorySettings history_{.History = "Valdrek.db", .Exclude = {}, .RankSysop = false};
   TempDir node_;
   WorkingDirectory inNode_{node_.Path()};
   FakeClock clock_;
@@ -103,7 +103,7 @@ TEST_F(PeriodLists, EachPeriodRanksTheIncreaseSinceItsStart) {
 
 TEST_F(PeriodLists, TheExclusionListLeavesANameOutOfEveryList) {
   node_.Write("EXCLUDE.TXT", "beta\r\n");
-  UseHistoryOptions({.History = "Valdrek.db", .Exclude = "EXCLUDE.TXT", .RankSysop = false});
+  history_.Exclude = "EXCLUDE.TXT";
   LoadExclusionListOrFail();
   RankOn({2026, 12, 21}, {{"ALPHA", 10, 5}, {"BETA", 20, 0}});
   RankOn({2026, 12, 22}, {{"ALPHA", 11, 5}, {"BETA", 29, 0}});
@@ -118,7 +118,7 @@ TEST_F(PeriodLists, TheExclusionListLeavesANameOutOfEveryList) {
 TEST_F(PeriodLists, TheSysopIsRankedOnlyWhenTheSettingsSaySo) {
   RankOn({2026, 12, 21}, {{"ALPHA", 10, 5}});
   EXPECT_EQ(Entries(Rankings, 1), (Ranked{{"ALPHA", 5}}));
-  UseHistoryOptions({.History = "Valdrek.db", .Exclude = {}, .RankSysop = true});
+  history_.RankSysop = true;
   RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}}, 100);
   EXPECT_EQ(Entries(Rankings, 1), (Ranked{{"SYSOP", 9999}, {"ALPHA", 5}}));
   EXPECT_EQ(Entries(PeriodRankings(Period::Week), 5), Ranked{})
@@ -138,21 +138,17 @@ TEST_F(PeriodLists, AHistoryThatCannotBeReadLeavesTheAllTimeLists) {
 }
 
 TEST_F(PeriodLists, WithoutAHistoryNoPeriodsAndNoFile) {
-  UseHistoryOptions({});
+  history_ = {};
   RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}});
   EXPECT_FALSE(PeriodListsRanked());
   EXPECT_EQ(HistoryProblem(), "");
   EXPECT_FALSE(node_.Has("Valdrek.db"));
 }
 
-TEST_F(PeriodLists, TheShownListsAreAllTimesUnlessAPeriodIsChosen) {
+TEST_F(PeriodLists, NoPeriodIsAllTimesLists) {
   RankOn({2026, 12, 22}, {{"ALPHA", 10, 5}});
-  EXPECT_EQ(&ShownRankings(), &Rankings);
-  ShowLists(Period::Week);
-  EXPECT_EQ(&ShownRankings(), &PeriodRankings(Period::Week));
-  EXPECT_EQ(ShownPeriod(), Period::Week);
-  ShowLists(std::nullopt);
-  EXPECT_EQ(&ShownRankings(), &Rankings);
+  EXPECT_EQ(&RankingsOf(std::nullopt), &Rankings);
+  EXPECT_EQ(&RankingsOf(Period::Week), &PeriodRankings(Period::Week));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ranking/ranking_pass.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,14 +27,9 @@ class RankingPass : public CallerScreen {
  protected:
   void SetUp() override {
     CallerScreen::SetUp();
-    unsetenv("VALDREK_USERFILE");
     Config.UserFilePath = "USER.LST";
-    ShowTitleScreen();
+    ShowTitleScreen(UserBaseKind::Telegard);
     TakeSent();
-  }
-  void TearDown() override {
-    unsetenv("VALDREK_USERFILE");
-    CallerScreen::TearDown();
   }
 
   void Generate(long users, const UserFileFormat& format = TelegardUserFile) {
@@ -78,7 +72,7 @@ TEST_F(RankingPass, TheUserNumberCountsUpInPlace) {
       {1234, "     User Number [1234", "BBBB", "1234"},
   };
   for (const Case& c : cases) {
-    ShowTitleScreen();
+    ShowTitleScreen(UserBaseKind::Telegard);
     InitRankTables();
     Generate(c.Users);
     TakeSent();
@@ -157,9 +151,8 @@ TEST_F(ThrottledRankingPass, ALineThatNeverEmptiesGetsOnlyTheFirstAndTheLastNumb
 }
 
 TEST_F(RankingPass, BoardsOfMoreThan32767UsersCountOnWithoutWrapping) {
-  setenv("VALDREK_USERFILE", "tg2", 1);
   Generate(32770, Telegard2UserFile);
-  RunRankingPass();
+  RunRankingPass({.UserBase = {UserBaseKind::Telegard2, std::nullopt}, .History = {}, .Node = {}, .League = {}});
   EXPECT_EQ(TrimmedScreenRow(10), "     User Number [32770");
 }
 
@@ -197,7 +190,7 @@ TEST_F(RankingPass, AUserFileThatCannotBeOpenedIsToldTheSysopOnly) {
                {"MISSING.LST", false, "No such file or directory"}};
   for (const Case& c : cases) {
     if (!c.Ansi) Plain();
-    ShowTitleScreen();
+    ShowTitleScreen(UserBaseKind::Telegard);
     TakeSent();
     InitRankTables();
     Config.UserFilePath = c.Path;

@@ -33,7 +33,7 @@ struct Cut {
 };
 
 void Walk(const char* path, Cut cut = {}) {
-  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(path));
+  const std::unique_ptr<UserSource> users = OpenUserBase(ChosenUserBase(SettledUserBase(std::nullopt, {}), path));
   if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     std::printf("cannot open\n");
     return;

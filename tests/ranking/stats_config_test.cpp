@@ -147,14 +147,12 @@ TEST_F(ConfigFile, TheNodeSettingGivesTheNameAndStandsInForAMissingFile) {
   for (const Case& c : cases) {
     std::remove("Valdrek.cfg");
     if (c.Config != nullptr) dir_.Write("Valdrek.cfg", c.Config);
-    const NodeSettings settings = ParseNodeSettings(c.Settings, "valdrek.ini").Settings;
-    UseUserBaseOption(std::nullopt, settings);
+    const NodeSettings node = ParseNodeSettings(c.Settings, "valdrek.ini").Settings;
     Config = {};
-    EXPECT_EQ(LoadStatsConfig(settings), c.Loaded) << c.What;
+    EXPECT_EQ(LoadStatsConfig({SettledUserBase(std::nullopt, node), {}, node, {}}), c.Loaded) << c.What;
     EXPECT_EQ(Config.BbsName.View(), c.BbsName) << c.What;
     EXPECT_EQ(Config.UserFilePath, c.Path) << c.What;
   }
-  UseUserBaseOption(std::nullopt);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "app/program_driver.h"
+#include "app/status_templates.h"
 #include "localscreen/local_console.h"
 #include "ranking/rank_tables.h"
 #include "screen/video.h"

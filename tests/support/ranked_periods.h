@@ -4,7 +4,7 @@
 // Telegard file of three users, ranked with a history on Monday 21 December
 // 2026 and again on Tuesday, when ALPHA has made 3 calls more and BETA 1.
 // Afterwards no history is set, no period is ranked and the all-time lists
-// are shown, as for the other tests.
+// are the ones ranked, as for the other tests.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@ class RankedPeriods {
   explicit RankedPeriods(FakeClock& clock) : clock_(clock) {
     const CalendarDate date = clock.Date();
     const TimeOfDay time = clock.Time();
-    UseHistoryOptions({.History = "Valdrek.db", .Exclude = {}, .RankSysop = false});
     RankOn({2026, 12, 21}, 10, 20);
     RankOn({2026, 12, 22}, 13, 21);
     clock.Set(date, time);
@@ -33,8 +32,6 @@ class RankedPeriods {
   RankedPeriods(const RankedPeriods&) = delete;
   RankedPeriods& operator=(const RankedPeriods&) = delete;
   ~RankedPeriods() {
-    UseHistoryOptions({});
-    ShowLists(std::nullopt);
     // A pass without a history ranks no period.
     RankUserBase({UserBaseKind::Telegard, "USER.LST"});
     InitRankTables();
@@ -58,7 +55,8 @@ class RankedPeriods {
     add("BETA", betaCalls);
     add("GAMMA", 5);
     node_.Write("USER.LST", bytes);
-    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}));
+    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"},
+                             {.History = "Valdrek.db", .Exclude = {}, .RankSysop = false}));
     ASSERT_TRUE(PeriodListsRanked()) << HistoryProblem();
   }
 

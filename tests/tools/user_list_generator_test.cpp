@@ -155,7 +155,7 @@ TEST_F(GeneratedFile, OtherPackagesFilesLeadWithTheirSysopAndKeepWhatTheirFields
       EXPECT_EQ(drawn.Flags & ~format->Unranked.Bits, 0u) << "one of the format's own bits";
       flagsSeen |= drawn.Flags;
       const UserRecord& counts = drawn.Counts;
-      if (!format->Kept.Keeps(Measure::MinutesOnline)) {
+      if (!MeasuresKeptBy(format->Kind).Keeps(Measure::MinutesOnline)) {
         EXPECT_EQ(counts.MinutesOnline, 0);
       }
       if (format == &WwivUserFile) {

@@ -83,10 +83,11 @@ const Case Cases[] = {
     {"vacuumed", Vacuumed.c_str(), Files::WithLog, Outcome::Before},
     {"vacuumed", Vacuumed.c_str(), Files::Alone, Outcome::Before, true},  // the same users
     {"vacuumed", Vacuumed.c_str(), Files::Rollback, Outcome::Before},
-    {"cut to a whole page", CutToAPage, Files::WithLog, Outcome::Fault100},
+    // The properties are all read by the first step: the users' pages left are in the front half.
+    {"cut to a whole page", CutToAPage, Files::WithLog, Outcome::Before},
     {"cut to a whole page", CutToAPage, Files::Alone, Outcome::Fault100},
     {"cut to a whole page", CutToAPage, Files::Rollback, Outcome::Fault100},
-    {"cut inside a page", CutInAPage, Files::WithLog, Outcome::Fault100},
+    {"cut inside a page", CutInAPage, Files::WithLog, Outcome::Before},
     {"cut inside a page", CutInAPage, Files::Alone, Outcome::Fault100},
     {"cut inside a page", CutInAPage, Files::Rollback, Outcome::Fault100},
     {"a backup renamed over it", Renamed, Files::WithLog, Outcome::Before},

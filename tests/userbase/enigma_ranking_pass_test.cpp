@@ -3,7 +3,6 @@
 // lists hold each user once, as the base is after the change.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -58,13 +57,8 @@ class EnigmaRankingPass : public CallerScreen {
  protected:
   void SetUp() override {
     CallerScreen::SetUp();
-    setenv("VALDREK_USERFILE", "enigma", 1);
     Config.UserFilePath = "user.sqlite3";
-    ShowTitleScreen();
-  }
-  void TearDown() override {
-    unsetenv("VALDREK_USERFILE");
-    CallerScreen::TearDown();
+    ShowTitleScreen(UserBaseKind::Enigma);
   }
   TempDir node_;
   WorkingDirectory inNode_{node_.Path()};
@@ -84,7 +78,7 @@ TEST_F(EnigmaRankingPass, BeginsAgainWhenTheBaseChangedUnseen) {
     bbs.Execute("UPDATE user_property SET prop_value = '7000' WHERE user_id = 2 AND prop_name = 'post_count'");
   });
   UseClock(clock);
-  RunRankingPass();
+  RunRankingPass({.UserBase = {UserBaseKind::Enigma, std::nullopt}, .History = {}, .Node = {}, .League = {}});
   UseClock(clock_);
   ASSERT_TRUE(clock.Changed()) << "the change came inside the walk";
   EXPECT_EQ(TrimmedScreenRow(10), "     User Number [201]");

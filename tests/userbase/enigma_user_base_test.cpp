@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "ranking/rank_tables.h"
 #include "ranking/ranking_pass.h"
+#include "ranking/user_base_end.h"
 #include "tests/support/temp_dir.h"
 #include "tests/userbase/enigma_fixture.h"
 #include "tools/enigma_user_base_writer.h"
@@ -237,6 +241,24 @@ TEST_F(EnigmaWalk, ABaseOfOnlyTheSysopOrOfNoOneHasNoUsers) {
   TempDir dir;
   WriteEnigmaBase(dir.File("user.sqlite3"), {});
   EXPECT_TRUE(WalkEnigmaBase(dir.File("user.sqlite3")).empty());
+}
+
+// The sort of the properties in the read's first step acts on a stop
+// signal as the walk between users does: fault 255, before any user.
+TEST_F(EnigmaWalk, AStopSignalDuringTheFirstStepEndsTheRead) {
+  std::vector<EnigmaRow> rows{EnigmaRoot()};
+  for (int id = 2; id < 500; ++id) rows.push_back({id, "user " + std::to_string(id), {{"post_count", "5"}}});
+  WriteEnigmaBase(Path(), rows);
+  EXPECT_EXIT(
+      {
+        InstallRunTimeSignals();
+        raise(SIGTERM);
+        EnigmaUserBase users;
+        users.Open(Path());
+        EndIfUserBaseFailed(users);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(255), "");
 }
 
 // A removed user's id taken by the next new one: the new user, with the new

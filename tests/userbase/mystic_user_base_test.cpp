@@ -94,27 +94,11 @@ class MysticBase : public ::testing::Test {
     const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")});
     EXPECT_FALSE(users->Problem());
     if (users->Problem()) return {};
-    EXPECT_FALSE(users->Kept().Keeps(Measure::MinutesOnline));
     return WalkSource(*users);
   }
   TempDir dir_;
   std::optional<std::string> saved_;
 };
-
-std::int64_t ValueOf(const UserRecord& user, Measure measure) {
-  switch (measure) {
-    case Measure::MessagesPosted: return user.MessagesPosted;
-    case Measure::PrivateMailPosted: return user.PrivateMailPosted;
-    case Measure::Uploads: return user.Uploads;
-    case Measure::Downloads: return user.Downloads;
-    case Measure::UploadK: return user.UploadK;
-    case Measure::DownloadK: return user.DownloadK;
-    case Measure::MinutesOnline: return user.MinutesOnline;
-    case Measure::Calls: return user.Calls;
-    case Measure::PostCallRatio: break;
-  }
-  return 0;
-}
 
 // One user per field in each layout, the other counted fields zero. The
 // 32-bit counters pass 65,535 and keep their sign; DLs is a Word, and
@@ -151,10 +135,8 @@ TEST_F(MysticBase, ReadsEachFieldAtItsOffsetInBothLayouts) {
       EXPECT_EQ(walked[user].Number, static_cast<std::int32_t>(user + 2)) << "user k+1 at record k";
       EXPECT_EQ(walked[user].Since, 13 + 3 * static_cast<std::int64_t>(user)) << "the permanent id";
       EXPECT_TRUE(walked[user].Ranked);
-      for (const Measure measure :
-           {Measure::MessagesPosted, Measure::PrivateMailPosted, Measure::Uploads, Measure::Downloads, Measure::UploadK,
-            Measure::DownloadK, Measure::MinutesOnline, Measure::Calls}) {
-        EXPECT_EQ(ValueOf(walked[user].Record, measure), measure == field.Counts ? field.Value : 0)
+      for (const Measure measure : CountedMeasures) {
+        EXPECT_EQ(walked[user].Record.*DefinitionOf(measure).Count, measure == field.Counts ? field.Value : 0)
             << "measure " << static_cast<int>(measure) << " of the user with " << field.Name;
       }
     }

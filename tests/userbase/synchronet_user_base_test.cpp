@@ -69,6 +69,8 @@ std::vector<Walked> Walk(const std::string& path, const std::function<void(std::
   return walked;
 }
 
+constexpr int Block = static_cast<int>(SynchronetUserBase::RecordsPerBlock);
+
 // Sysop first, then users named USER 2, USER 3, ... with their number as posts.
 std::string TabBase(int users) {
   std::string bytes = TabUser(1, "THE SYSOP", {{37, "99999"}});
@@ -116,6 +118,50 @@ TEST_F(SynchronetWalk, HandsOutTheUsersAfterTheSysopByTheirNumbers) {
       EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 2)) << layout.Name;
       EXPECT_EQ(walked[index].Name, names[index]) << layout.Name;
       EXPECT_EQ(walked[index].Ranked, ranked[index]) << layout.Name << " " << names[index];
+    }
+  }
+}
+
+// One user read by number before the walk, as the walk hands them out; none
+// for the sysop not offered or a number past the end.
+TEST_F(SynchronetWalk, ReadsOneUserByNumberAsTheWalkDecodesIt) {
+  struct Layout {
+    const char* Name;
+    std::string Bytes;
+  } layouts[] = {
+      {"user.tab", TabUser(1, "THE SYSOP") + TabUser(2, "FIRST") + TabUser(3, "GONE", {{16, "20117"}}) +
+                       TabUser(4, "LAST", {{37, "12"}})},
+      {"user.dat",
+       DatUser("THE SYSOP") + DatUser("FIRST") + DatUser("GONE", {{538, "20117"}}) + DatUser("LAST", {{418, "12"}})},
+  };
+  for (const Layout& layout : layouts) {
+    for (const bool offerSysop : {false, true}) {
+      const TempDir dir;
+      dir.Write(layout.Name, layout.Bytes);
+      SynchronetUserBase users;
+      ASSERT_TRUE(users.Open(dir.File(layout.Name), offerSysop));
+      const struct {
+        std::int32_t Number;
+        const char* Name;  // none: no user of that number is handed out
+        bool Ranked;
+      } cases[] = {{0, nullptr, false}, {1, offerSysop ? "THE SYSOP" : nullptr, true},
+                   {2, "FIRST", true},  {3, "GONE", false},
+                   {4, "LAST", true},   {5, nullptr, false}};
+      for (const auto& c : cases) {
+        const UserLookUp found = users.UserNumbered(c.Number);
+        EXPECT_TRUE(found.Supported);
+        ASSERT_EQ(found.User.has_value(), c.Name != nullptr) << layout.Name << " " << c.Number;
+        if (!c.Name) continue;
+        EXPECT_EQ(found.User->UserNumber, c.Number);
+        EXPECT_EQ(found.User->Record.Name.Str(), c.Name);
+        EXPECT_EQ(found.User->Ranked, c.Ranked) << layout.Name << " " << c.Number;
+      }
+      EXPECT_EQ(users.UserNumbered(4).User->Record.MessagesPosted, 12) << layout.Name;
+      std::vector<std::string> walked;
+      while (!users.AtEnd()) walked.push_back(users.Next().Record.Name.Str());
+      EXPECT_EQ(walked.back(), "LAST") << "the walk's place left alone";
+      EXPECT_EQ(walked.size(), offerSysop ? 4u : 3u);
+      users.Close();
     }
   }
 }
@@ -171,9 +217,9 @@ TEST_F(SynchronetWalk, HandsOutTheSysopFirstWhenOffered) {
   }
 }
 
-// Blocks of 64 records: the walk across their edges, and NextIsLast.
+// The walk across the blocks' edges, and NextIsLast.
 TEST_F(SynchronetWalk, WalksAcrossBlocksAndTellsTheLastUser) {
-  for (const int users : {63, 64, 65, 127, 128, 200}) {
+  for (const int users : {Block - 1, Block, Block + 1, 2 * Block - 1, 2 * Block, 3 * Block + 8}) {
     for (const bool tab : {true, false}) {
       const char* name = tab ? "user.tab" : "user.dat";
       const TempDir dir;
@@ -372,16 +418,17 @@ TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChang
     return TabUser(number, alias, {{37, std::to_string(posts)}});
   };
   enum class Outcome { Before, After };
+  constexpr int Users = 5 * Block;
   struct Case {
     const char* What;
     int Users;
     std::function<void(const std::string& path)> Change;
     Outcome Expected;
   } cases[] = {
-      {"grown ahead of the walk", 300,
+      {"grown ahead of the walk", Users,
        [&](const std::string& path) {
          std::FILE* file = std::fopen(path.c_str(), "ab");
-         for (int number = 302; number < 320; ++number) {
+         for (int number = Users + 2; number < Users + 20; ++number) {
            const std::string more = record(number, "NEWCOMER", 1);
            std::fwrite(more.data(), 1, more.size(), file);
          }
@@ -396,17 +443,17 @@ TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChang
          std::fclose(file);
        },
        Outcome::After},
-      {"cut to a whole record ahead of the walk", 300,
-       [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 200 * Record), 0); }, Outcome::After},
-      {"a record rewritten ahead of the walk", 300,
+      {"cut to a whole record ahead of the walk", Users,
+       [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 3 * Block * Record), 0); }, Outcome::After},
+      {"a record rewritten ahead of the walk", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
-         const std::string rewritten = record(150, "REWRITTEN AHEAD", 4242);
-         ASSERT_EQ(pwrite(file, rewritten.data(), Record, 149 * Record), 1000);
+         const std::string rewritten = record(2 * Block + 22, "REWRITTEN AHEAD", 4242);
+         ASSERT_EQ(pwrite(file, rewritten.data(), Record, (2 * Block + 21) * Record), 1000);
          close(file);
        },
        Outcome::After},
-      {"a record rewritten behind the walk", 300,
+      {"a record rewritten behind the walk", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
          const std::string rewritten = record(5, "REWRITTEN BEHIND", 4242);
@@ -414,7 +461,7 @@ TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChang
          close(file);
        },
        Outcome::After},
-      {"a record rewritten in the block the walk holds", 300,
+      {"a record rewritten in the block the walk holds", Users,
        [&](const std::string& path) {
          const int file = open(path.c_str(), O_WRONLY);
          const std::string rewritten = record(40, "REWRITTEN IN HAND", 4242);
@@ -422,7 +469,7 @@ TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChang
          close(file);
        },
        Outcome::After},
-      {"replaced by rename", 300,
+      {"replaced by rename", Users,
        [&](const std::string& path) {
          const std::string replacement = path + ".new";
          std::FILE* file = std::fopen(replacement.c_str(), "wb");
@@ -434,7 +481,7 @@ TEST(SynchronetChangingFile, WalksAgainAndEndsWithTheListsOfTheFileAfterTheChang
          ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
        },
        Outcome::After},
-      {"removed", 300, [&](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, Outcome::Before},
+      {"removed", Users, [&](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, Outcome::Before},
   };
   for (Case& c : cases) {
     TempDir dir;
@@ -464,14 +511,14 @@ TEST(SynchronetChangingFile, AFileCutWhileItIsWalkedEndsTheWalkAndBeginsAgain) {
     long Size;      // the file cut to this once 10 users are read
     long LastUser;  // the last user the walk hands out
   } cases[] = {
-      {"cut inside a record ahead of the walk", 200 * Record + 500, 199},
-      {"cut to a whole record behind the walk", 5 * Record, 64},
-      {"cut inside a record behind the walk", 5 * Record + 300, 64},
-      {"cut inside the block the walk holds", 30 * Record, 64},
+      {"cut inside a record ahead of the walk", 3 * Block * Record + 500, 3 * Block - 1},
+      {"cut to a whole record behind the walk", 5 * Record, Block},
+      {"cut inside a record behind the walk", 5 * Record + 300, Block},
+      {"cut inside the block the walk holds", 30 * Record, Block},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("user.tab", TabBase(300));
+    dir.Write("user.tab", TabBase(5 * Block));
     const ProcessResult result = RunProbe({"walk", dir.File("user.tab"), "10", std::to_string(c.Size)}, dir.Path(),
                                           {{"VALDREK_USERFILE", "synchronet"}});
     EXPECT_EQ(result.ExitCode, 0) << c.What << "\n" << result.Out << result.Err;
@@ -553,13 +600,13 @@ TEST(SynchronetFault, AUserDatWithTheUserTabOfAnUpgradeBesideItIsRefused) {
 // Past the bound the walk gives up: access denied, naming the record.
 TEST(SynchronetFault, ARecordLockedPastTheWaitEndsWithAccessDenied) {
   TempDir dir;
-  dir.Write("user.tab", TabBase(100));
+  dir.Write("user.tab", TabBase(2 * Block));
   const int writer = open(dir.File("user.tab").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 69 * 1000;  // user 70, in the second block
+  lock.l_start = (Block + 5) * 1000;  // in the second block
   lock.l_len = 1000;
   ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
   const auto start = std::chrono::steady_clock::now();
@@ -568,8 +615,9 @@ TEST(SynchronetFault, ARecordLockedPastTheWaitEndsWithAccessDenied) {
   const auto waited = std::chrono::steady_clock::now() - start;
   close(writer);
   EXPECT_EQ(result.ExitCode, 5) << result.Out;
-  EXPECT_NE(result.Out.find("\n64 USER 65\nvaldrek: the Synchronet user base " + dir.File("user.tab") +
-                            ": record 70 stayed locked by the BBS for 2 seconds\n"),
+  EXPECT_NE(result.Out.find('\n' + std::to_string(Block) + " USER " + std::to_string(Block + 1) +
+                            "\nvaldrek: the Synchronet user base " + dir.File("user.tab") + ": record " +
+                            std::to_string(Block + 6) + " stayed locked by the BBS for 2 seconds\n"),
             std::string::npos)
       << result.Out;
   EXPECT_NE(dir.Read("PROG_ERR.LOG").find("Exitcode = 5\r\n"), std::string::npos);

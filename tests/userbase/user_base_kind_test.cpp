@@ -36,7 +36,6 @@ class Environment : public ::testing::Test {
     if (outer != nullptr) saved_ = outer;
   }
   void TearDown() override {
-    UseUserBaseOption(std::nullopt);
     if (saved_) {
       setenv("VALDREK_USERFILE", saved_->c_str(), 1);
     } else {
@@ -77,19 +76,17 @@ TEST_F(Environment, SetsTheKindAndAnUnknownOneIsAnError) {
 
 TEST_F(Environment, TheCommandLineComesBeforeTheEnvironmentAndTheConfiguration) {
   Set("mystic");
-  UserBaseChoice choice = ChosenUserBase("C:\\MYSTIC\\DATA\\USERS.DAT");
+  UserBaseChoice choice = ChosenUserBase(SettledUserBase(std::nullopt, {}), "C:\\MYSTIC\\DATA\\USERS.DAT");
   EXPECT_EQ(choice.Kind, UserBaseKind::Mystic);
   EXPECT_EQ(choice.Path, "C:\\MYSTIC\\DATA\\USERS.DAT");
 
   std::string error;
-  UseUserBaseOption(ParseUserBaseOption("wwiv", error));
-  choice = ChosenUserBase("users.dat");
+  choice = ChosenUserBase(SettledUserBase(ParseUserBaseOption("wwiv", error), {}), "users.dat");
   EXPECT_EQ(choice.Kind, UserBaseKind::Wwiv);
   EXPECT_EQ(choice.Path, "users.dat") << "a kind alone keeps the configured path";
 
   const std::string longPath = "/srv/bbs/" + std::string(80, 'x') + "/data/user/user.tab";
-  UseUserBaseOption(ParseUserBaseOption("synchronet:" + longPath, error));
-  choice = ChosenUserBase("users.dat");
+  choice = ChosenUserBase(SettledUserBase(ParseUserBaseOption("synchronet:" + longPath, error), {}), "users.dat");
   EXPECT_EQ(choice.Kind, UserBaseKind::Synchronet);
   EXPECT_EQ(choice.Path, longPath) << "no 50-character limit";
 }
@@ -121,8 +118,9 @@ TEST_F(Environment, TheNodeSettingComesAfterTheEnvironment) {
     const NodeSettings settings = ParseNodeSettings(c.Setting, "valdrek.ini").Settings;
     Set(c.Environment);
     std::string error;
-    UseUserBaseOption(c.Option ? ParseUserBaseOption(c.Option, error) : std::nullopt, settings);
-    const UserBaseChoice choice = ChosenUserBase("USER.LST");
+    const UserBaseOption settled =
+        SettledUserBase(c.Option ? ParseUserBaseOption(c.Option, error) : std::nullopt, settings);
+    const UserBaseChoice choice = ChosenUserBase(settled, "USER.LST");
     EXPECT_EQ(choice.Kind, c.Kind) << c.Setting;
     EXPECT_EQ(choice.Path, c.Path) << c.Setting;
     EXPECT_EQ(NodeUserBaseOf(settings).Error, c.Error) << c.Setting;

@@ -56,8 +56,8 @@ void Print(const UserEntry& entry) {
 }
 
 void Walk(const char* path, long changeAfter, char** command, bool eachWalk = false) {
-  UserBaseChoice choice = ChosenUserBase(path);
-  choice.OfferSysop = SysopRanked();
+  UserBaseChoice choice = ChosenUserBase(SettledUserBase(std::nullopt, {}), path);
+  choice.OfferSysop = HistorySettingsOf({}, {}).RankSysop;
   const std::unique_ptr<UserSource> users = OpenUserBase(choice);
   if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     errno = users->Problem()->Error;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,50 @@ TEST_F(UserFileWalk, MarksOnlyTheExactNamePurgedUserAsDeleted) {
   for (std::size_t index = 0; index < walked.size(); ++index) {
     EXPECT_EQ(walked[index].Deleted, cases[index].Deleted) << cases[index].Name;
     EXPECT_EQ(walked[index].Number, static_cast<std::int32_t>(index + 2)) << "deleted users count too";
+  }
+}
+
+// One user read by number, before and during the walk, as the walk would
+// hand them out; none for a leading record not handed out or one past the end.
+TEST_F(UserFileWalk, ReadsOneUserByNumberAsTheWalkDecodesIt) {
+  for (const UserFileFormat* format : {&TelegardUserFile, &Telegard2UserFile}) {
+    SCOPED_TRACE(format->SettingName);
+    UserRecord counts;
+    counts.Calls = 7;
+    counts.UploadK = 123456;
+    dir_.Write("USER.LST", LeadingOf(*format) + RecordOf(*format, "FIRST") + RecordOf(*format, "SECOND", counts) +
+                               RecordOf(*format, "PURGED USER"));
+    for (const bool offerSysop : {false, true}) {
+      UserFileReader users(*format);
+      ASSERT_TRUE(users.Open(dir_.File("USER.LST"), offerSysop));
+      const struct {
+        std::int32_t Number;
+        const char* Name;  // none: no user of that number is handed out
+        bool Ranked;
+      } cases[] = {{0, nullptr, false},       {1, offerSysop ? "THE SYSOP" : nullptr, true},
+                   {2, "FIRST", true},        {3, "SECOND", true},
+                   {4, "PURGED USER", false}, {5, nullptr, false},
+                   {-1, nullptr, false},      {INT32_MAX, nullptr, false}};
+      for (const auto& c : cases) {
+        const UserLookUp found = users.UserNumbered(c.Number);
+        EXPECT_TRUE(found.Supported);
+        ASSERT_EQ(found.User.has_value(), c.Name != nullptr) << c.Number;
+        if (!c.Name) continue;
+        EXPECT_EQ(found.User->UserNumber, c.Number);
+        EXPECT_EQ(found.User->Record.Name.Str(), c.Name);
+        EXPECT_EQ(found.User->Ranked, c.Ranked) << c.Number;
+      }
+      ASSERT_FALSE(users.AtEnd());
+      const UserEntry first = users.Next();
+      // The walk's place is left alone, and what it hands out is what the look-up read.
+      EXPECT_EQ(users.UserNumbered(3).User->Record.Calls, 7);
+      EXPECT_EQ(users.UserNumbered(3).User->Record.UploadK, 123456);
+      EXPECT_EQ(first.Record.Name.Str(), offerSysop ? "THE SYSOP" : "FIRST");
+      std::vector<std::string> rest;
+      while (!users.AtEnd()) rest.push_back(users.Next().Record.Name.Str());
+      EXPECT_EQ(rest.back(), "PURGED USER");
+      users.Close();
+    }
   }
 }
 

@@ -64,30 +64,10 @@ class WwivBase : public ::testing::Test {
     const std::unique_ptr<UserSource> users = OpenUserBase({UserBaseKind::Wwiv, dir_.File("data/user.lst")});
     EXPECT_FALSE(users->Problem());
     if (users->Problem()) return {};
-    EXPECT_EQ(users->Kept(), MeasuresKept::All()) << "WWIV keeps every measure";
     return WalkSource(*users);
   }
   TempDir dir_;
 };
-
-std::int64_t ValueOf(const UserRecord& user, Measure measure) {
-  switch (measure) {
-    case Measure::MessagesPosted: return user.MessagesPosted;
-    case Measure::PrivateMailPosted: return user.PrivateMailPosted;
-    case Measure::Uploads: return user.Uploads;
-    case Measure::Downloads: return user.Downloads;
-    case Measure::UploadK: return user.UploadK;
-    case Measure::DownloadK: return user.DownloadK;
-    case Measure::MinutesOnline: return user.MinutesOnline;
-    case Measure::Calls: return user.Calls;
-    case Measure::PostCallRatio: break;
-  }
-  return 0;
-}
-
-constexpr Measure CountedMeasures[] = {
-    Measure::MessagesPosted, Measure::PrivateMailPosted, Measure::Uploads,       Measure::Downloads,
-    Measure::UploadK,        Measure::DownloadK,         Measure::MinutesOnline, Measure::Calls};
 
 // One user per field, the field's bytes at its offset; every other counted
 // field zero, so a wrong offset or width reads a wrong value. 16-bit
@@ -121,7 +101,7 @@ TEST_F(WwivBase, ReadsEachFieldAtItsOffset) {
     EXPECT_TRUE(walked[user].Ranked);
     EXPECT_EQ(walked[user].Since, 0) << "no first call written";
     for (const Measure measure : CountedMeasures) {
-      EXPECT_EQ(ValueOf(walked[user].Record, measure), measure == field.Counts ? field.Value : 0)
+      EXPECT_EQ(walked[user].Record.*DefinitionOf(measure).Count, measure == field.Counts ? field.Value : 0)
           << "measure " << static_cast<int>(measure) << " of the user with " << field.Name;
     }
   }

@@ -1,0 +1,167 @@
+#pragma once
+
+// The caller's own place in every list, all time's and each period's, counted
+// in the one ranking pass: a rank is one more than the users ahead, ahead by
+// the very comparison the lists insert with, ties broken as they break them.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "history/period_counts.h"
+#include "history/periods.h"
+#include "platform/one_based.h"
+#include "ranking/rank_tables.h"
+#include "userbase/user_record.h"
+#include "userbase/user_source.h"
+
+// Who the drop file says is calling.
+struct CallerIdentity {
+  std::int32_t Number = 0;  // the BBS's user number; 0 when the drop file gives none
+  std::string Name;         // the alias, or the one name a DORINFOn.DEF gives
+  std::string RealName;     // a second name a number may be checked against
+  bool NamedAsSysop = false;
+  // A number is checked against the name; not when the sysop asks by number.
+  bool NumberChecked = true;
+};
+
+// Why a caller has no standing; each has its one line.
+enum class Unranked : std::uint8_t {
+  NoCaller,
+  Sysop,
+  Excluded,
+  Inactive,
+  Guest,
+  NoSuchUser,
+  NameDiffers,
+  TwoUsers,
+  NoUserBase,
+  BaseChanged,
+};
+std::string_view UnrankedText(Unranked reason);
+
+// The caller in one list.
+struct ListPlace {
+  bool Listed = false;                // the list takes the caller's value
+  std::int64_t Ahead = 0;             // users of the list ahead of the caller
+  std::int64_t Of = 0;                // users the list takes
+  std::optional<std::int64_t> Above;  // the value of the user just above
+  std::int64_t ToPass = 0;            // how far the caller's value must move to pass them
+  std::int64_t Rank() const { return Ahead + 1; }
+};
+
+// All time's lists or a period's.
+struct TableStanding {
+  // The caller is in these lists: always for all time, for a period only
+  // with something counted in it, as the periods' lists rank.
+  bool Counted = false;
+  // By measure; none where there is no value (posts per call with no calls).
+  std::array<std::optional<std::int64_t>, MeasureCount> Values{};
+  OneBased<ListPlace, RankListCount> Places;
+};
+
+struct Standing {
+  std::optional<Unranked> Reason;  // set when the caller has no standing
+  PString<36> Name;                // as the lists name the caller
+  std::string Utf8Name;            // the same in UTF-8, for --standing
+  std::int32_t UserNumber = 0;
+  MeasuresKept Kept = MeasuresKept::All();
+  TableStanding AllTime;
+  std::array<TableStanding, PeriodCount> Periods{};
+  bool PeriodsCounted = false;  // the periods' lists were ranked in the pass
+};
+
+// The nine measures' values as the pass compares them; the ratio only with calls.
+struct MeasureSet {
+  std::array<std::int64_t, MeasureCount> Value{};
+  bool HasRatio = false;
+};
+MeasureSet MeasureSetOf(const Counters& counters);
+
+// The nine measures' values of one user's counters (history/period_counts.h
+// order), as the lists are offered them.
+std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters);
+
+// The pass's part: shown every user the source hands out, in the order the
+// lists are offered them. A caller known by number is read first (Expect),
+// so each user is counted as it comes and nothing is kept but the period
+// increases of the users before the caller, which only the walk tells.
+// Known by name only, the counters of the users before are kept until the
+// caller is met, since only the caller's values tell which of them are ahead.
+class StandingPass {
+ public:
+  StandingPass(CallerIdentity caller, bool sysopRanked);
+
+  // At the start of a walk, and again when the source begins again; the
+  // family is the lists' own, so the places are counted as they rank.
+  void Start(const MeasuresKept& kept, RankFamily family);
+  // The number to read the caller by before the walk; none when by name.
+  std::optional<std::int32_t> NumberSought() const;
+  // After Start: the user of that number as read alone (none when there is
+  // none); `offered`: it would go to the lists.
+  void Expect(const std::optional<UserEntry>& user, bool offered);
+  // `offered`: the user went to the lists (ranked, not excluded);
+  // `increases`: the periods' increases when the history follows them.
+  void See(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  // A pass that never started read no user base.
+  Standing Finish(bool periodsRanked);
+
+ private:
+  static Standing NoUserBase();
+  // One table's counts, list by list, flat for the count's sake.
+  // Each list's tests come down to one comparison with a bound worked out
+  // from the caller's value: at or above it in a top list, at or below it in
+  // a lowest one. By side: [0] the users offered before the caller, [1] after.
+  struct Table {
+    bool Counted = false;
+    std::array<std::optional<std::int64_t>, MeasureCount> Values{};  // the caller's
+    OneBased<std::int64_t, RankListCount> Mine, Of, TakesAt;
+    OneBased<bool, RankListCount> HasMine, Listed, Takes;
+    std::array<OneBased<std::int64_t, RankListCount>, 2> AheadAt, Ahead;
+    // The value ranked lowest of those ahead on each side, while Ahead is not 0.
+    std::array<OneBased<std::int64_t, RankListCount>, 2> Above;
+    std::array<OneBased<bool, RankListCount>, 2> CanBeAhead;
+  };
+
+  bool Matches(const UserRecord& record) const;
+  void Meet(const UserEntry& user, bool offered, const PeriodCounters* increases);
+  // The caller's own entry: whether it is ranked and as whom.
+  bool TakeCallerEntry(const UserEntry& user, bool offered);
+  void TakeCaller(Table& table, const Counters& counters);
+  void CountEarlier();
+  // Later: the user was offered after the caller.
+  template <bool Later>
+  void CountAllTime(const Counters& allTime);
+  template <bool Later>
+  void CountPeriods(const PeriodCounters& increases);
+  template <RankFamily Family, bool Later>
+  void Count(Table& table, const Counters& counters) const;
+  template <RankFamily Family, int List, bool Later>
+  static void CountList(Table& table, const MeasureSet& values);
+
+  CallerIdentity caller_;
+  RankFamily family_ = RankFamily::Telegard;
+  OneBased<bool, RankListCount> keeps_;
+  MeasuresKept kept_ = MeasuresKept::All();
+  std::optional<Unranked> before_;  // known from the drop file alone
+  std::optional<Unranked> reason_;
+  bool met_ = false;
+  bool expected_ = false;  // the caller's entry was read before the walk
+  bool following_ = false;
+  bool sawInactive_ = false;
+  bool started_ = false;
+  PString<36> name_;
+  std::string utf8Name_;
+  std::int32_t number_ = 0;
+  Table allTime_;
+  std::array<Table, PeriodCount> periods_{};
+  // The users before the caller, in the order offered; grown in blocks, since
+  // a vector's doubling would copy the whole buffer into fresh pages again
+  // and again. Most users of a big board count nothing in a period: only the
+  // others' increases are kept.
+  std::deque<Counters> earlier_;  // by name only
+  std::deque<PeriodCounters> earlierPeriods_;
+};
