@@ -275,6 +275,23 @@ TEST_P(UserBaseEnds, LockedPastTheWaitIsRefusedAndAStopDuringItEndsAtOnce) {
   EXPECT_LT(stopped.AfterSignal, std::chrono::milliseconds(200));
 }
 
+// The caller's record read alone waits for the package's lock as a block
+// does, and a lock held past the wait stops the walk with the same problem.
+TEST_P(UserBaseEnds, ALookUpLockedPastTheWaitStopsTheWalk) {
+  const Kind& kind = GetParam();
+  if (kind.Lock != PackageLock::Flock && kind.Lock != PackageLock::Range) GTEST_SKIP() << "no record read alone";
+  const std::unique_ptr<UserSource> users = OpenUserBase({*UserBaseKindNamed(kind.Setting), setting_.Path});
+  ASSERT_FALSE(users->Problem());
+  const HeldLock held(kind.Lock, setting_.Path);
+  const UserLookUp found = users->UserNumbered(2);
+  EXPECT_TRUE(found.Supported);
+  EXPECT_FALSE(found.User);
+  ASSERT_TRUE(users->Problem());
+  EXPECT_EQ(users->Problem()->End, UserBaseEnd::Refused);
+  EXPECT_EQ(users->Problem()->Fault, DosError::AccessDenied);
+  EXPECT_TRUE(users->AtEnd());
+}
+
 // A record cut short is named in the problem: the user it would have been.
 TEST(UserBaseProblem, NamesTheRecordCutShort) {
   struct Case {
