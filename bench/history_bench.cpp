@@ -348,19 +348,11 @@ int main(int argc, char** argv) {
     } else if (option == "--skip-board") {
       board = false;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   std::string made;
-  if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = made = pattern;
-  }
+  if (directory.empty()) directory = made = NewTempDirectory("valdrek-bench");
   UseClock(benchClock);
   // The pass alone is one without any of the history's settings.
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);

@@ -206,19 +206,11 @@ int main(int argc, char** argv) {
     } else if (option == "--dir" && hasValue) {
       directory = argv[++index];
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   std::string madeDirectory;
-  if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = madeDirectory = pattern;
-  }
+  if (directory.empty()) directory = madeDirectory = NewTempDirectory("valdrek-bench");
 
   std::printf("%ld records a file, %ld walks a block size, the BBS's pause %ld us\n", users, rounds, pauseMicroseconds);
   std::printf("%-34s %7s %10s %10s %6s %12s %12s %10s %8s\n", "file", "block", "plain", "locked", "share",

@@ -297,8 +297,7 @@ int main(int argc, char** argv) {
     } else if (option == "--line-speed" && hasValue && ParsePositiveNumber(argv[index + 1], line.BytesPerSecond)) {
       ++index;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   if (boards.empty()) boards = {10000, 1000000};
@@ -309,12 +308,7 @@ int main(int argc, char** argv) {
 
   bool madeBase = false;
   if (base.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-startup-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    base = pattern;
+    base = NewTempDirectory("valdrek-startup");
     madeBase = true;
   }
   std::printf("door: %s\n", door.c_str());
