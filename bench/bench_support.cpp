@@ -36,6 +36,17 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double ProcessorSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::string NewTempDirectory(std::string_view stem) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {

@@ -3,6 +3,8 @@
 // What the benchmark programs share: medians, their number arguments, and a
 // caller that drains the door's line.
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,12 @@ double Median(std::vector<double> values);
 // size given, the baseline a walk of the same file is measured against. A
 // file that cannot be opened ends the benchmark.
 double PlainRead(const std::string& path, std::size_t blockSize);
+
+// The peak resident memory of this process so far (ru_maxrss).
+double PeakMegabytes();
+
+// User and system time together.
+double ProcessorSeconds(const rusage& usage);
 
 // A new directory under the temp directory, named from the stem; one that
 // cannot be made ends the benchmark.

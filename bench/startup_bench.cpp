@@ -190,8 +190,7 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    run.Processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.Processor = ProcessorSeconds(usage);
     shutdown(ends[1], SHUT_RDWR);
   }
   close(ends[1]);

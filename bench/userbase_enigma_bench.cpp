@@ -75,11 +75,6 @@ struct Timing {
   double Processor = 0;
 };
 
-double ProcessorSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 Timing TimedWalk(const std::string& path, Walked& walked) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
