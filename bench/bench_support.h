@@ -1,6 +1,7 @@
 #pragma once
 
-// What the benchmark programs share: medians, their number arguments, and a
+// What the benchmark programs share: medians, memory and processor time,
+// their arguments and usage, temp directories, generated user files, and a
 // caller that drains the door's line.
 
 #include <sys/resource.h>
