@@ -36,6 +36,32 @@ double PlainRead(const std::string& path, std::size_t blockSize) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double ProcessorSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string NewTempDirectory(std::string_view stem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  return pattern;
+}
+
+int EndWithUsage(const char* usage, std::string_view option) {
+  const bool asked = option == "--help";
+  std::fputs(usage, asked ? stdout : stderr);
+  return asked ? 0 : 2;
+}
+
 bool ParsePositiveNumber(const char* text, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);
@@ -53,13 +79,8 @@ std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& f
 
 BenchUserFile::BenchUserFile(std::string path, long users, const UserFileFormat& format) : path_(std::move(path)) {
   if (path_.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    madeDirectory_ = pattern;
-    path_ = pattern + "/USER.LST";
+    madeDirectory_ = NewTempDirectory("valdrek-bench");
+    path_ = madeDirectory_ + "/USER.LST";
   }
   size_ = static_cast<std::uintmax_t>(users + 2) * format.RecordSize;
   std::error_code ignored;

@@ -1,11 +1,15 @@
 #pragma once
 
-// What the benchmark programs share: medians, their number arguments, and a
+// What the benchmark programs share: medians, memory and processor time,
+// their arguments and usage, temp directories, generated user files, and a
 // caller that drains the door's line.
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +22,20 @@ double Median(std::vector<double> values);
 // size given, the baseline a walk of the same file is measured against. A
 // file that cannot be opened ends the benchmark.
 double PlainRead(const std::string& path, std::size_t blockSize);
+
+// The peak resident memory of this process so far (ru_maxrss).
+double PeakMegabytes();
+
+// User and system time together.
+double ProcessorSeconds(const rusage& usage);
+
+// A new directory under the temp directory, named from the stem; one that
+// cannot be made ends the benchmark.
+std::string NewTempDirectory(std::string_view stem);
+
+// The usage on stdout and 0 when --help was asked, else on stderr and 2: what
+// main returns for an option it does not take.
+int EndWithUsage(const char* usage, std::string_view option);
 
 // A whole number above 0, the rest of the text nothing.
 bool ParsePositiveNumber(const char* text, long& value);

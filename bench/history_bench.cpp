@@ -12,7 +12,6 @@
 //   time and in processor time.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -282,8 +281,7 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   const Medians aloneMedian = MediansOf(alone);
   const Medians dailyMedian = MediansOf(daily);
   const Medians readingMedian = MediansOf(reading);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  const double peakMegabytes = PeakMegabytes();
   // Each as wall-clock seconds, then as processor seconds.
   const auto line = [&](const char* what, Medians medians) {
     std::printf("%-24s %.3f s, %.2f times the pass alone (the history's part %.2f); processor %.3f s, %.2f (%.2f)\n",
@@ -299,7 +297,7 @@ void Board(const std::string& directory, std::string path, const UserFileFormat&
   std::printf("history after %ld days: %.1f MB\n", daysBefore + rounds + 1, Megabytes(HistorySize(history)));
   std::printf("index.html: %zu bytes (%.0f KB; goal: a few hundred KB), the lines read and the page made in %.3f s\n",
               page.size(), static_cast<double>(page.size()) / 1024, drawn.Wall);
-  std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("peak memory (ru_maxrss): %.1f MB\n", peakMegabytes);
   std::filesystem::remove(history, ignored);
   file.Remove(keep);
 }
@@ -348,19 +346,11 @@ int main(int argc, char** argv) {
     } else if (option == "--skip-board") {
       board = false;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   std::string made;
-  if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = made = pattern;
-  }
+  if (directory.empty()) directory = made = NewTempDirectory("valdrek-bench");
   UseClock(benchClock);
   // The pass alone is one without any of the history's settings.
   for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);

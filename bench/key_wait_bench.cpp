@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "line/emulated_fossil.h"
 #include "localscreen/wait.h"
 #include "platform/release.h"
@@ -70,8 +71,7 @@ int main(int argc, char** argv) {
     if (argument == "--seconds" && index + 1 < argc) {
       seconds = std::atoi(argv[++index]);
     } else {
-      std::fputs(Usage, argument == "--help" ? stdout : stderr);
-      return argument == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, argument);
     }
   }
   if (seconds < 1) seconds = 1;

@@ -10,7 +10,6 @@
 // memory follows the number of boards, never that of their users.
 
 #include <sodium.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,12 +33,6 @@ constexpr const char* Usage =
     "  --all-time  packets of boards without a history: the all-time lists only\n";
 
 using Seconds = std::chrono::duration<double>;
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 std::string Name(std::mt19937& random) {
   std::uniform_int_distribution<int> length(20, 36);

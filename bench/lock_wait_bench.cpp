@@ -112,6 +112,10 @@ volatile sig_atomic_t stopWriting = 0;
 [[noreturn]] void Writer(const std::string& path, const Package& package, std::int64_t records,
                          std::chrono::microseconds pause, int report) {
   signal(SIGTERM, [](int) { stopWriting = 1; });
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &term, nullptr);
   const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0) _exit(1);
   std::mt19937_64 random(7);
@@ -206,19 +210,11 @@ int main(int argc, char** argv) {
     } else if (option == "--dir" && hasValue) {
       directory = argv[++index];
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   std::string madeDirectory;
-  if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = madeDirectory = pattern;
-  }
+  if (directory.empty()) directory = madeDirectory = NewTempDirectory("valdrek-bench");
 
   std::printf("%ld records a file, %ld walks a block size, the BBS's pause %ld us\n", users, rounds, pauseMicroseconds);
   std::printf("%-34s %7s %10s %10s %6s %12s %12s %10s %8s\n", "file", "block", "plain", "locked", "share",
@@ -229,11 +225,18 @@ int main(int argc, char** argv) {
     for (const std::size_t block : BlockSizes) {
       int report[2];
       if (pipe(report) != 0) return 1;
+      // Held back until the writer has its handler: a short walk could
+      // otherwise end it before it reports.
+      sigset_t term, before;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      sigprocmask(SIG_BLOCK, &term, &before);
       const pid_t writer = fork();
       if (writer == 0) {
         close(report[0]);
         Writer(path, package, users, std::chrono::microseconds(pauseMicroseconds), report[1]);
       }
+      sigprocmask(SIG_SETMASK, &before, nullptr);
       close(report[1]);
       std::vector<double> plain, locked;
       double longestHold = 0;
@@ -246,7 +249,10 @@ int main(int argc, char** argv) {
       }
       kill(writer, SIGTERM);
       Waits waits;
-      if (read(report[0], &waits, sizeof waits) != sizeof waits) return 1;
+      if (read(report[0], &waits, sizeof waits) != sizeof waits) {
+        std::fprintf(stderr, "bench-lock-wait: the BBS's writer of %s reported nothing\n", path.c_str());
+        return 1;
+      }
       close(report[0]);
       waitpid(writer, nullptr, 0);
       const double plainMedian = Median(plain);

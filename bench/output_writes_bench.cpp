@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--telnet" || argument == "--utf8") {
       options += ',' + argument.substr(2);
     } else {
-      std::fputs(Usage, argument == "--help" ? stdout : stderr);
-      return argument == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, argument);
     }
   }
   if (screens < 1) screens = 1;

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,8 +158,7 @@ int main(int argc, char** argv) {
     } else if (option == "--keep") {
       keep = true;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
 
@@ -192,8 +190,7 @@ int main(int argc, char** argv) {
   const double megabytes = static_cast<double>(fileSize) / 1e6;
   const double plainMedian = Median(plain);
   const double engineMedian = Median(engine);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  const double peakMegabytes = PeakMegabytes();
   std::printf("file: %s, format %s (%zu-byte records), %d users, %.1f MB\n", path.c_str(),
               std::string(format->SettingName).c_str(), format->RecordSize, walked, megabytes);
   std::printf("plain read: median %.3f s, %.0f MB/s, %.0f users/s\n", plainMedian, megabytes / plainMedian,
@@ -206,7 +203,7 @@ int main(int argc, char** argv) {
   const double exportMedian = Median(exported);
   std::printf("export:     median %.3f s (valdrek --export, the whole process), %.2f times the engine alone\n",
               exportMedian, exportMedian / engineMedian);
-  std::printf("peak memory (ru_maxrss): %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("peak memory (ru_maxrss): %.1f MB\n", peakMegabytes);
   std::printf("top message poster: %s, %lld\n", Rankings.Lists[1].Names[1].Str().c_str(),
               static_cast<long long>(Rankings.Lists[1].Values[1]));
 

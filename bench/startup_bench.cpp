@@ -190,8 +190,7 @@ DoorRun TimeDoorToMenu(const std::string& door, const std::string& node, bool an
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    run.Processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.Processor = ProcessorSeconds(usage);
     shutdown(ends[1], SHUT_RDWR);
   }
   close(ends[1]);
@@ -297,8 +296,7 @@ int main(int argc, char** argv) {
     } else if (option == "--line-speed" && hasValue && ParsePositiveNumber(argv[index + 1], line.BytesPerSecond)) {
       ++index;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   if (boards.empty()) boards = {10000, 1000000};
@@ -309,12 +307,7 @@ int main(int argc, char** argv) {
 
   bool madeBase = false;
   if (base.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-startup-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    base = pattern;
+    base = NewTempDirectory("valdrek-startup");
     madeBase = true;
   }
   std::printf("door: %s\n", door.c_str());

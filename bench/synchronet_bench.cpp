@@ -139,19 +139,11 @@ int main(int argc, char** argv) {
     } else if (option == "--memory") {
       memory = true;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   const bool madeDirectory = directory.empty();
-  if (madeDirectory) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = pattern;
-  }
+  if (madeDirectory) directory = NewTempDirectory("valdrek-bench");
   std::vector<std::string> made;
 
   const std::string path = FileFor(directory, layout, users, made);

@@ -75,11 +75,6 @@ struct Timing {
   double Processor = 0;
 };
 
-double ProcessorSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 Timing TimedWalk(const std::string& path, Walked& walked) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
@@ -217,21 +212,13 @@ int main(int argc, char** argv) {
     } else if (option == "--keep") {
       keep = true;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   if (memorySizes.empty()) memorySizes = {10000, 100000, 1000000};
 
   std::string madeDirectory;
-  if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = madeDirectory = pattern;
-  }
+  if (directory.empty()) directory = madeDirectory = NewTempDirectory("valdrek-bench");
   std::vector<std::string> made;
   const auto database = [&](long size) {
     bool generated = false;

@@ -139,16 +139,13 @@ int main(int argc, char** argv) {
     } else if (option == "--no-memory") {
       memory = false;
     } else {
-      std::fputs(Usage, option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+      return EndWithUsage(Usage, option);
     }
   }
   unsetenv("mysticbbs");
   bool madeDirectory = false;
   if (directory.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "valdrek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-    directory = pattern;
+    directory = NewTempDirectory("valdrek-bench");
     madeDirectory = true;
   }
 
