@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "history/history_settings.h"
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
 
 double Median(std::vector<double> values);
 

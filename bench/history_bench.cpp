@@ -33,7 +33,9 @@
 #include "ranking/list_set.h"
 #include "ranking/period_lists.h"
 #include "tools/user_list_generator.h"
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
+#include "userbase/fixed_record_formats.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

@@ -25,8 +25,10 @@
 #include "bench/bench_support.h"
 #include "ranking/rank_tables.h"
 #include "ranking/user_offers.h"
+#include "userbase/fixed_record_formats.h"
+#include "userbase/fixed_record_source.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_base_kind.h"
-#include "userbase/user_file.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "platform/ascii_case.h"
 #include "ranking/ranking_pass.h"
 #include "ranking/standing.h"
+#include "userbase/fixed_record_formats.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_bases.h"
 

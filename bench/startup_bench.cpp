@@ -27,6 +27,7 @@
 
 #include "bench/bench_support.h"
 #include "tools/user_list_generator.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

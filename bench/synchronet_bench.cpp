@@ -20,7 +20,7 @@
 
 #include "bench/bench_support.h"
 #include "tools/synchronet_user_list.h"
-#include "userbase/synchronet_user_base.h"
+#include "userbase/synchronet_source.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "bench/bench_support.h"
 #include "tools/enigma_user_base_writer.h"
-#include "userbase/enigma_user_base.h"
-#include "userbase/enigma_user_row.h"
+#include "userbase/enigma_records.h"
+#include "userbase/enigma_source.h"
 #include "userbase/user_bases.h"
 
 namespace {

@@ -22,10 +22,11 @@
 
 #include "bench/bench_support.h"
 #include "tools/user_list_generator.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/fixed_record_source.h"
+#include "userbase/mystic_format.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_bases.h"
-#include "userbase/user_file.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "tools/enigma_user_base_writer.h"
 #include "tools/synchronet_user_list.h"
 #include "tools/user_list_generator.h"
+#include "userbase/fixed_record_formats.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_base_kind.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "session/text_ops.h"
-#include "userbase/mystic_user_file.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/mystic_format.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include <string_view>
 
 #include "platform/pstring.h"
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_record.h"
 
 // A small generator of its own: <random>'s distributions differ between

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "platform/retry.h"
-#include "userbase/mystic_user_base.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/fixed_record_format.h"
+#include "userbase/mystic_format.h"
+#include "userbase/mystic_source.h"
 #include "userbase/synchronet_records.h"
-#include "userbase/user_file_format.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/telegard_format.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

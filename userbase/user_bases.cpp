@@ -1,10 +1,11 @@
 #include "userbase/user_bases.h"
 
-#include "userbase/enigma_user_base.h"
-#include "userbase/mystic_user_base.h"
-#include "userbase/synchronet_user_base.h"
-#include "userbase/user_file.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/enigma_source.h"
+#include "userbase/fixed_record_source.h"
+#include "userbase/mystic_source.h"
+#include "userbase/synchronet_source.h"
+#include "userbase/telegard_format.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/cp437.h"
 #include "tests/fuzz/harness.h"
 #include "tools/enigma_user_base_writer.h"
-#include "userbase/enigma_user_row.h"
+#include "userbase/enigma_records.h"
 
 namespace {
 

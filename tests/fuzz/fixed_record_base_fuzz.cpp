@@ -24,10 +24,10 @@
 #include "ranking/rank_tables.h"
 #include "tests/fuzz/harness.h"
 #include "tests/fuzz/ranking_run.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/mystic_format.h"
 #include "userbase/user_base_kind.h"
 #include "userbase/user_base_signature.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ranking/rank_tables.h"
 #include "tests/fuzz/harness.h"
 #include "tests/fuzz/ranking_run.h"
-#include "userbase/user_file_format.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

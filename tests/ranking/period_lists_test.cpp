@@ -12,7 +12,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

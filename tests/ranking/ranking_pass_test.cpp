@@ -15,6 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 #include "tools/user_list_generator.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "userbase/mystic_user_file.h"
-#include "userbase/user_file.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/fixed_record_source.h"
+#include "userbase/mystic_format.h"
+#include "userbase/telegard_format.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

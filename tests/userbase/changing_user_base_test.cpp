@@ -13,9 +13,9 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/user_list_generator.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/mystic_format.h"
 #include "userbase/user_bases.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/cp437.h"
 #include "tools/enigma_user_base_writer.h"
-#include "userbase/enigma_user_base.h"
+#include "userbase/enigma_source.h"
 
 BbsConnection::BbsConnection(const std::string& path) {
   EXPECT_EQ(sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK)

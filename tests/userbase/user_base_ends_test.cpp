@@ -24,9 +24,10 @@
 #include "tools/enigma_user_base_writer.h"
 #include "tools/synchronet_user_list.h"
 #include "tools/user_list_generator.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/mystic_format.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_bases.h"
-#include "userbase/wwiv_user_file.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

@@ -19,8 +19,10 @@
 #include <string>
 #include <string_view>
 
+#include "userbase/fixed_record_format.h"
+#include "userbase/fixed_record_formats.h"
 #include "userbase/read_only_file.h"
-#include "userbase/user_file_format.h"
+#include "userbase/telegard_format.h"
 #include "userbase/user_record.h"
 #include "userbase/user_source.h"
 

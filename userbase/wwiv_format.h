@@ -13,7 +13,7 @@
 // too, and closes it after one record: the walk holds a shared lock for no
 // longer than one block's read, so that the BBS never waits long behind it.
 
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
 
 inline constexpr UserFileFormat WwivUserFile{
     .SettingName = "wwiv",

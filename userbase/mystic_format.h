@@ -4,7 +4,7 @@
 // Record k is user k+1, the sysop user 1 at record 0. 1.10 and 1.12 have
 // the same record size and no version field, with the fields at other
 // places; mystic.dat, or the records themselves, tell them apart
-// (userbase/mystic_layout.h).
+// (userbase/mystic_source.h).
 //
 // Neither keeps lifetime minutes online (TimeLeft and TimeBank are today's
 // and the bank's), so the measure is not kept. Private mail is Emails, the
@@ -13,7 +13,7 @@
 // a QWK network account. Mystic documents no lock on the file; it writes one
 // whole record at a time.
 
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
 
 inline constexpr std::uint32_t MysticUnrankedFlags = 0x04 | 0x10 | 0x100;
 

@@ -139,61 +139,6 @@ struct UserFileFormat {
   bool CheckedWhole = false;
 };
 
-// Telegard's USER.LST: record 0 is the new-user template, record 1 the sysop.
-// The deleted mark is the whole name "PURGED USER", length byte included, so
-// a longer name that merely starts with it is an ordinary user.
-inline constexpr UserFileFormat TelegardUserFile{
-    .SettingName = "2089",
-    .Package = "",
-    .FileName = "USER.LST",
-    .Kind = UserBaseKind::Telegard,
-    .RecordSize = 2089,
-    .LeadingRecords = 2,
-    .FirstRecordNumber = 0,
-    .Name = {0, 418, NameType::LengthPrefixed},
-    .Spots = SpotsOf({
-        {Measure::MessagesPosted, {{418, FieldType::Int16}}},
-        {Measure::PrivateMailPosted, {{420, FieldType::Int16}}},
-        {Measure::Uploads, {{2008, FieldType::Int16}}},
-        {Measure::Downloads, {{2010, FieldType::Int16}}},
-        {Measure::UploadK, {{2012, FieldType::Int32}}},
-        {Measure::DownloadK, {{2016, FieldType::Int32}}},
-        {Measure::MinutesOnline, {{2055, FieldType::Int32}}},
-        {Measure::Calls, {{2059, FieldType::Int16}}},
-    }),
-    .Since = {},
-    .Deleted = {0, "\x0BPURGED USER"},
-    .Unranked = {},
-};
-
-// Telegard 1.7 to 2.5 (Turbo Pascal packing): record 0 a copy of the sysop's
-// record as a template, record 1 the sysop. Deleted users keep their names
-// and are marked by a flag byte of any value; tools that mark purges by the
-// name are honoured too, so their files rank the same.
-inline constexpr UserFileFormat Telegard2UserFile{
-    .SettingName = "tg2",
-    .Package = "",
-    .FileName = "USER.LST",
-    .Kind = UserBaseKind::Telegard2,
-    .RecordSize = 893,
-    .LeadingRecords = 2,
-    .FirstRecordNumber = 0,
-    .Name = {0, 37, NameType::LengthPrefixed},
-    .Spots = SpotsOf({
-        {Measure::MessagesPosted, {{763, FieldType::Int16}}},
-        {Measure::PrivateMailPosted, {{765, FieldType::Int16}}},
-        {Measure::Uploads, {{755, FieldType::Int16}}},
-        {Measure::Downloads, {{757, FieldType::Int16}}},
-        {Measure::UploadK, {{743, FieldType::Int32}}},
-        {Measure::DownloadK, {{749, FieldType::Int32}}},
-        {Measure::MinutesOnline, {{737, FieldType::Int32}}},
-        {Measure::Calls, {{759, FieldType::Int16}}},
-    }),
-    .Since = {},
-    .Deleted = {0, "\x0BPURGED USER"},
-    .Unranked = {{366, FieldType::UInt8}, 0xFF},
-};
-
 constexpr const MeasureSpot& SpotOf(const UserFileFormat& format, Measure measure) {
   return format.Spots[IndexOf(measure)];
 }
@@ -232,8 +177,6 @@ consteval bool IsSoundFormat(const UserFileFormat& format) {
          measuresSound && inside(format.Since) && flagsSound &&
          format.Deleted.Offset + format.Deleted.Bytes.size() <= format.RecordSize;
 }
-static_assert(IsSoundFormat(TelegardUserFile));
-static_assert(IsSoundFormat(Telegard2UserFile));
 
 inline std::uint32_t Little16(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
@@ -321,17 +264,6 @@ inline void DecodeUserEntry(const UserFileFormat& format, const unsigned char* r
   entry.Since = ReadField(record, format.Since);
   ReadUserRecord(format, record, entry.Record);
 }
-
-// The walk decodes a record of one of the door's own formats with a function
-// made for it, in which every place and type is a constant, so that nothing
-// is looked up or branched on per field; a format described anywhere else
-// with one that reads the description.
-using UserEntryDecoder = void (*)(const UserFileFormat& format, const unsigned char* record, UserEntry& entry);
-UserEntryDecoder DecoderFor(const UserFileFormat& format);
-
-// The fixed-record format whose setting name this is, compared without
-// regard to case; none for a name no such format has.
-const UserFileFormat* UserFileFormatNamed(std::string_view name);
 
 // What a record holds besides its name and counts.
 struct RecordMarks {

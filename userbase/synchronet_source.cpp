@@ -1,4 +1,4 @@
-#include "userbase/synchronet_user_base.h"
+#include "userbase/synchronet_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "userbase/user_file.h"
+#include "userbase/fixed_record_source.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +11,8 @@
 #include "tests/ranking/probe.h"
 #include "tests/support/temp_dir.h"
 #include "tools/user_list_generator.h"
+#include "userbase/fixed_record_formats.h"
+#include "userbase/telegard_format.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "userbase/wwiv_user_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -18,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/userbase/record_bytes.h"
 #include "userbase/user_bases.h"
+#include "userbase/wwiv_format.h"
 
 namespace {
 

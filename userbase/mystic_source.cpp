@@ -1,4 +1,4 @@
-#include "userbase/mystic_user_base.h"
+#include "userbase/mystic_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/retry.h"
-#include "userbase/mystic_user_file.h"
+#include "userbase/fixed_record_source.h"
+#include "userbase/mystic_format.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
-#include "userbase/user_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "userbase/enigma_user_row.h"
+#include "userbase/enigma_records.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "userbase/user_file_format.h"
+#include "userbase/fixed_record_format.h"
 
 #include <algorithm>
 #include <array>
@@ -8,29 +8,8 @@
 
 #include "platform/ascii_case.h"
 #include "platform/civil_calendar.h"
-#include "userbase/mystic_user_file.h"
-#include "userbase/wwiv_user_file.h"
 
 namespace {
-
-// Flattened: the decoding inlined whole, so that the format's constants fold.
-template <const UserFileFormat& Format>
-[[gnu::flatten]] void DecodeUserEntryOf(const UserFileFormat&, const unsigned char* record, UserEntry& entry) {
-  DecodeUserEntry(Format, record, entry);
-}
-
-struct FixedRecordFormat {
-  const UserFileFormat* Format;
-  UserEntryDecoder Decoder;
-};
-
-constexpr std::array<FixedRecordFormat, 5> FixedRecordFormats{{
-    {&TelegardUserFile, DecodeUserEntryOf<TelegardUserFile>},
-    {&Telegard2UserFile, DecodeUserEntryOf<Telegard2UserFile>},
-    {&Mystic110UserFile, DecodeUserEntryOf<Mystic110UserFile>},
-    {&Mystic112UserFile, DecodeUserEntryOf<Mystic112UserFile>},
-    {&WwivUserFile, DecodeUserEntryOf<WwivUserFile>},
-}};
 
 // Two decimal digits, or none.
 int TwoDigits(const unsigned char* text) {
@@ -79,20 +58,6 @@ void WriteMeasure(std::span<unsigned char> record, const MeasureSpot& measure, s
 }
 
 }  // namespace
-
-const UserFileFormat* UserFileFormatNamed(std::string_view name) {
-  for (const FixedRecordFormat& known : FixedRecordFormats) {
-    if (SameIgnoringAsciiCase(name, known.Format->SettingName)) return known.Format;
-  }
-  return nullptr;
-}
-
-UserEntryDecoder DecoderFor(const UserFileFormat& format) {
-  for (const FixedRecordFormat& known : FixedRecordFormats) {
-    if (known.Format == &format) return known.Decoder;
-  }
-  return DecodeUserEntry;
-}
 
 std::int64_t WholeMinutes(float seconds) {
   // NaN fails the comparison too.

@@ -1,9 +1,9 @@
-#include "userbase/enigma_user_base.h"
+#include "userbase/enigma_source.h"
 
 #include <string>
 
 #include "platform/runtime.h"
-#include "userbase/enigma_user_row.h"
+#include "userbase/enigma_records.h"
 #include "userbase/user_base_kind.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "userbase/user_file.h"
+#include "userbase/fixed_record_source.h"
 
 #include <fcntl.h>
 
@@ -8,6 +8,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/lock_wait.h"
+#include "userbase/fixed_record_formats.h"
 #include "userbase/user_base_problem.h"
 #include "userbase/user_base_signature.h"
 

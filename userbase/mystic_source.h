@@ -1,7 +1,7 @@
 #pragma once
 
 // Mystic's users.dat as a source of users: its layout, 1.10 or 1.12, told
-// first, then the file walked in it (userbase/mystic_user_file.h).
+// first, then the file walked in it (userbase/mystic_format.h).
 //
 // mystic.dat tells the layout: its first field, DataChanged, names the
 // version of Mystic's data, and Mystic itself refuses to run on data of
@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
+#include "userbase/fixed_record_format.h"
 #include "userbase/user_base_problem.h"
-#include "userbase/user_file_format.h"
 #include "userbase/user_source.h"
 
 // What a DataChanged text names. 1.10 A11 is the data of every 1.10; the

@@ -1,4 +1,4 @@
-#include "userbase/enigma_user_base.h"
+#include "userbase/enigma_source.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

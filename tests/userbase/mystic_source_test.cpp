@@ -1,4 +1,4 @@
-#include "userbase/mystic_user_base.h"
+#include "userbase/mystic_source.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
