@@ -59,8 +59,8 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool SameName(const UserRecord& record, std::string_view name) {
-  const std::string_view given = Trimmed(name);
+// `given` trimmed already: it is matched against every user of a walk.
+bool SameName(const UserRecord& record, std::string_view given) {
   if (given.empty()) return false;
   if (!record.Utf8Name.Empty() && SameIgnoringAsciiCase(Trimmed(record.Utf8Name.View()), given)) return true;
   // The lists keep the first 36 characters of a name.
@@ -89,29 +89,23 @@ std::int64_t ToPass(RankRule rule, std::int64_t above, bool heldLater, bool held
 
 std::string_view UnrankedText(Unranked reason) { return ReasonTexts[static_cast<std::size_t>(reason)]; }
 
-MeasureSet MeasureSetOf(const Counters& counters) {
-  // history/period_counts.h: messages, private mail, uploads, downloads, KB up, KB down, minutes, calls.
-  const std::optional<std::int64_t> ratio = PostCallRatio(counters[0], counters[7]);
-  return {{counters[0], ratio.value_or(0), counters[7], counters[6], counters[2], counters[3], counters[1], counters[4],
-           counters[5]},
-          ratio.has_value()};
-}
-
 std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters) {
-  const MeasureSet set = MeasureSetOf(counters);
   std::array<std::optional<std::int64_t>, MeasureCount> values;
-  for (std::size_t measure = 0; measure < values.size(); ++measure) values[measure] = set.Value[measure];
-  if (!set.HasRatio) values[static_cast<std::size_t>(Measure::PostCallRatio)].reset();
+  for (std::size_t measure = 0; measure < values.size(); ++measure) {
+    values[measure] = MeasureValue(static_cast<Measure>(measure), counters);
+  }
   return values;
 }
 
 StandingPass::StandingPass(CallerIdentity caller, bool sysopRanked) : caller_(std::move(caller)) {
-  if (caller_.Number == 0 && Trimmed(caller_.Name).empty()) {
+  caller_.Name = std::string(Trimmed(caller_.Name));
+  caller_.RealName = std::string(Trimmed(caller_.RealName));
+  if (caller_.Number == 0 && caller_.Name.empty()) {
     before_ = Unranked::NoCaller;
   } else if ((caller_.Number == 1 || caller_.NamedAsSysop) && !sysopRanked) {
     // Sources do not hand out the sysop's account unless it is ranked.
     before_ = Unranked::Sysop;
-  } else if (SameIgnoringAsciiCase(Trimmed(caller_.Name), "guest")) {
+  } else if (SameIgnoringAsciiCase(caller_.Name, "guest")) {
     before_ = Unranked::Guest;
   }
   reason_ = before_;
@@ -189,12 +183,12 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   }
   if (!offered) return;
   if (met_) {
-    CountAllTime<true>(CountersOf(user.Record));
-    if (increases) CountPeriods<true>(*increases);
+    Count(allTime_, user.Record, true);
+    if (increases) CountPeriods(*increases, true);
     return;
   }
   if (expected_) {
-    CountAllTime<false>(CountersOf(user.Record));
+    Count(allTime_, user.Record, false);
   } else {
     earlier_.push_back(CountersOf(user.Record));
   }
@@ -208,7 +202,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
   }
   if (expected_) {
     // The entry read first stands for the caller only if the walk finds the same person there.
-    if (!offered || !SameName(user.Record, name_.View())) {
+    if (!offered || !SameName(user.Record, Trimmed(name_.View()))) {
       reason_ = Unranked::BaseChanged;
       std::deque<PeriodCounters>().swap(earlierPeriods_);
       return;
@@ -228,8 +222,8 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
 
 // Everyone before the caller not yet counted, now that the caller's values tell who is ahead.
 void StandingPass::CountEarlier() {
-  for (const Counters& allTime : earlier_) CountAllTime<false>(allTime);
-  for (const PeriodCounters& increases : earlierPeriods_) CountPeriods<false>(increases);
+  for (const Counters& allTime : earlier_) Count(allTime_, allTime, false);
+  for (const PeriodCounters& increases : earlierPeriods_) CountPeriods(increases, false);
   std::deque<Counters>().swap(earlier_);
   std::deque<PeriodCounters>().swap(earlierPeriods_);
 }
@@ -237,73 +231,34 @@ void StandingPass::CountEarlier() {
 void StandingPass::TakeCaller(Table& table, const Counters& counters) {
   table.Counted = true;
   table.Values = MeasureValues(counters);
+  OneBased<ListBounds, RankListCount> bounds;
   for (int list = 1; list <= RankListCount; ++list) {
     const std::optional<std::int64_t>& mine = table.Values[static_cast<std::size_t>(MeasureOfList(list))];
-    table.HasMine[list] = mine.has_value();
     table.Mine[list] = mine.value_or(0);
     table.Listed[list] = mine && keeps_[list] && TakesAPlace(family_, list, *mine);
-    table.Of[list] = table.Listed[list] ? 1 : 0;
     const RankRule rule = RuleOf(family_, list);
-    const std::optional<std::int64_t> takes = TakesBound(family_, list);
-    table.Takes[list] = keeps_[list] && takes;
-    table.TakesAt[list] = takes.value_or(0);
+    const std::optional<std::int64_t> takes = keeps_[list] ? TakesBound(family_, list) : std::nullopt;
+    bounds[list].Takes = takes;
     // Offered after the caller, a user is ahead by going before them; offered before, unless the caller goes before it.
     for (const bool later : {false, true}) {
       const std::optional<std::int64_t> beats =
           BoundBeyond(rule, table.Mine[list], later ? EarlierAhead(rule) : !EarlierAhead(rule));
-      table.CanBeAhead[later][list] = table.Takes[list] && mine && beats;
-      table.AheadAt[later][list] = beats ? Tighter(rule, table.TakesAt[list], *beats) : 0;
+      if (takes && mine && beats) bounds[list].Ahead[later] = Tighter(rule, *takes, *beats);
     }
   }
+  table.Counts.Start(bounds, table.Listed);
 }
 
-// The family is settled once a walk: each list's comparison is known when compiled.
-template <bool Later>
-void StandingPass::CountAllTime(const Counters& allTime) {
-  if (family_ == RankFamily::Telegard) {
-    Count<RankFamily::Telegard, Later>(allTime_, allTime);
-  } else {
-    Count<RankFamily::WideCounters, Later>(allTime_, allTime);
-  }
-}
-
-template <bool Later>
-void StandingPass::CountPeriods(const PeriodCounters& increases) {
+void StandingPass::CountPeriods(const PeriodCounters& increases, bool later) {
   for (std::size_t period = 0; period < periods_.size(); ++period) {
     // A period's lists rank only the users with something counted in it.
-    if (increases[period] == Counters{}) continue;
-    if (family_ == RankFamily::Telegard) {
-      Count<RankFamily::Telegard, Later>(periods_[period], increases[period]);
-    } else {
-      Count<RankFamily::WideCounters, Later>(periods_[period], increases[period]);
-    }
+    if (increases[period] != Counters{}) Count(periods_[period], increases[period], later);
   }
 }
 
-// One list, its rule known when compiled: three comparisons a user, no branch.
-template <RankFamily Family, int List, bool Later>
-void StandingPass::CountList(Table& table, const MeasureSet& values) {
-  constexpr RankRule Rule = RuleOf(Family, List);
-  constexpr auto Index = static_cast<std::size_t>(MeasureOfList(List));
-  constexpr bool Ratio = Index == static_cast<std::size_t>(Measure::PostCallRatio);
-  const bool present = !Ratio || values.HasRatio;
-  const std::int64_t value = values.Value[Index];
-  const auto within = [value](std::int64_t bound) { return IsTop(Rule) ? value >= bound : value <= bound; };
-  table.Of[List] += present && table.Takes[List] && within(table.TakesAt[List]);
-  const bool ahead = present && table.CanBeAhead[Later][List] && within(table.AheadAt[Later][List]);
-  std::int64_t& above = table.Above[Later][List];
-  const bool first = table.Ahead[Later][List] == 0;
-  table.Ahead[Later][List] += ahead;
-  const std::int64_t nearer = IsTop(Rule) ? std::min(above, value) : std::max(above, value);
-  above = ahead ? (first ? value : nearer) : above;
-}
-
-template <RankFamily Family, bool Later>
-void StandingPass::Count(Table& table, const Counters& counters) const {
-  if (!table.Counted) return;
-  const MeasureSet values = MeasureSetOf(counters);
-  [&]<int... Lists>(std::integer_sequence<int, Lists...>) { (CountList<Family, Lists + 1, Later>(table, values), ...); }
-  (std::make_integer_sequence<int, RankListCount>{});
+template <typename Counts>
+void StandingPass::Count(Table& table, const Counts& counts, bool later) {
+  if (table.Counted) table.Counts.Count(counts, later);
 }
 
 Standing StandingPass::Finish(bool periodsRanked) {
@@ -324,18 +279,19 @@ Standing StandingPass::Finish(bool periodsRanked) {
     out.Values = table.Values;
     for (int list = 1; list <= RankListCount; ++list) {
       ListPlace& place = out.Places[list];
+      const PlaceCounts& counts = table.Counts;
       place.Listed = table.Listed[list];
-      place.Ahead = table.Ahead[0][list] + table.Ahead[1][list];
-      place.Of = table.Of[list];
+      place.Ahead = counts.Ahead(list, false) + counts.Ahead(list, true);
+      place.Of = counts.Of(list);
       if (place.Ahead == 0) continue;
       const RankRule rule = RuleOf(family_, list);
-      const bool earlier = table.Ahead[0][list] != 0, later = table.Ahead[1][list] != 0;
-      const std::int64_t above = !earlier ? table.Above[1][list]
-                                 : !later ? table.Above[0][list]
-                                          : RankedLower(rule, table.Above[0][list], table.Above[1][list]);
+      const bool earlier = counts.Ahead(list, false) != 0, later = counts.Ahead(list, true) != 0;
+      const std::int64_t above = !earlier ? counts.Above(list, true)
+                                 : !later ? counts.Above(list, false)
+                                          : RankedLower(rule, counts.Above(list, false), counts.Above(list, true));
       place.Above = above;
-      place.ToPass = ToPass(rule, above, later && table.Above[1][list] == above,
-                            earlier && table.Above[0][list] == above, table.Mine[list]);
+      place.ToPass = ToPass(rule, above, later && counts.Above(list, true) == above,
+                            earlier && counts.Above(list, false) == above, table.Mine[list]);
     }
   };
   finish(allTime_, standing.AllTime);

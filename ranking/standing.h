@@ -14,6 +14,7 @@
 #include "history/period_counts.h"
 #include "history/periods.h"
 #include "platform/one_based.h"
+#include "ranking/place_counts.h"
 #include "ranking/rank_tables.h"
 #include "userbase/user_record.h"
 #include "userbase/user_source.h"
@@ -74,13 +75,6 @@ struct Standing {
   bool PeriodsCounted = false;  // the periods' lists were ranked in the pass
 };
 
-// The nine measures' values as the pass compares them; the ratio only with calls.
-struct MeasureSet {
-  std::array<std::int64_t, MeasureCount> Value{};
-  bool HasRatio = false;
-};
-MeasureSet MeasureSetOf(const Counters& counters);
-
 // The nine measures' values of one user's counters (history/period_counts.h
 // order), as the lists are offered them.
 std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counters& counters);
@@ -111,19 +105,13 @@ class StandingPass {
 
  private:
   static Standing NoUserBase();
-  // One table's counts, list by list, flat for the count's sake.
-  // Each list's tests come down to one comparison with a bound worked out
-  // from the caller's value: at or above it in a top list, at or below it in
-  // a lowest one. By side: [0] the users offered before the caller, [1] after.
+  // One table's counts, with what the caller's own row shows.
   struct Table {
     bool Counted = false;
     std::array<std::optional<std::int64_t>, MeasureCount> Values{};  // the caller's
-    OneBased<std::int64_t, RankListCount> Mine, Of, TakesAt;
-    OneBased<bool, RankListCount> HasMine, Listed, Takes;
-    std::array<OneBased<std::int64_t, RankListCount>, 2> AheadAt, Ahead;
-    // The value ranked lowest of those ahead on each side, while Ahead is not 0.
-    std::array<OneBased<std::int64_t, RankListCount>, 2> Above;
-    std::array<OneBased<bool, RankListCount>, 2> CanBeAhead;
+    OneBased<std::int64_t, RankListCount> Mine;
+    OneBased<bool, RankListCount> Listed;
+    PlaceCounts Counts;
   };
 
   bool Matches(const UserRecord& record) const;
@@ -133,14 +121,10 @@ class StandingPass {
   void TakeCaller(Table& table, const Counters& counters);
   void CountEarlier();
   // Later: the user was offered after the caller.
-  template <bool Later>
-  void CountAllTime(const Counters& allTime);
-  template <bool Later>
-  void CountPeriods(const PeriodCounters& increases);
-  template <RankFamily Family, bool Later>
-  void Count(Table& table, const Counters& counters) const;
-  template <RankFamily Family, int List, bool Later>
-  static void CountList(Table& table, const MeasureSet& values);
+  void CountPeriods(const PeriodCounters& increases, bool later);
+  // All time's counts of a user, or the increases of a period.
+  template <typename Counts>
+  static void Count(Table& table, const Counts& counts, bool later);
 
   CallerIdentity caller_;
   RankFamily family_ = RankFamily::Telegard;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <tuple>
@@ -104,6 +105,31 @@ TEST(Standing, WideCountersKeepTheEarlierAheadInEveryList) {
 
 // Every user in turn as the caller: the rank and the value above are those
 // of the caller's own entry in the lists the pass fills, whatever the ties.
+// Every user of a short board takes the caller's name in turn; each rank
+// and value above must be the lists' own.
+void CheckAgainstTheLists(const std::vector<UserEntry>& users, RankFamily family) {
+  RankTables tables;
+  InitRankTables(tables, family);
+  for (const UserEntry& user : users) OfferUser(user.Record, tables);
+  for (const UserEntry& caller : users) {
+    const Standing standing = Walk(ByName(caller.Record.Name.Str()), users, MeasuresKept::All(), family);
+    ASSERT_FALSE(standing.Reason);
+    for (int list = 1; list <= RankListCount; ++list) {
+      int entry = 0;
+      for (int k = 1; k <= RankedEntries; ++k) {
+        if (tables.Lists[list].Names[k] == caller.Record.Name) entry = k;
+      }
+      const ListPlace& place = standing.AllTime.Places[list];
+      EXPECT_EQ(place.Listed, entry != 0) << "list " << list << " " << caller.Record.Name.Str();
+      if (entry == 0) continue;
+      EXPECT_EQ(place.Rank(), entry) << "list " << list << " " << caller.Record.Name.Str();
+      const std::optional<std::int64_t> above =
+          entry > 1 ? std::optional(tables.Lists[list].Values[entry - 1]) : std::nullopt;
+      EXPECT_EQ(place.Above, above) << list;
+    }
+  }
+}
+
 TEST(Standing, EveryRankIsTheCallersPlaceInTheListsThemselves) {
   std::mt19937 random(27);
   for (int round = 0; round < 80; ++round) {
@@ -113,26 +139,30 @@ TEST(Standing, EveryRankIsTheCallersPlaceInTheListsThemselves) {
       const std::int64_t value = static_cast<std::int64_t>(random() % 4);
       users.push_back(User(index + 2, 'U' + std::to_string(index), value, static_cast<std::int64_t>(random() % 3)));
     }
-    RankTables tables;
-    InitRankTables(tables, family);
-    for (const UserEntry& user : users) OfferUser(user.Record, tables);
-    for (const UserEntry& caller : users) {
-      const Standing standing = Walk(ByName(caller.Record.Name.Str()), users, MeasuresKept::All(), family);
-      ASSERT_FALSE(standing.Reason);
-      for (int list = 1; list <= RankListCount; ++list) {
-        int entry = 0;
-        for (int k = 1; k <= RankedEntries; ++k) {
-          if (tables.Lists[list].Names[k] == caller.Record.Name) entry = k;
-        }
-        const ListPlace& place = standing.AllTime.Places[list];
-        EXPECT_EQ(place.Listed, entry != 0) << "list " << list << " " << caller.Record.Name.Str();
-        if (entry == 0) continue;
-        EXPECT_EQ(place.Rank(), entry) << "list " << list << " " << caller.Record.Name.Str();
-        const std::optional<std::int64_t> above =
-            entry > 1 ? std::optional(tables.Lists[list].Values[entry - 1]) : std::nullopt;
-        EXPECT_EQ(place.Above, above) << list;
+    CheckAgainstTheLists(users, family);
+  }
+}
+
+// Garbled counters at the ends of 64 bits, each measure its own: the
+// lowest lists' values are compared inverted, where negating would overflow.
+TEST(Standing, CountersAtTheLimitsRankAsTheListsRankThem) {
+  constexpr std::array<std::int64_t, 9> Values = {INT64_MIN, INT64_MIN + 1, -1,       0, 1, 2,
+                                                  INT32_MAX, INT64_MAX - 1, INT64_MAX};
+  std::mt19937 random(64);
+  const auto any = [&] { return Values[random() % Values.size()]; };
+  for (int round = 0; round < 60; ++round) {
+    const RankFamily family = round % 2 == 0 ? RankFamily::Telegard : RankFamily::WideCounters;
+    std::vector<UserEntry> users;
+    for (int index = 0; index < 10; ++index) {
+      UserEntry user = User(index + 2, 'U' + std::to_string(index), 0);
+      UserRecord& r = user.Record;
+      for (std::int64_t* count : {&r.MessagesPosted, &r.PrivateMailPosted, &r.Uploads, &r.Downloads, &r.UploadK,
+                                  &r.DownloadK, &r.MinutesOnline, &r.Calls}) {
+        *count = any();
       }
+      users.push_back(user);
     }
+    CheckAgainstTheLists(users, family);
   }
 }
 
