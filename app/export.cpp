@@ -29,7 +29,6 @@
 #include "ranking/ranking_pass.h"
 #include "ranking/standing.h"
 #include "ranking/stats_config.h"
-#include "ranking/user_base_end.h"
 #include "screen/video.h"
 #include "session/session.h"
 #include "userbase/user_base_kind.h"
@@ -63,10 +62,8 @@ std::string FaultText(std::int16_t code) {
   return "fault " + std::to_string(code) + ", " + text;
 }
 
-// The user base's own words when it told what was wrong (cut short, not of
-// its kind, locked), else the fault: a read error.
+// A fault while the users were ranked: a read error.
 int UserFileFault(std::int16_t code) {
-  if (!LastUserBaseProblem().empty()) return Fail(ExportExit::BadUserFile, LastUserBaseProblem());
   return Fail(ExportExit::BadUserFile,
               UserBaseCalled(userBase.Kind, userBase.Path) + " could not be read: " + FaultText(code));
 }
@@ -85,6 +82,22 @@ int StoppedCode(std::int16_t code, bool fault) {
   }
 }
 
+// The user base's own words when it told what was wrong (cut short, not of
+// its kind, locked), else its fault, as the run's end would give it.
+int UserBaseProblemCode(const UserBaseProblem& problem) {
+  // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
+  ActOnStopSignal();
+  switch (problem.End) {
+    case UserBaseEnd::NotOpened:
+      return Fail(ExportExit::BadUserFile,
+                  UserBaseCalled(userBase.Kind, userBase.Path) + " cannot be opened: " + Reason(problem.Error));
+    case UserBaseEnd::Refused: return Fail(ExportExit::BadUserFile, problem.What);
+    case UserBaseEnd::Failed: return UserFileFault(problem.Fault);
+    case UserBaseEnd::Stopped: break;
+  }
+  return StoppedCode(DosError::Break, true);
+}
+
 // The session's exit hook while the export runs: no PROG_ERR.LOG entry
 // (there is no call), no temporary file left, one line and the export's code.
 void ReportStoppedExport() {
@@ -100,7 +113,6 @@ void StartWithoutCaller() {
   OpenStandardDescriptors();
   // Standard output stays clean for cron; warnings go with the errors.
   MoveConsoleToStandardError();
-  KeepUserBaseProblemsQuiet();
   DetectVideo();
   SetToolkitDefaults();
   Session.UserExitHook = ReportStoppedExport;
@@ -131,13 +143,8 @@ int RankUsers(const RunSettings& settings, StandingPass* standing = nullptr) {
     return Fail(ExportExit::BadConfig, "the exclusion list " + problem);
   }
   stage = Stage::RankingUsers;
-  if (!RankUserBase(userBase, settings.History, standing)) {
-    // A stop signal breaks off an open that waits (a FIFO, a slow mount): it is told as such.
-    ActOnStopSignal();
-    return Fail(ExportExit::BadUserFile,
-                UserBaseCalled(userBase.Kind, userBase.Path) + " cannot be opened: " + Reason(errno));
-  }
-  return ExportExit::Done;
+  const UserBaseWalk walk = RankUserBase(userBase, settings.History, standing);
+  return walk.Problem ? UserBaseProblemCode(*walk.Problem) : ExportExit::Done;
 }
 
 // rank01 ... rank18: a list's files; rank01-month ... for a period's.

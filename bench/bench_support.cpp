@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -69,12 +70,14 @@ bool ParsePositiveNumber(const char* text, long& value) {
 }
 
 std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format, const HistorySettings& history) {
-  const std::optional<std::int32_t> users = RankUserBase({*UserBaseKindNamed(format.SettingName), path}, history);
-  if (!users) {
-    std::perror(path.c_str());
+  const UserBaseWalk walk = RankUserBase({*UserBaseKindNamed(format.SettingName), path}, history);
+  if (!walk.Walked) {
+    const UserBaseProblem& problem = *walk.Problem;
+    std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                 problem.What.empty() ? std::strerror(problem.Error) : problem.What.c_str());
     std::exit(1);
   }
-  return *users;
+  return *walk.Walked;
 }
 
 BenchUserFile::BenchUserFile(std::string path, long users, const UserFileFormat& format) : path_(std::move(path)) {

@@ -62,7 +62,7 @@ Measured RunPass(const UserBaseChoice& choice, const Variant& variant) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<StandingPass> standing;
     if (variant.Caller) standing.emplace(*variant.Caller, false);
-    const bool ranked = RankUserBase(choice, {}, standing ? &*standing : nullptr).has_value();
+    const bool ranked = RankUserBase(choice, {}, standing ? &*standing : nullptr).Walked.has_value();
     const bool found = !standing || !standing->Finish(false).Reason;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool written = write(times[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);

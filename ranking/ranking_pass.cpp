@@ -179,21 +179,22 @@ void RunRankingPass(const RunSettings& settings, StandingPass* standing) {
   periods->Finish();
 }
 
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const HistorySettings& history,
-                                         StandingPass* standing) {
+UserBaseWalk RankUserBase(const UserBaseChoice& choice, const HistorySettings& history, StandingPass* standing) {
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  const std::unique_ptr<UserSource> users = OpenRankedUserBase(choice, history);
-  if (!users) return std::nullopt;
+  UserBaseChoice offered = choice;
+  offered.OfferSysop = history.RankSysop;
+  const std::unique_ptr<UserSource> users = OpenUserBase(offered);
+  if (users->Problem()) return {std::nullopt, users->Problem()};
   MarkListsKept(MeasuresKeptBy(choice.Kind));
   std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
   StartStanding(standing, *users, choice);
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
   } while (BeganAgain(*users, periods, choice, history, standing));
-  EndIfUserBaseFailed(*users);
+  if (users->Problem()) return {std::nullopt, users->Problem()};
   const std::int32_t walked = users->UsersRead();
   users->Close();
-  EndIfUserBaseFailed(*users);
+  if (users->Problem()) return {std::nullopt, users->Problem()};
   periods->Finish();
-  return walked;
+  return {walked, std::nullopt};
 }

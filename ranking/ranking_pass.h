@@ -12,6 +12,7 @@
 #include "ranking/run_settings.h"
 #include "ranking/standing.h"
 #include "userbase/user_base_kind.h"
+#include "userbase/user_base_problem.h"
 
 // Sets the lists up for the chosen kind. A user file that cannot be opened is
 // told on the local screen only, and the lists keep their start contents; a
@@ -23,8 +24,12 @@
 void RunRankingPass(const RunSettings& settings = {}, StandingPass* standing = nullptr);
 
 // The pass without a screen, for runs with no caller: the lists set up and
-// every user of the user base offered. The users walked, or none, with
-// errno, when the file cannot be opened; a broken user base is a fault here
-// too.
-std::optional<std::int32_t> RankUserBase(const UserBaseChoice& choice, const HistorySettings& history = {},
-                                         StandingPass* standing = nullptr);
+// every user of the user base offered. The users walked, or the user base's
+// problem that ended the walk (NotOpened, with errno, for a base that is not
+// there to read): the run's end is the caller's to make.
+struct UserBaseWalk {
+  std::optional<std::int32_t> Walked;
+  std::optional<UserBaseProblem> Problem;
+};
+UserBaseWalk RankUserBase(const UserBaseChoice& choice, const HistorySettings& history = {},
+                          StandingPass* standing = nullptr);

@@ -4,20 +4,11 @@
 #include "platform/console.h"
 #include "platform/runtime.h"
 
-namespace {
-
-// The export's exit hook reads it after the fault; the run has one user base.
-std::string lastProblem;
-bool quiet = false;
-
-}  // namespace
-
 void EndOnUserBaseProblem(const UserBaseProblem& problem) {
   // A stop that came meanwhile is the end, whatever the base did.
   ActOnStopSignal();
   if (problem.End == UserBaseEnd::Refused) {
-    lastProblem = problem.What;
-    if (!quiet) ConsoleLineUnchecked("valdrek: " + problem.What);
+    ConsoleLineUnchecked("valdrek: " + problem.What);
     LogWithNextFault(problem.What);
   }
   RunError(problem.End == UserBaseEnd::Stopped ? DosError::Break : problem.Fault);
@@ -26,7 +17,3 @@ void EndOnUserBaseProblem(const UserBaseProblem& problem) {
 void EndIfUserBaseFailed(const UserSource& users) {
   if (users.Problem()) EndOnUserBaseProblem(*users.Problem());
 }
-
-const std::string& LastUserBaseProblem() { return lastProblem; }
-
-void KeepUserBaseProblemsQuiet() { quiet = true; }

@@ -72,7 +72,7 @@ class PeriodLists : public ::testing::Test {
   void RankOn(CalendarDate date, const std::vector<Counts>& users, std::int16_t sysopCalls = 99) {
     clock_.Set(date, {10, 0, 0, 0});
     WriteUsers(users, sysopCalls);
-    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}, history_));
+    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"}, history_).Walked);
   }
 
   HistorySettings history_{.History = "Valdrek.db", .Exclude = {}, .RankSysop = false};

@@ -56,8 +56,9 @@ class RankedPeriods {
     add("BETA", betaCalls);
     add("GAMMA", 5);
     node_.Write("USER.LST", bytes);
-    ASSERT_TRUE(RankUserBase({UserBaseKind::Telegard, "USER.LST"},
-                             {.History = "Valdrek.db", .Exclude = {}, .RankSysop = false}));
+    ASSERT_TRUE(
+        RankUserBase({UserBaseKind::Telegard, "USER.LST"}, {.History = "Valdrek.db", .Exclude = {}, .RankSysop = false})
+            .Walked);
     ASSERT_TRUE(PeriodListsRanked()) << HistoryProblem();
   }
 

@@ -285,7 +285,7 @@ TEST_F(EnigmaWalk, TiesBreakByIdInEveryList) {
   WriteEnigmaBase(Path(), {EnigmaRoot(),
                            {4, "later", {{"post_count", "70000"}, {"ul_total_bytes", "5000000000"}}},
                            {2, "earlier", {{"post_count", "70000"}, {"ul_total_bytes", "5000000000"}}}});
-  ASSERT_EQ(RankUserBase({UserBaseKind::Enigma, Path()}), 2);
+  ASSERT_EQ(RankUserBase({UserBaseKind::Enigma, Path()}).Walked, 2);
   EXPECT_EQ(Rankings.Lists[1].Names[1], "earlier");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "later");
   EXPECT_EQ(Rankings.Lists[1].Values[1], 70000);

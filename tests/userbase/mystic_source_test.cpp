@@ -149,7 +149,7 @@ TEST_F(MysticBase, KeepsNoMinutesOnline) {
   Write(Sysop(Mystic112) +
             User(Mystic112, "ONLINE A LOT").Number(Mystic112.TimeLeft, 2, 999).Number(Mystic112.Posts, 4, 1).Bytes(),
         "1.12 A46");
-  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}), 1);
+  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}).Walked, 1);
   for (int number = 1; number <= RankListCount; ++number) {
     EXPECT_EQ(Rankings.Lists[number].Kept, number != 7 && number != 8) << number;
   }
@@ -201,7 +201,7 @@ TEST_F(MysticBase, ReadsHandlesAsTheyStandCutToTheirThirtyCharacters) {
 TEST_F(MysticBase, NeverHandsOutTheSysop) {
   Write(Sysop(Mystic110), "1.10 A11");
   EXPECT_TRUE(Walk().empty());
-  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}), 0);
+  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}).Walked, 0);
   EXPECT_EQ(Rankings.Lists[1].Names[1], "None");
 }
 
@@ -250,7 +250,7 @@ TEST_F(MysticBase, TiesBreakByUserNumberInEveryList) {
     file += User(Mystic110, name).Number(Mystic110.Posts, 4, 5).Number(Mystic110.ULk, 4, 100).Bytes();
   }
   Write(file, "1.10 A11");
-  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}), 2);
+  EXPECT_EQ(RankUserBase({UserBaseKind::Mystic, dir_.File("mystic/data/users.dat")}).Walked, 2);
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");

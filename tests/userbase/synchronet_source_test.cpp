@@ -248,7 +248,7 @@ TEST_F(SynchronetWalk, TiesBreakByUserNumberInEveryList) {
   dir_.Write("user.tab", TabUser(1, "THE SYSOP", {{37, "900"}, {42, "9000000"}}) +
                              TabUser(2, "EARLIER", {{37, "70000"}, {42, "5000000"}}) +
                              TabUser(3, "LATER", {{37, "70000"}, {42, "5000000"}}));
-  ASSERT_TRUE(RankUserBase({UserBaseKind::Synchronet, dir_.File("user.tab")}));
+  ASSERT_TRUE(RankUserBase({UserBaseKind::Synchronet, dir_.File("user.tab")}).Walked);
   EXPECT_EQ(Rankings.Lists[1].Names[1].View(), "EARLIER");
   EXPECT_EQ(Rankings.Lists[1].Names[2].View(), "LATER");
   EXPECT_EQ(Rankings.Lists[1].Values[1], 70000) << "above 16 bits, kept whole";
@@ -321,7 +321,7 @@ TEST_F(SynchronetWalk, ReadsAReadOnlyFolderAndWritesNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a write now would show in the times
 
   EXPECT_EQ(Walk(folder + "/user.tab").size(), 70u);
-  ASSERT_TRUE(RankUserBase({UserBaseKind::Synchronet, folder + "/user.tab"}));
+  ASSERT_TRUE(RankUserBase({UserBaseKind::Synchronet, folder + "/user.tab"}).Walked);
 
   EXPECT_EQ(Listing(folder), before);
   struct stat folderAfter {};

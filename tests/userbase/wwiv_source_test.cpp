@@ -250,7 +250,7 @@ TEST_F(WwivBase, NeverHandsOutRecordZeroOrTheSysop) {
 TEST_F(WwivBase, ANewInstallRanksNoOne) {
   dir_.Write("user.lst", std::string(RecordSize, '\0') + User("").Number(Inact, 1, 0x01).Bytes());
   InitRankTables();
-  EXPECT_EQ(RankUserBase({UserBaseKind::Wwiv, dir_.File("user.lst")}), 0);
+  EXPECT_EQ(RankUserBase({UserBaseKind::Wwiv, dir_.File("user.lst")}).Walked, 0);
   for (int number = 1; number <= RankListCount; ++number) {
     EXPECT_TRUE(Rankings.Lists[number].Kept);
     EXPECT_EQ(Rankings.Lists[number].Names[1], "None") << number;
@@ -265,7 +265,7 @@ TEST_F(WwivBase, TiesBreakByUserNumberInEveryList) {
     file += User(name).Number(MsgPost, 2, 5).Number(Logons, 2, 1).Number(UploadK, 4, 100).Bytes();
   }
   dir_.Write("user.lst", file);
-  EXPECT_EQ(RankUserBase({UserBaseKind::Wwiv, dir_.File("user.lst")}), 2);
+  EXPECT_EQ(RankUserBase({UserBaseKind::Wwiv, dir_.File("user.lst")}).Walked, 2);
   EXPECT_EQ(Rankings.Lists[1].Names[1], "FIRST");
   EXPECT_EQ(Rankings.Lists[1].Names[2], "SECOND");
   EXPECT_EQ(Rankings.Lists[2].Names[1], "FIRST");
