@@ -25,6 +25,31 @@ std::string_view TextOf(sqlite3_stmt* statement, int column) {
   return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+// Only the properties ranked, by their names.
+std::string RankedPropertyNames() {
+  std::string names;
+  for (const std::string_view name : EnigmaPropertyNames) {
+    if (!names.empty()) names += ", ";
+    names += '\'' + std::string(name) + '\'';
+  }
+  return names;
+}
+
+// One statement stepped and finalized in one call's time.
+struct Statement {
+  Statement(sqlite3* connection, const std::string& query) {
+    if (sqlite3_prepare_v2(connection, query.c_str(), static_cast<int>(query.size()), &Prepared, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(Prepared);
+      Prepared = nullptr;
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(Prepared); }
+  sqlite3_stmt* Prepared = nullptr;
+};
+
 }  // namespace
 
 std::string_view EnigmaUsersQuery() { return "SELECT id, user_name FROM user ORDER BY id"; }
@@ -33,12 +58,8 @@ std::string_view EnigmaUsersQuery() { return "SELECT id, user_name FROM user ORD
 // reads each page once. Through the (user_id, prop_name) index instead,
 // every row wanted is a look-up in a table that ENiGMA's rewrites scatter.
 std::string EnigmaPropertiesQuery() {
-  std::string query = "SELECT user_id, prop_name, prop_value FROM user_property NOT INDEXED WHERE prop_name IN (";
-  for (const std::string_view name : EnigmaPropertyNames) {
-    if (name != EnigmaPropertyNames.front()) query += ", ";
-    query += '\'' + std::string(name) + '\'';
-  }
-  return query + ") ORDER BY user_id";
+  return "SELECT user_id, prop_name, prop_value FROM user_property NOT INDEXED WHERE prop_name IN (" +
+         RankedPropertyNames() + ") ORDER BY user_id";
 }
 
 EnigmaUserBase::EnigmaUserBase() : database_(UserBaseKind::Enigma, UserBaseCalled(UserBaseKind::Enigma, {})) {}
@@ -172,4 +193,34 @@ bool EnigmaUserBase::BeganAgain() {
 void EnigmaUserBase::Close() {
   Finalize();
   if (std::optional<UserBaseProblem> problem = database_.Close()) Fail(std::move(*problem));
+}
+
+// Read in the walk's transaction, so the walk meets the same user; any
+// error leaves the walk to find the user itself.
+UserLookUp EnigmaUserBase::UserNumbered(std::int32_t number) {
+  if (Failed() || finished_) return {};
+  UserLookUp found{.Supported = true, .User = std::nullopt};
+  if (number == RootUserId && !offerSysop_) return found;
+  sqlite3* connection = database_.Connection();
+  const Statement user(connection, "SELECT user_name FROM user WHERE id = ?1");
+  const Statement properties(connection,
+                             "SELECT prop_name, prop_value FROM user_property WHERE user_id = ?1 AND prop_name IN (" +
+                                 RankedPropertyNames() + ")");
+  if (user.Prepared == nullptr || properties.Prepared == nullptr) return {};
+  sqlite3_bind_int64(user.Prepared, 1, number);
+  sqlite3_bind_int64(properties.Prepared, 1, number);
+  const int stepped = sqlite3_step(user.Prepared);
+  if (stepped == SQLITE_DONE) return found;
+  if (stepped != SQLITE_ROW) return {};
+  UserEntry entry;
+  StartEnigmaUser(number, TextOf(user.Prepared, 0), entry);
+  int property = SQLITE_ROW;
+  while ((property = sqlite3_step(properties.Prepared)) == SQLITE_ROW) {
+    if (const std::optional<EnigmaProperty> named = EnigmaPropertyNamed(TextOf(properties.Prepared, 0))) {
+      ApplyEnigmaProperty(*named, TextOf(properties.Prepared, 1), entry);
+    }
+  }
+  if (property != SQLITE_DONE) return {};
+  found.User = entry;
+  return found;
 }

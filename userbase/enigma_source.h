@@ -40,6 +40,8 @@ class EnigmaUserBase final : public UserSource {
   bool NextIsLast() const override { return ahead_ && !userRow_; }
   void Close() override;
   bool BeganAgain() override;
+  // In the walk's own snapshot: what the walk will meet at that id.
+  UserLookUp UserNumbered(std::int32_t number) override;
 
  private:
   void Begin();

@@ -144,6 +144,49 @@ TEST_F(EnigmaWalk, HandsOutTheSysopFirstWhenOffered) {
   }
 }
 
+// The caller's user read alone, ahead of the walk, is the user the walk
+// meets there: read in the walk's snapshot, even when ENiGMA writes between.
+TEST_F(EnigmaWalk, AUserReadAloneByIdIsTheOneTheWalkMeets) {
+  for (const bool offered : {false, true}) {
+    SCOPED_TRACE(offered ? "sysop offered" : "sysop not offered");
+    const TempDir dir;
+    WriteEnigmaBase(dir.File("user.sqlite3"),
+                    {EnigmaRoot(),
+                     {2, "two", {{"post_count", "2"}, {"login_count", "4"}, {"ul_total_bytes", "3072"}}},
+                     {3, "three", {{"account_status", "0"}, {"post_count", "3"}}},
+                     {5, "five", {{"post_count", "5"}, {"minutes_online_total_count", "50"}}}});
+    EnigmaUserBase users;
+    ASSERT_TRUE(users.Open(dir.File("user.sqlite3"), offered));
+    BbsConnection bbs(dir.File("user.sqlite3"));
+    bbs.Execute("UPDATE user_property SET prop_value = '99' WHERE user_id = 5 AND prop_name = 'post_count'");
+    const struct {
+      std::int32_t Number;
+      bool Found;
+    } cases[] = {{0, false}, {1, offered}, {2, true}, {3, true}, {4, false}, {5, true}, {6, false}};
+    std::vector<UserEntry> alone;
+    for (const auto& c : cases) {
+      const UserLookUp found = users.UserNumbered(c.Number);
+      EXPECT_TRUE(found.Supported);
+      ASSERT_EQ(found.User.has_value(), c.Found) << c.Number;
+      if (found.User) alone.push_back(*found.User);
+    }
+    std::size_t next = 0;
+    while (!users.AtEnd()) {
+      const UserEntry& walked = users.Next();
+      ASSERT_LT(next, alone.size());
+      const UserEntry& read = alone[next++];
+      EXPECT_EQ(read.UserNumber, walked.UserNumber);
+      EXPECT_EQ(read.Ranked, walked.Ranked) << walked.UserNumber;
+      EXPECT_EQ(read.Since, walked.Since);
+      EXPECT_EQ(read.Record.Name.Str(), walked.Record.Name.Str());
+      EXPECT_EQ(CountersOf(read.Record), CountersOf(walked.Record)) << walked.UserNumber;
+    }
+    EXPECT_EQ(next, alone.size());
+    EXPECT_EQ(alone.back().Record.MessagesPosted, 5) << "the walk's snapshot, not the write after it";
+    users.Close();
+  }
+}
+
 TEST_F(EnigmaWalk, AUserWithoutPropertyRowsHasNothingCounted) {
   const std::vector<WalkedUser> walked = WalkRows({EnigmaRoot(), {2, "quiet", {}}, {3, "busy", {{"post_count", "1"}}}});
   ASSERT_EQ(walked.size(), 2u);
