@@ -121,8 +121,7 @@ void StandingPass::Start(const MeasuresKept& kept, RankFamily family) {
   sawInactive_ = false;
   allTime_ = {};
   periods_ = {};
-  earlier_.clear();
-  earlierPeriods_.clear();
+  ForgetEarlier();
   reason_ = before_;
 }
 
@@ -172,8 +171,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   // Sources hand out users by number: past the caller's, no later user can be the caller.
   if (!met_ && caller_.Number != 0 && user.UserNumber > caller_.Number) {
     reason_ = expected_ ? Unranked::BaseChanged : Unranked::NoSuchUser;
-    std::deque<Counters>().swap(earlier_);
-    std::deque<PeriodCounters>().swap(earlierPeriods_);
+    ForgetEarlier();
     return;
   }
   if (caller_.Number != 0 ? user.UserNumber == caller_.Number : Matches(user.Record)) {
@@ -190,7 +188,7 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   if (expected_) {
     Count(allTime_, user.Record, false);
   } else {
-    earlier_.push_back(CountersOf(user.Record));
+    KeepEarlier(CountersOf(user.Record));
   }
   if (increases && *increases != PeriodCounters{}) earlierPeriods_.push_back(*increases);
 }
@@ -204,7 +202,7 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
     // The entry read first stands for the caller only if the walk finds the same person there.
     if (!offered || !SameName(user.Record, Trimmed(name_.View()))) {
       reason_ = Unranked::BaseChanged;
-      std::deque<PeriodCounters>().swap(earlierPeriods_);
+      ForgetEarlier();
       return;
     }
   } else if (!TakeCallerEntry(user, offered)) {
@@ -222,9 +220,28 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
 
 // Everyone before the caller not yet counted, now that the caller's values tell who is ahead.
 void StandingPass::CountEarlier() {
-  for (const Counters& allTime : earlier_) Count(allTime_, allTime, false);
+  for (const NarrowCounters& narrow : earlier_) {
+    Counters allTime;
+    std::copy(narrow.begin(), narrow.end(), allTime.begin());
+    Count(allTime_, allTime, false);
+  }
+  for (const Counters& allTime : earlierWide_) Count(allTime_, allTime, false);
   for (const PeriodCounters& increases : earlierPeriods_) CountPeriods(increases, false);
-  std::deque<Counters>().swap(earlier_);
+  ForgetEarlier();
+}
+
+void StandingPass::KeepEarlier(const Counters& counters) {
+  const auto fits = [](std::int64_t count) { return count >= INT32_MIN && count <= INT32_MAX; };
+  if (!std::all_of(counters.begin(), counters.end(), fits)) return earlierWide_.push_back(counters);
+  NarrowCounters& narrow = earlier_.emplace_back();
+  for (std::size_t index = 0; index < counters.size(); ++index)
+    narrow[index] = static_cast<std::int32_t>(counters[index]);
+}
+
+// Their memory given back, not only emptied: a big board's may be tens of MB.
+void StandingPass::ForgetEarlier() {
+  std::deque<NarrowCounters>().swap(earlier_);
+  std::deque<Counters>().swap(earlierWide_);
   std::deque<PeriodCounters>().swap(earlierPeriods_);
 }
 

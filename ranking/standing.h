@@ -119,7 +119,9 @@ class StandingPass {
   // The caller's own entry: whether it is ranked and as whom.
   bool TakeCallerEntry(const UserEntry& user, bool offered);
   void TakeCaller(Table& table, const Counters& counters);
+  void KeepEarlier(const Counters& counters);
   void CountEarlier();
+  void ForgetEarlier();
   // Later: the user was offered after the caller.
   void CountPeriods(const PeriodCounters& increases, bool later);
   // All time's counts of a user, or the increases of a period.
@@ -142,10 +144,13 @@ class StandingPass {
   std::int32_t number_ = 0;
   Table allTime_;
   std::array<Table, PeriodCount> periods_{};
-  // The users before the caller, in the order offered; grown in blocks, since
-  // a vector's doubling would copy the whole buffer into fresh pages again
-  // and again. Most users of a big board count nothing in a period: only the
-  // others' increases are kept.
-  std::deque<Counters> earlier_;  // by name only
+  // The users before the caller; grown in blocks, since a vector's doubling
+  // would copy the whole buffer into fresh pages again and again. Their
+  // order does not matter: all are counted as before the caller. Kept in
+  // 32 bits where every count fits, as nearly all do. Most users of a big
+  // board count nothing in a period: only the others' increases are kept.
+  using NarrowCounters = std::array<std::int32_t, CounterCount>;
+  std::deque<NarrowCounters> earlier_;  // by name only
+  std::deque<Counters> earlierWide_;
   std::deque<PeriodCounters> earlierPeriods_;
 };
