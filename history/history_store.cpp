@@ -374,6 +374,38 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
   return true;
 }
 
+bool HistoryPass::IncreasesAhead(const UserEntry& user, Increases& increases) {
+  if (Failed()) return false;
+  const Counters now = CountersOf(user.Record);
+  std::vector<DayCounters> rows;
+  if (!fresh_) {
+    sqlite3_stmt* statement = nullptr;
+    if (!Prepare(reader_, "SELECT day, person, counters FROM counts WHERE user = ?1 ORDER BY day", statement)) {
+      return false;
+    }
+    sqlite3_bind_int64(statement, 1, user.UserNumber);
+    std::int64_t person = 0;  // as CollectRows: the latest row's
+    int step = SQLITE_ROW;
+    bool sound = true;
+    while (sound && (step = sqlite3_step(statement)) == SQLITE_ROW) {
+      DayCounters row;
+      const std::int64_t day = sqlite3_column_int64(statement, 0);
+      person = sqlite3_column_int64(statement, 1);
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 2));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 2));
+      sound = day >= INT32_MIN && day <= today_ && DecodeCounters(bytes, size, row.Values);
+      row.Day = static_cast<std::int32_t>(day);
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    if (!sound || step != SQLITE_DONE) return false;
+    if (person != PersonOf(user.Since, user.Record.Name)) rows.clear();
+  }
+  if (Snapshotting()) rows.push_back({today_, now});
+  increases = IncreasesSince(starts_, rows, now);
+  return true;
+}
+
 // Users of the history that the user base no longer ranks: deleted, gone, or
 // put on the exclusion list.
 bool HistoryPass::PassUsersBefore(std::int64_t user) {

@@ -68,6 +68,11 @@ class HistoryPass {
   // above the last one's is left out of the history, with no increase.
   bool Follow(const UserEntry& user, Increases& increases);
 
+  // The increases Follow will give this user, read alone before the walk
+  // reaches them, in the same reading. False when they cannot be read here:
+  // the walk will tell.
+  bool IncreasesAhead(const UserEntry& user, Increases& increases);
+
   // Ends the reading and commits the snapshot. False when the history failed.
   bool Finish();
 

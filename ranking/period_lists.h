@@ -52,6 +52,13 @@ class PeriodPass {
     Follow(user);
     return following_ ? &increases_ : nullptr;
   }
+  // The increases Offer will give this user, read ahead of the walk; none
+  // while the history is not followed or cannot tell them here.
+  std::optional<PeriodCounters> IncreasesAhead(const UserEntry& user) {
+    HistoryPass::Increases increases{};
+    if (!following_ || !history_.IncreasesAhead(user, increases)) return std::nullopt;
+    return increases;
+  }
   void Finish();
 
  private:

@@ -105,14 +105,16 @@ void TellUserBaseNotOpened(const UserBaseChoice& choice, int error) {
 
 // The caller's entry read ahead of the walk, where the source can, so that
 // the walk keeps none of the users before them.
-void StartStanding(StandingPass* standing, UserSource& users, const UserBaseChoice& choice) {
+void StartStanding(StandingPass* standing, UserSource& users, PeriodPass& periods, const UserBaseChoice& choice) {
   if (!standing) return;
   standing->Start(MeasuresKeptBy(choice.Kind), RankFamilyOf(choice.Kind));
   const std::optional<std::int32_t> number = standing->NumberSought();
   if (!number) return;
   const UserLookUp found = users.UserNumbered(*number);
   if (!found.Supported) return;
-  standing->Expect(found.User, found.User && found.User->Ranked && !IsExcluded(found.User->Record));
+  const bool offered = found.User && found.User->Ranked && !IsExcluded(found.User->Record);
+  const std::optional<PeriodCounters> increases = offered ? periods.IncreasesAhead(*found.User) : std::nullopt;
+  standing->Expect(found.User, offered, increases ? &*increases : nullptr);
 }
 
 // None, with errno, for a base that is not there to read; any other
@@ -137,7 +139,7 @@ bool BeganAgain(UserSource& users, std::optional<PeriodPass>& periods, const Use
   MarkListsKept(MeasuresKeptBy(choice.Kind));
   periods.reset();
   periods.emplace(choice, MeasuresKeptBy(choice.Kind), history.History);
-  StartStanding(standing, users, choice);
+  StartStanding(standing, users, *periods, choice);
   return true;
 }
 
@@ -162,7 +164,7 @@ void RunRankingPass(const RunSettings& settings, StandingPass* standing) {
   }
   MarkListsKept(MeasuresKeptBy(choice.Kind));
   std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
-  StartStanding(standing, *users, choice);
+  StartStanding(standing, *users, *periods, choice);
   UserCounter counter;
   do {
     while (!users->AtEnd()) {
@@ -187,7 +189,7 @@ UserBaseWalk RankUserBase(const UserBaseChoice& choice, const HistorySettings& h
   if (users->Problem()) return {std::nullopt, users->Problem()};
   MarkListsKept(MeasuresKeptBy(choice.Kind));
   std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
-  StartStanding(standing, *users, choice);
+  StartStanding(standing, *users, *periods, choice);
   do {
     while (!users->AtEnd()) RankNextUser(*users, *periods, standing);
   } while (BeganAgain(*users, periods, choice, history, standing));

@@ -118,6 +118,7 @@ void StandingPass::Start(const MeasuresKept& kept, RankFamily family) {
   for (int list = 1; list <= RankListCount; ++list) keeps_[list] = kept.KeepsList(list);
   met_ = false;
   expected_ = false;
+  expectedIncreases_.reset();
   sawInactive_ = false;
   allTime_ = {};
   periods_ = {};
@@ -134,7 +135,7 @@ std::optional<std::int32_t> StandingPass::NumberSought() const {
   return caller_.Number;
 }
 
-void StandingPass::Expect(const std::optional<UserEntry>& user, bool offered) {
+void StandingPass::Expect(const std::optional<UserEntry>& user, bool offered, const PeriodCounters* increases) {
   if (reason_) return;
   if (!user) {
     reason_ = Unranked::NoSuchUser;
@@ -143,6 +144,15 @@ void StandingPass::Expect(const std::optional<UserEntry>& user, bool offered) {
   if (!TakeCallerEntry(*user, offered)) return;
   expected_ = true;
   TakeCaller(allTime_, CountersOf(user->Record));
+  if (!increases) return;
+  expectedIncreases_ = *increases;
+  TakePeriods(*increases);
+}
+
+void StandingPass::TakePeriods(const PeriodCounters& increases) {
+  for (std::size_t period = 0; period < periods_.size(); ++period) {
+    if (increases[period] != Counters{}) TakeCaller(periods_[period], increases[period]);
+  }
 }
 
 bool StandingPass::TakeCallerEntry(const UserEntry& user, bool offered) {
@@ -190,7 +200,12 @@ void StandingPass::See(const UserEntry& user, bool offered, const PeriodCounters
   } else {
     KeepEarlier(CountersOf(user.Record));
   }
-  if (increases && *increases != PeriodCounters{}) earlierPeriods_.push_back(*increases);
+  if (!increases || *increases == PeriodCounters{}) return;
+  if (expectedIncreases_) {
+    CountPeriods(*increases, false);
+  } else {
+    earlierPeriods_.push_back(*increases);
+  }
 }
 
 void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounters* increases) {
@@ -211,8 +226,13 @@ void StandingPass::Meet(const UserEntry& user, bool offered, const PeriodCounter
     TakeCaller(allTime_, CountersOf(user.Record));
   }
   following_ = increases != nullptr;
-  for (std::size_t period = 0; increases && period < periods_.size(); ++period) {
-    if ((*increases)[period] != Counters{}) TakeCaller(periods_[period], (*increases)[period]);
+  if (!expectedIncreases_) {
+    if (increases) TakePeriods(*increases);
+  } else if (increases && *increases != *expectedIncreases_) {
+    // The users before were counted against the increases read ahead.
+    reason_ = Unranked::BaseChanged;
+    ForgetEarlier();
+    return;
   }
   met_ = true;
   CountEarlier();

@@ -81,8 +81,8 @@ std::array<std::optional<std::int64_t>, MeasureCount> MeasureValues(const Counte
 
 // The pass's part: shown every user the source hands out, in the order the
 // lists are offered them. A caller known by number is read first (Expect),
-// so each user is counted as it comes and nothing is kept but the period
-// increases of the users before the caller, which only the walk tells.
+// with their increases over the periods where the history can tell them
+// ahead, so each user is counted as it comes and nothing is kept.
 // Known by name only, the counters of the users before are kept until the
 // caller is met, since only the caller's values tell which of them are ahead.
 class StandingPass {
@@ -95,8 +95,9 @@ class StandingPass {
   // The number to read the caller by before the walk; none when by name.
   std::optional<std::int32_t> NumberSought() const;
   // After Start: the user of that number as read alone (none when there is
-  // none); `offered`: it would go to the lists.
-  void Expect(const std::optional<UserEntry>& user, bool offered);
+  // none); `offered`: it would go to the lists; `increases`: theirs over the
+  // periods, when the history told them ahead.
+  void Expect(const std::optional<UserEntry>& user, bool offered, const PeriodCounters* increases);
   // `offered`: the user went to the lists (ranked, not excluded);
   // `increases`: the periods' increases when the history follows them.
   void See(const UserEntry& user, bool offered, const PeriodCounters* increases);
@@ -119,6 +120,7 @@ class StandingPass {
   // The caller's own entry: whether it is ranked and as whom.
   bool TakeCallerEntry(const UserEntry& user, bool offered);
   void TakeCaller(Table& table, const Counters& counters);
+  void TakePeriods(const PeriodCounters& increases);
   void KeepEarlier(const Counters& counters);
   void CountEarlier();
   void ForgetEarlier();
@@ -137,6 +139,7 @@ class StandingPass {
   bool met_ = false;
   bool expected_ = false;  // the caller's entry was read before the walk
   bool following_ = false;
+  std::optional<PeriodCounters> expectedIncreases_;  // the caller's, read before the walk
   bool sawInactive_ = false;
   bool started_ = false;
   PString<36> name_;

@@ -92,8 +92,12 @@ class History : public ::testing::Test {
     HistoryPass history;
     EXPECT_TRUE(history.Begin(path_, UserBaseKind::Telegard, Day(date))) << history.Problem();
     if (snapshot != nullptr) *snapshot = history.Snapshotting();
+    // Each user's increases read alone before the walk are those the walk gives.
+    std::map<std::int32_t, Increases> ahead;
+    for (const UserEntry& user : users) EXPECT_TRUE(history.IncreasesAhead(user, ahead[user.UserNumber]));
     for (const UserEntry& user : users) EXPECT_TRUE(history.Follow(user, seen[user.UserNumber])) << history.Problem();
     EXPECT_TRUE(history.Finish()) << history.Problem();
+    EXPECT_EQ(ahead, seen) << "on day " << Day(date);
     return seen;
   }
 

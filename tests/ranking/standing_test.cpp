@@ -208,22 +208,34 @@ TEST(Standing, EachPeriodRanksTheIncreasesOfThoseWithSomethingCountedInIt) {
     counters[IndexOf(Period::Week)].fill(week);
     return counters;
   };
-  StandingPass pass(ByName("Caller"), false);
-  pass.Start(MeasuresKept::All(), RankFamily::Telegard);
   const PeriodCounters a = increase(9, 0), caller = increase(3, 2), b = increase(1, 5), c = increase(0, 0);
-  pass.See(User(1, "Z", 50), true, &c);  // before the caller, nothing counted in any period
-  pass.See(User(2, "A", 100), true, &a);
-  pass.See(User(3, "Caller", 10), true, &caller);
-  pass.See(User(4, "B", 1), true, &b);
-  pass.See(User(5, "C", 1000), true, &c);
-  const Standing standing = pass.Finish(true);
-  ASSERT_TRUE(standing.PeriodsCounted);
-  Check(standing.AllTime, {1, 4, 5, 50, 41});
-  Check(standing.Periods[IndexOf(Period::Month)], {1, 2, 3, 9, 7});
-  Check(standing.Periods[IndexOf(Period::Month)], {2, 2, 3, 1, 2});  // B's 1 reached, the caller came first
-  Check(standing.Periods[IndexOf(Period::Week)], {1, 2, 2, 5, 3});   // A counted nothing this week
-  Check(standing.Periods[IndexOf(Period::Week)], {2, 1, 2, std::nullopt, 0});
-  EXPECT_FALSE(standing.Periods[IndexOf(Period::Last7Days)].Counted) << "nothing of the caller's counted";
+  // By name, the users before the caller are kept; by number, with the
+  // caller's increases read ahead, each is counted as it comes.
+  const auto walk = [&](const CallerIdentity& identity, const PeriodCounters* ahead) {
+    StandingPass pass(identity, false);
+    pass.Start(MeasuresKept::All(), RankFamily::Telegard);
+    if (ahead) pass.Expect(User(3, "Caller", 10), true, ahead);
+    pass.See(User(1, "Z", 50), true, &c);  // before the caller, nothing counted in any period
+    pass.See(User(2, "A", 100), true, &a);
+    pass.See(User(3, "Caller", 10), true, &caller);
+    pass.See(User(4, "B", 1), true, &b);
+    pass.See(User(5, "C", 1000), true, &c);
+    return pass.Finish(true);
+  };
+  for (const Standing& standing : {walk(ByName("Caller"), nullptr), walk(Caller(3, "Caller"), &caller)}) {
+    ASSERT_FALSE(standing.Reason);
+    ASSERT_TRUE(standing.PeriodsCounted);
+    Check(standing.AllTime, {1, 4, 5, 50, 41});
+    Check(standing.Periods[IndexOf(Period::Month)], {1, 2, 3, 9, 7});
+    Check(standing.Periods[IndexOf(Period::Month)], {2, 2, 3, 1, 2});  // B's 1 reached, the caller came first
+    Check(standing.Periods[IndexOf(Period::Week)], {1, 2, 2, 5, 3});   // A counted nothing this week
+    Check(standing.Periods[IndexOf(Period::Week)], {2, 1, 2, std::nullopt, 0});
+    EXPECT_FALSE(standing.Periods[IndexOf(Period::Last7Days)].Counted) << "nothing of the caller's counted";
+  }
+  // Increases read ahead that the walk does not confirm: the users before
+  // were counted against them, so no standing rather than a wrong one.
+  const PeriodCounters other = increase(4, 2);
+  EXPECT_EQ(walk(Caller(3, "Caller"), &other).Reason, Unranked::BaseChanged);
 }
 
 TEST(Standing, OnlyTheCallerTheDropFileNamesIsRanked) {
@@ -284,7 +296,7 @@ TEST(Standing, ACallerReadFirstHasThePlacesFoundByName) {
       StandingPass pass(Caller(caller.UserNumber, caller.Record.Name.Str()), false);
       pass.Start(MeasuresKept::All(), family);
       ASSERT_EQ(pass.NumberSought(), caller.UserNumber);
-      pass.Expect(caller, true);
+      pass.Expect(caller, true, nullptr);
       for (const UserEntry& user : users) pass.See(user, true, nullptr);
       const Standing byNumber = pass.Finish(false);
       ASSERT_FALSE(byNumber.Reason);
@@ -325,7 +337,7 @@ TEST(Standing, ACallerReadFirstIsRefusedWhenTheReadOrTheWalkSaysOtherwise) {
   for (const Case& c : cases) {
     StandingPass pass(Caller(3, "anna bell"), false);
     pass.Start(MeasuresKept::All(), RankFamily::Telegard);
-    pass.Expect(c.Read, c.Offered);
+    pass.Expect(c.Read, c.Offered, nullptr);
     for (const UserEntry& user : *c.Walked) pass.See(user, user.Ranked, nullptr);
     const Standing standing = pass.Finish(false);
     EXPECT_EQ(standing.Reason, c.Reason) << c.What;
