@@ -27,14 +27,10 @@ bool RowsOf(sqlite3_stmt* rows, const FollowedUser& user, std::vector<DayCounter
   while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
     if (sqlite3_column_int64(rows, 1) != user.Person) continue;
     DayCounters row;
-    const std::int64_t day = sqlite3_column_int64(rows, 0);
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(rows, 2));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows, 2));
-    if (day < INT32_MIN || day > INT32_MAX || !DecodeCounters(bytes, size, row.Values)) {
+    if (!ReadDayCounters(rows, 0, 2, INT32_MAX, row)) {
       sqlite3_reset(rows);
       return false;
     }
-    row.Day = static_cast<std::int32_t>(day);
     kept.push_back(row);
   }
   return sqlite3_reset(rows) == SQLITE_OK && step == SQLITE_DONE;

@@ -1,5 +1,7 @@
 #include "history/history_rows.h"
 
+#include <sqlite3.h>
+
 #include "platform/ascii_case.h"
 
 std::int64_t PersonOf(std::int64_t since, const PString<36>& name) {
@@ -37,4 +39,14 @@ bool DecodeCounters(const unsigned char* bytes, std::size_t size, Counters& valu
     value = static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
   }
   return at == size;
+}
+
+bool ReadDayCounters(sqlite3_stmt* statement, int dayColumn, int countersColumn, std::int64_t latest,
+                     DayCounters& row) {
+  const std::int64_t day = sqlite3_column_int64(statement, dayColumn);
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, countersColumn));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, countersColumn));
+  if (day < INT32_MIN || day > latest || !DecodeCounters(bytes, size, row.Values)) return false;
+  row.Day = static_cast<std::int32_t>(day);
+  return true;
 }

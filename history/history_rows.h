@@ -9,6 +9,8 @@
 #include "history/period_counts.h"
 #include "platform/pstring.h"
 
+struct sqlite3_stmt;
+
 // Who holds a slot: the user base's first-on date or permanent id, or where
 // it keeps none, a number made from the name in capitals, kept below zero so
 // that it never equals an id. Two names of one slot give the same number
@@ -23,3 +25,7 @@ std::size_t EncodeCounters(const Counters& values, unsigned char* out);
 
 // False for bytes that are no eight varints.
 bool DecodeCounters(const unsigned char* bytes, std::size_t size, Counters& values);
+
+// A row's day and counters from a statement's columns; false for a day
+// past `latest` or counters that make no sense.
+bool ReadDayCounters(sqlite3_stmt* statement, int dayColumn, int countersColumn, std::int64_t latest, DayCounters& row);

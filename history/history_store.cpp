@@ -319,14 +319,10 @@ bool HistoryPass::CollectRows(std::int64_t user) {
   person_ = 0;  // no one's
   while (countsAt_ == user) {
     DayCounters row;
-    const std::int64_t day = sqlite3_column_int64(counts_, 1);
     person_ = sqlite3_column_int64(counts_, 2);
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(counts_, 3));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(counts_, 3));
-    if (day < INT32_MIN || day > today_ || !DecodeCounters(bytes, size, row.Values)) {
+    if (!ReadDayCounters(counts_, 1, 3, today_, row)) {
       return Fail(shown_ + " is damaged: a row of user " + std::to_string(user) + " makes no sense", true);
     }
-    row.Day = static_cast<std::int32_t>(day);
     rows_.push_back(row);
     if (!StepCounts()) return false;
   }
@@ -389,12 +385,8 @@ bool HistoryPass::IncreasesAhead(const UserEntry& user, Increases& increases) {
     bool sound = true;
     while (sound && (step = sqlite3_step(statement)) == SQLITE_ROW) {
       DayCounters row;
-      const std::int64_t day = sqlite3_column_int64(statement, 0);
       person = sqlite3_column_int64(statement, 1);
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 2));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 2));
-      sound = day >= INT32_MIN && day <= today_ && DecodeCounters(bytes, size, row.Values);
-      row.Day = static_cast<std::int32_t>(day);
+      sound = ReadDayCounters(statement, 0, 2, today_, row);
       rows.push_back(row);
     }
     sqlite3_finalize(statement);
