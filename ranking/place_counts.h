@@ -3,12 +3,14 @@
 // The counts behind the caller's places in one table of eighteen lists: for
 // each list, the users it takes, those ahead of the caller and the value
 // nearest above them. Every user of the walk goes through here, so the
-// lists are counted side by side, four 64-bit lanes to a vector: the top
-// lists first, then the lowest ones with their values bit-inverted (~v keeps
-// 64-bit values in order, reversed, where -v would overflow), so that every
-// lane asks one question, "at or above the bound?".
+// lists are counted side by side as lanes of 64 bits, as many to a vector
+// as the processor takes: the top lists first, then the lowest ones with
+// their values bit-inverted (~v keeps 64-bit values in order, reversed,
+// where -v would overflow), so that every lane asks one question, "at or
+// above the bound?".
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -22,15 +24,18 @@ struct ListBounds {
   std::array<std::optional<std::int64_t>, 2> Ahead;
 };
 
-// A half: the eight counters as they are kept, in two vectors, then the ratio.
-using Lanes = std::int64_t __attribute__((vector_size(32)));
-inline constexpr int LanesInVector = 4;
-inline constexpr int HalfVectors = 3;
-using LaneSet = std::array<Lanes, 2 * HalfVectors>;
-static_assert(CounterCount == 2 * LanesInVector && MeasureCount == CounterCount + 1);
+// A half: the eight counters as they are kept, the ratio, three spare
+// lanes, so that a half is whole vectors of one, two or four lanes.
+inline constexpr std::size_t HalfLanes = 12;
+inline constexpr std::size_t RatioLane = CounterCount;
+struct alignas(32) LaneSet {
+  std::array<std::int64_t, 2 * HalfLanes> Lane{};
+};
+static_assert(MeasureCount == CounterCount + 1 && CounterCount < HalfLanes);
 
 // The counts and bounds of the eighteen lists, lane by lane; by side ([0]
-// before the caller, [1] after) where the side matters.
+// before the caller, [1] after) where the side matters. A lane's value is
+// a top list's as it is, a lowest list's bit-inverted.
 struct PlaceLanes {
   LaneSet TakesAt{}, Takes{}, Of{};
   std::array<LaneSet, 2> AheadAt{}, CanBeAhead{}, Ahead{}, Above{};
