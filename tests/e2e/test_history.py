@@ -301,6 +301,7 @@ class ManyAtOnce(unittest.TestCase):
     def test_fifty_nightly_snapshots_at_once_on_a_new_history(self):
         node = Node(users=400, seed=3)
         self.addCleanup(node.cleanup)
+        before = set(os.listdir(node.path))
         start = threading.Barrier(50)
         results = [None] * 50
 
@@ -321,6 +322,9 @@ class ManyAtOnce(unittest.TestCase):
         self.assertEqual(counts_of(history, "SELECT count(*), sum(users), sum(rows) FROM snapshots"), [(1, users, users)])
         self.assertEqual(counts_of(history, "SELECT count(*) FROM counts"), [(users,)])
         self.assertIsNone(node.read("PROG_ERR.LOG"))
+        # The runs that did not make the history left nothing of their own.
+        left = set(os.listdir(node.path)) - before - {"Valdrek.db", "Valdrek.db-wal", "Valdrek.db-shm"}
+        self.assertEqual(left, set())
 
 
     def test_a_stop_signal_while_another_run_holds_the_history_ends_the_snapshot_at_once(self):
