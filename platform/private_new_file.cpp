@@ -9,18 +9,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/retry.h"
 
 namespace {
 
 // Names left by runs that were killed are passed over.
 constexpr int NameTries = 100;
-
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
 // renameat2's RENAME_NOREPLACE, or where the file system has no such rename
 // (EINVAL), a link(2) that fails as well when the name is taken.
