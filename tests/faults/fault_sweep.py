@@ -366,6 +366,9 @@ def expected_snapshot_outcome(scenario, reference, point, call):
                        also=Expected("exit 5, no history", message=told,
                                      also=Expected("exit 6, a history left", message=told, also=same)))
     sqlite_own = call.on("urandom") or call.on_node_folder()
+    if (history or sqlite_own) and call.kind == "fsync" and error == "EINTR":
+        # A sync cut short is made again, SQLite's through the door's VFS.
+        return same
     if sqlite_own or (history and call.kind == "fsync"):
         # SQLite makes its fsync itself, past the door's retrying calls.
         return untaken
