@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/private_new_file.h"
 #include "platform/retry.h"
 #include "userbase/user_base_signature.h"
 
@@ -83,6 +85,28 @@ bool KeepBase(sqlite3* connection, const std::string& base) {
   return sqlite3_finalize(statement) == SQLITE_OK && done;
 }
 
+// The header that marks the file as the door's, the tables, and the user base
+// they follow.
+bool WriteSchema(sqlite3* connection, UserBaseKind kind, const std::string& base) {
+  const std::string settings = "PRAGMA application_id = " + std::to_string(ApplicationId) +
+                               "; PRAGMA user_version = " + std::to_string(SchemaVersion) + ";";
+  const std::string kindRow =
+      "INSERT INTO meta(key, value) VALUES('kind', '" + std::string(SettingNameOf(kind)) + "');";
+  return Exec(connection, settings.c_str()) && Exec(connection, Schema) && Exec(connection, kindRow.c_str()) &&
+         KeepBase(connection, base);
+}
+
+// The header's change is committed when the statement ends: its failure is
+// the statement's last step's, or its finalizing's.
+bool IntoWal(sqlite3* connection) {
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(connection, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) != SQLITE_OK) return false;
+  const bool wal = sqlite3_step(mode) == SQLITE_ROW &&
+                   SameIgnoringAsciiCase(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  const bool ended = sqlite3_step(mode) == SQLITE_DONE;
+  return sqlite3_finalize(mode) == SQLITE_OK && wal && ended;
+}
+
 std::string TakenText() {
   const CalendarDate date = CurrentClock().Date();
   const TimeOfDay time = CurrentClock().Time();
@@ -132,28 +156,58 @@ bool HistoryPass::Open() {
 
 // The user base has been read whole: the history is made with its first
 // snapshot. SQLite's reason for a folder it cannot write into is not always
-// the folder's, so the folder is asked first.
+// the folder's, so the folder is asked first. A missing history is written
+// whole where nobody sees it; an empty file, or a history another run put in
+// place meanwhile, gets the snapshot as every history does.
 bool HistoryPass::MakeHistory() {
   fresh_ = false;
-  const std::size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-  if (access(path_.c_str(), F_OK) != 0 && access(folder.c_str(), W_OK | X_OK) != 0) {
+  if (access(path_.c_str(), F_OK) != 0 && access(FolderOf(path_).c_str(), W_OK | X_OK) != 0) {
     return Fail(shown_ + ": unable to open database file (" + std::strerror(errno) + ")", false);
+  }
+  if (missing_) {
+    bool placed = false;
+    if (!WriteNewHistory(placed)) return false;
+    if (placed) return true;
   }
   if (!Open() || !MakeSchema() || !CheckSchema() || !StartSnapshot()) return false;
   // None when another run made the history meanwhile and took the day's snapshot.
   if (writer_ == nullptr) return true;
-  for (const FreshRow& row : freshRows_) {
-    unsigned char bytes[MostCounterBytes];
-    sqlite3_bind_int64(insertRow_, 1, row.User);
-    sqlite3_bind_int64(insertRow_, 2, today_);
-    sqlite3_bind_int64(insertRow_, 3, row.Person);
-    sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(row.Values, bytes)), SQLITE_STATIC);
-    if (!Run(insertRow_)) return Fail(writer_);
-    ++written_;
-  }
+  if (!InsertFreshRows()) return false;
   freshRows_.clear();
+  freshCount_ = 0;
   return true;
+}
+
+// Alone with the file, SQLite needs no journal, no locks and no syncs until
+// the file is whole: a failure only removes it. The file goes into WAL mode
+// before it is put in place, as every history is.
+bool HistoryPass::WriteNewHistory(bool& placed) {
+  PrivateNewFile file(path_, {"-journal", "-wal", "-shm"});
+  if (!file.Create()) return Fail(shown_ + ": unable to open database file (" + std::strerror(errno) + ")", false);
+  UseRetryingSqliteCalls();
+  if (sqlite3_open_v2(file.Path().c_str(), &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, "unix-none") !=
+      SQLITE_OK) {
+    return Fail(writer_);
+  }
+  sqlite3_extended_result_codes(writer_, 1);
+  if (!Exec(writer_, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN") ||
+      !WriteSchema(writer_, kind_, base_)) {
+    return Fail(writer_);
+  }
+  if (!InsertFreshRows()) return false;
+  if (!RecordSnapshot() || !Exec(writer_, "COMMIT") || !IntoWal(writer_)) return Fail(writer_);
+  Close();
+  if (!file.Sync()) return Fail(shown_ + ": disk I/O error (" + std::strerror(errno) + ")", false);
+  switch (file.PutInPlace()) {
+    case PrivateNewFile::Placed::Done:
+      placed = true;
+      freshRows_.clear();
+      freshCount_ = 0;
+      return true;
+    case PrivateNewFile::Placed::Taken: written_ = 0; return true;
+    case PrivateNewFile::Placed::Failed: break;
+  }
+  return Fail(shown_ + " could not be put in place: " + std::strerror(errno), false);
 }
 
 // Looked at before SQLite opens it: only an empty file or a history of the
@@ -162,7 +216,7 @@ bool HistoryPass::CheckFile() {
   const int descriptor = Retried([&] { return open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (descriptor < 0) {
     // Missing: made at the end; unreadable: SQLite tells why.
-    fresh_ = errno == ENOENT;
+    fresh_ = missing_ = errno == ENOENT;
     return true;
   }
   struct stat status {};
@@ -198,25 +252,10 @@ bool HistoryPass::MakeSchema() {
         !QueryNumber(reader_, "SELECT count(*) FROM sqlite_schema", tables, found)) {
       return Fail(reader_);
     }
-    if (tables == 0) {
-      const std::string settings = "PRAGMA application_id = " + std::to_string(ApplicationId) +
-                                   "; PRAGMA user_version = " + std::to_string(SchemaVersion) + ";";
-      const std::string kindRow =
-          "INSERT INTO meta(key, value) VALUES('kind', '" + std::string(SettingNameOf(kind_)) + "');";
-      if (!Exec(reader_, settings.c_str()) || !Exec(reader_, Schema) || !Exec(reader_, kindRow.c_str()) ||
-          !KeepBase(reader_, base_)) {
-        return Fail(reader_);
-      }
-    }
+    if (tables == 0 && !WriteSchema(reader_, kind_, base_)) return Fail(reader_);
     if (!Exec(reader_, "COMMIT")) return Fail(reader_);
   }
-  sqlite3_stmt* mode = nullptr;
-  if (sqlite3_prepare_v2(reader_, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) != SQLITE_OK) return Fail(reader_);
-  const bool wal = sqlite3_step(mode) == SQLITE_ROW &&
-                   SameIgnoringAsciiCase(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
-  sqlite3_finalize(mode);
-  if (!wal) return Fail(reader_);
-  return true;
+  return IntoWal(reader_) || Fail(reader_);
 }
 
 std::string HistoryPass::MetaValue(const char* key, bool& ok) {
@@ -338,11 +377,10 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
   }
   lastNumber_ = number;
   if (fresh_) {
-    const Counters now = CountersOf(user.Record);
-    freshRows_.push_back({number, PersonOf(user.Since, user.Record.Name), now});
+    KeepFreshRow(number, PersonOf(user.Since, user.Record.Name), CountersOf(user.Record));
     ++followed_;
-    const std::vector<DayCounters> rows{{today_, now}};
-    increases = IncreasesSince(starts_, rows, now);
+    // Counted from the day's own snapshot, nothing has increased yet.
+    increases.fill({});
     return true;
   }
   if (!PassUsersBefore(number) || !CollectRows(number)) return false;
@@ -352,15 +390,7 @@ bool HistoryPass::Follow(const UserEntry& user, Increases& increases) {
   const Counters now = CountersOf(user.Record);
   if (Snapshotting()) {
     if (earlier && rows_.empty() && !DeleteRowsBefore(number, INT64_MAX)) return false;
-    if (rows_.empty() || rows_.back().Values != now) {
-      unsigned char bytes[MostCounterBytes];
-      sqlite3_bind_int64(insertRow_, 1, number);
-      sqlite3_bind_int64(insertRow_, 2, today_);
-      sqlite3_bind_int64(insertRow_, 3, person);
-      sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(now, bytes)), SQLITE_STATIC);
-      if (!Run(insertRow_)) return Fail(writer_);
-      ++written_;
-    }
+    if ((rows_.empty() || rows_.back().Values != now) && !InsertRow(number, person, now)) return false;
     if (!Prune(number)) return false;
     // The snapshot being taken is the day's: a period that starts today counts from it.
     rows_.push_back({today_, now});
@@ -426,6 +456,65 @@ bool HistoryPass::Prune(std::int64_t user) {
   return true;
 }
 
+bool HistoryPass::InsertRow(std::int64_t user, std::int64_t person, const Counters& values) {
+  unsigned char bytes[MostCounterBytes];
+  sqlite3_bind_int64(insertRow_, 1, user);
+  sqlite3_bind_int64(insertRow_, 2, today_);
+  sqlite3_bind_int64(insertRow_, 3, person);
+  sqlite3_bind_blob(insertRow_, 4, bytes, static_cast<int>(EncodeCounters(values, bytes)), SQLITE_STATIC);
+  if (!Run(insertRow_)) return Fail(writer_);
+  ++written_;
+  return true;
+}
+
+void HistoryPass::KeepFreshRow(std::int64_t user, std::int64_t person, const Counters& values) {
+  const std::size_t at = freshRows_.size();
+  freshRows_.resize(at + FreshRowHead + MostCounterBytes);
+  std::memcpy(&freshRows_[at], &user, sizeof user);
+  std::memcpy(&freshRows_[at + sizeof user], &person, sizeof person);
+  const std::size_t size = EncodeCounters(values, &freshRows_[at + FreshRowHead]);
+  freshRows_[at + 2 * sizeof user] = static_cast<unsigned char>(size);
+  freshRows_.resize(at + FreshRowHead + size);
+  ++freshCount_;
+}
+
+// Many rows a statement: most of SQLite's cost of an insert is the
+// statement's, not the row's. Followed in ascending numbers, the rows come in
+// the key's order.
+bool HistoryPass::InsertFreshRows() {
+  constexpr std::size_t RowsAStatement = 100;
+  std::size_t prepared = 0;  // the rows of insertRows_
+  std::size_t offset = 0;    // in freshRows_
+  for (std::size_t at = 0; at < freshCount_; at += prepared) {
+    const std::size_t rows = std::min(RowsAStatement, freshCount_ - at);
+    if (rows != prepared) {
+      Finalize(insertRows_);
+      std::string sql = "INSERT INTO counts(user, day, person, counters) VALUES(?, ?, ?, ?)";
+      for (std::size_t row = 1; row < rows; ++row) sql += ", (?, ?, ?, ?)";
+      if (!Prepare(writer_, sql.c_str(), insertRows_)) return Fail(writer_);
+      prepared = rows;
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+      std::int64_t user = 0;
+      std::int64_t person = 0;
+      std::memcpy(&user, &freshRows_[offset], sizeof user);
+      std::memcpy(&person, &freshRows_[offset + sizeof user], sizeof person);
+      const std::size_t size = freshRows_[offset + 2 * sizeof user];
+      const unsigned char* counters = &freshRows_[offset + FreshRowHead];
+      const int first = static_cast<int>(4 * row + 1);
+      sqlite3_bind_int64(insertRows_, first, user);
+      sqlite3_bind_int64(insertRows_, first + 1, today_);
+      sqlite3_bind_int64(insertRows_, first + 2, person);
+      sqlite3_bind_blob(insertRows_, first + 3, counters, static_cast<int>(size), SQLITE_STATIC);
+      offset += FreshRowHead + size;
+    }
+    if (!Run(insertRows_)) return Fail(writer_);
+    written_ += static_cast<std::int64_t>(rows);
+  }
+  Finalize(insertRows_);
+  return true;
+}
+
 bool HistoryPass::DeleteRowsBefore(std::int64_t user, std::int64_t day) {
   sqlite3_bind_int64(deleteRows_, 1, user);
   sqlite3_bind_int64(deleteRows_, 2, day);
@@ -441,23 +530,26 @@ bool HistoryPass::Finish() {
     Finalize(counts_);
     if (!Exec(reader_, "COMMIT")) return Fail(reader_);
   }
-  if (Snapshotting()) {
-    sqlite3_stmt* snapshot = nullptr;
-    if (!Prepare(writer_, "INSERT INTO snapshots(day, taken, users, rows) VALUES(?1, ?2, ?3, ?4)", snapshot)) {
-      return Fail(writer_);
-    }
-    const std::string taken = TakenText();
-    sqlite3_bind_int64(snapshot, 1, today_);
-    sqlite3_bind_text(snapshot, 2, taken.c_str(), static_cast<int>(taken.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(snapshot, 3, followed_);
-    sqlite3_bind_int64(snapshot, 4, written_);
-    const bool inserted = Run(snapshot);
-    sqlite3_finalize(snapshot);
-    const std::string prune = "DELETE FROM snapshots WHERE day < " + std::to_string(earliest_);
-    if (!inserted || !Exec(writer_, prune.c_str()) || !Exec(writer_, "COMMIT")) return Fail(writer_);
-  }
+  if (Snapshotting() && (!RecordSnapshot() || !Exec(writer_, "COMMIT"))) return Fail(writer_);
   Close();
   return true;
+}
+
+// The day's entry, and those no period needs any more gone.
+bool HistoryPass::RecordSnapshot() {
+  sqlite3_stmt* snapshot = nullptr;
+  if (!Prepare(writer_, "INSERT INTO snapshots(day, taken, users, rows) VALUES(?1, ?2, ?3, ?4)", snapshot)) {
+    return false;
+  }
+  const std::string taken = TakenText();
+  sqlite3_bind_int64(snapshot, 1, today_);
+  sqlite3_bind_text(snapshot, 2, taken.c_str(), static_cast<int>(taken.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(snapshot, 3, followed_);
+  sqlite3_bind_int64(snapshot, 4, written_);
+  const bool inserted = Run(snapshot);
+  sqlite3_finalize(snapshot);
+  const std::string prune = "DELETE FROM snapshots WHERE day < " + std::to_string(earliest_);
+  return inserted && Exec(writer_, prune.c_str());
 }
 
 bool HistoryPass::Fail(sqlite3* connection) {
@@ -482,7 +574,7 @@ bool HistoryPass::Fail(std::string problem, bool damaged) {
 }
 
 void HistoryPass::Close() {
-  for (sqlite3_stmt** statement : {&counts_, &insertRow_, &deleteRows_}) {
+  for (sqlite3_stmt** statement : {&counts_, &insertRow_, &insertRows_, &deleteRows_}) {
     Finalize(*statement);
   }
   // Closing with a transaction open rolls it back.

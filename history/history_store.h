@@ -93,6 +93,7 @@ class HistoryPass {
   bool CheckFile();
   bool Open();
   bool MakeHistory();
+  bool WriteNewHistory(bool& placed);
   bool MakeSchema();
   bool CheckSchema();
   std::string MetaValue(const char* key, bool& ok);
@@ -103,24 +104,28 @@ class HistoryPass {
   bool PassUsersBefore(std::int64_t user);
   bool LetGo(std::int64_t user);
   bool Prune(std::int64_t user);
+  bool InsertRow(std::int64_t user, std::int64_t person, const Counters& values);
+  bool InsertFreshRows();
   bool DeleteRowsBefore(std::int64_t user, std::int64_t day);
+  bool RecordSnapshot();
   bool Fail(sqlite3* connection);
   bool Fail(std::string problem, bool damaged);
   void Close();
 
-  // The first snapshot of a history not made yet, written by Finish.
-  struct FreshRow {
-    std::int64_t User;
-    std::int64_t Person;
-    Counters Values;
-  };
+  void KeepFreshRow(std::int64_t user, std::int64_t person, const Counters& values);
 
   std::string path_;   // as resolved on disk
   std::string shown_;  // as the setting gives it, for messages
   UserBaseKind kind_ = UserBaseKind::Telegard;
   std::string base_;  // the user base's path, when known
   bool fresh_ = false;
-  std::vector<FreshRow> freshRows_;
+  bool missing_ = false;  // rather than empty
+  // The first snapshot of a history not made yet, written by Finish: for
+  // each row the user, the person, the counters' length and the counters as
+  // the file keeps them, packed, since it holds a row for every user.
+  static constexpr std::size_t FreshRowHead = 2 * sizeof(std::int64_t) + 1;
+  std::vector<unsigned char> freshRows_;
+  std::size_t freshCount_ = 0;
   std::int32_t today_ = 0;
   std::int32_t earliest_ = 0;
   PeriodDays starts_{};
@@ -134,6 +139,7 @@ class HistoryPass {
   sqlite3_stmt* counts_ = nullptr;  // reader: every row in user and day order
   std::int64_t countsAt_ = 0;       // the user of the current row, INT64_MAX after the last
   sqlite3_stmt* insertRow_ = nullptr;
+  sqlite3_stmt* insertRows_ = nullptr;  // the first snapshot's, many rows each
   sqlite3_stmt* deleteRows_ = nullptr;
   std::vector<DayCounters> rows_;  // the current user's, oldest first
   std::int64_t person_ = 0;        // whose they are

@@ -7,17 +7,10 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/retry.h"
 
 namespace {
-
-// What a new file would get: mkstemp's own mode is for secrets, and these
-// files are for the BBS and the web server to read.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
 bool WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -41,6 +34,7 @@ bool FileBatch::Add(std::string_view name, std::string_view bytes) {
   });
   if (descriptor < 0) return Fail(directory_, errno);
   pending_.push_back({temporary, directory_ + "/" + std::string(name), descriptor, {}, false});
+  // These files are for the BBS and the web server to read.
   if (fchmod(descriptor, NewFileMode()) != 0 || !WriteAll(descriptor, bytes)) {
     return Fail(pending_.back().Final, errno);
   }

@@ -202,3 +202,9 @@ void AppendLogEntry(std::string_view dosName, std::string_view text) {
 bool AppendLogEntryIfPossible(std::string_view dosName, std::string_view text) {
   return AppendWhole(dosName, text).Error == 0;
 }
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}

@@ -4,6 +4,8 @@
 // directories as "/" does, and a failure nobody tests is a fault with its DOS
 // number.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,10 @@ bool DirectoryEntryMatches(std::string_view dosPattern);
 
 // Case-blind DOS wildcard match of one file name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// The mode a new file gets under the program's umask, for files made by
+// mkstemp (whose own mode is for secrets) or kept for others to read.
+mode_t NewFileMode();
 
 // open(2) on the resolved name; -1 with errno set on failure.
 int OpenDosFile(std::string_view dosPath, int flags);

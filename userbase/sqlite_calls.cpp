@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/retry.h"
+#include "userbase/sqlite_retrying_vfs.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void UseRetryingSqliteCalls() {
   static const bool done = [] {
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     if (vfs != nullptr) RetryTheSystemCalls(*vfs);
+    UseSyncRetryingVfs();
     return true;
   }();
   (void)done;

@@ -13,7 +13,9 @@ struct sqlite3;
 // EINTR or EAGAIN as the door's own calls are (SQLite itself retries its
 // reads after EINTR only; a lock refused as held stays SQLite's to wait for). It
 // is the process's VFS that changes, so this is done once, before the first
-// connection of any kind; every opener of a connection calls it.
+// connection of any kind; every opener of a connection calls it. Its syncs
+// retry through a VFS of the door's own, made the default then
+// (userbase/sqlite_retrying_vfs.h).
 void UseRetryingSqliteCalls();
 
 // A lock SQLite finds held is waited for as every lock of the door is

@@ -29,6 +29,7 @@ from user_list import LETTERS, TITLES, exported, ranked_lists, read_users
 BBS_NAME = "History Test BBS"
 SQLITE_PENDING_BYTE = 0x40000000
 PATIENCE = 60.0
+FAULTS_LIBRARY = os.environ.get("VALDREK_FAULTS_LIBRARY", "build/tests/faults/libvaldrek-faults.so")
 LIST_FILES = [f"rank{number:02}.{kind}" for number in range(1, 19) for kind in ("ans", "asc")]
 PERIOD_FILES = [f"rank{number:02}-{period}.{kind}" for period in PERIODS for number in range(1, 19)
                 for kind in ("ans", "asc")]
@@ -301,6 +302,7 @@ class ManyAtOnce(unittest.TestCase):
     def test_fifty_nightly_snapshots_at_once_on_a_new_history(self):
         node = Node(users=400, seed=3)
         self.addCleanup(node.cleanup)
+        before = set(os.listdir(node.path))
         start = threading.Barrier(50)
         results = [None] * 50
 
@@ -321,6 +323,9 @@ class ManyAtOnce(unittest.TestCase):
         self.assertEqual(counts_of(history, "SELECT count(*), sum(users), sum(rows) FROM snapshots"), [(1, users, users)])
         self.assertEqual(counts_of(history, "SELECT count(*) FROM counts"), [(users,)])
         self.assertIsNone(node.read("PROG_ERR.LOG"))
+        # The runs that did not make the history left nothing of their own.
+        left = set(os.listdir(node.path)) - before - {"Valdrek.db", "Valdrek.db-wal", "Valdrek.db-shm"}
+        self.assertEqual(left, set())
 
 
     def test_a_stop_signal_while_another_run_holds_the_history_ends_the_snapshot_at_once(self):
@@ -340,6 +345,29 @@ class ManyAtOnce(unittest.TestCase):
             ended = time.monotonic() - signalled
         self.assertEqual((door.returncode, out, err), (1, b"", b"valdrek: the snapshot was stopped by a signal\n"))
         self.assertLess(ended, 0.2)
+
+
+class InterruptedSyncs(unittest.TestCase):
+    def test_a_sync_a_signal_cuts_short_is_made_again(self):
+        """SQLite syncs the day's snapshot itself: an fsync that fails with
+        EINTR, once or every time, is made again, a bounded number of times."""
+        for every, code, taken in ((None, 0, 1), ("1", 5, 0)):
+            with self.subTest(every=every):
+                node = Node(users=40, seed=13)
+                self.addCleanup(node.cleanup)
+                users = read_users(node.user_file)
+                today = day_number(datetime.date.today())
+                history = os.path.join(node.path, "Valdrek.db")
+                write_history(history, users, earlier_snapshots(users, today))
+                faults = {"LD_PRELOAD": os.path.abspath(FAULTS_LIBRARY), "VALDREK_FAULT": "fsync:1:EINTR",
+                          "VALDREK_FAULTS_TRACE": os.path.join(node.path, "faults.trace")}
+                if every:
+                    faults["VALDREK_FAULT_EVERY"] = every
+                result = run_door(node, "--snapshot", "--history", "ON", environment=faults)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(counts_of(history, f"SELECT count(*) FROM snapshots WHERE day = {today}"), [(taken,)])
+                with open(os.path.join(node.path, "faults.trace")) as trace:
+                    self.assertIn(" -> EINTR", trace.read(), "the fault was made")
 
 
 class BrokenHistories(unittest.TestCase):

@@ -56,6 +56,9 @@ PLAIN_MENU_END = b"---> "
 KEY_BAR = b" Press A Key "
 TRACE_LINE = re.compile(r'^(\w+) (\d+) (\d+) (.*?)(?: "(.*)"(?:\.\.\.)?)?(?: -> (\w+))?$')
 STEP_SECONDS = 15
+# A missing history's first snapshot is written under a name of the run's
+# own beside it, then put in place; a run never leaves one behind.
+PRIVATE_HISTORY = re.compile(r"valdrek\.db\.new-\d+-\d+(-journal|-wal|-shm)?")
 
 
 class Call:
@@ -73,6 +76,17 @@ class Call:
         """True when the call is on a file of one of these names (in any case)."""
         base = os.path.basename(self.target.split(" ")[0]).lower()
         return base in [name.lower() for name in names]
+
+    def on_history(self):
+        """True when the call is on the history's files, or on the first
+        snapshot's file of the run's own."""
+        base = os.path.basename(self.target.split(" ")[0]).lower()
+        return self.on(*SnapshotScenario.history) or PRIVATE_HISTORY.fullmatch(base) is not None
+
+    def on_node_folder(self):
+        """The node directory itself, which SQLite and the history sync."""
+        target = self.target.split(" ")[0]
+        return target == "." or os.path.basename(target).startswith("valdrek-faults-")
 
     def on_line(self):
         return self.target.startswith(("socket:", "/dev/pts/"))
@@ -150,6 +164,7 @@ class Run:
         self.bbs_files_kept = True
         self.modes_kept = True
         self.files = {}
+        self.left_behind = []
         self.stdout = b""
 
     def injected(self):
@@ -212,6 +227,7 @@ class Scenario:
             result.log = node.read("PROG_ERR.LOG")
             result.bbs_files_kept = all(file_state(os.path.join(node.path, name)) == state
                                         for name, state in before.items())
+            result.left_behind = sorted(name for name in os.listdir(node.path) if PRIVATE_HISTORY.fullmatch(name.lower()))
             return result
         finally:
             node.cleanup()
@@ -330,7 +346,7 @@ def expected_snapshot_outcome(scenario, reference, point, call):
     """What doc/history.md gives --snapshot failing: a failed run leaves no
     history, but where the history's own calls fail (SQLite tells why)."""
     same = Expected(reference.outcome, identical=True)
-    history = call.on(*SnapshotScenario.history)
+    history = call.on_history()
     started = call.any >= reference.history_starts
     if point.is_signal():
         stopped = Expected("exit 1, no history", message="the snapshot was stopped by a signal")
@@ -349,7 +365,10 @@ def expected_snapshot_outcome(scenario, reference, point, call):
     untaken = Expected("exit 5, a history left", message=told,
                        also=Expected("exit 5, no history", message=told,
                                      also=Expected("exit 6, a history left", message=told, also=same)))
-    sqlite_own = call.on("urandom") or os.path.basename(call.target.split(" ")[0]).startswith("valdrek-faults-")
+    sqlite_own = call.on("urandom") or call.on_node_folder()
+    if (history or sqlite_own) and call.kind == "fsync" and error == "EINTR":
+        # A sync cut short is made again, SQLite's through the door's VFS.
+        return same
     if sqlite_own or (history and call.kind == "fsync"):
         # SQLite makes its fsync itself, past the door's retrying calls.
         return untaken
@@ -495,6 +514,8 @@ def check(run, reference, expected):
             problems.append(f"the console {run.console!r}")
     if not run.bbs_files_kept:
         problems.append("a file of the BBS changed")
+    if run.left_behind:
+        problems.append("left " + ", ".join(run.left_behind))
     if not run.modes_kept:
         problems.append("the terminal's modes were not given back")
     return outcome, problems
@@ -535,8 +556,7 @@ def expected_outcome(scenario, reference, point, call):
             return Expected("exit 1, yesterday's files kept", message="the export was stopped by a signal")
         return Expected("carrier lost" if point.what == "SIGHUP" else "fault 255")
     error = point.what
-    history = call.on(*SnapshotScenario.history) or call.on("urandom") or \
-        os.path.basename(call.target.split(" ")[0]).startswith("valdrek-faults-")
+    history = call.on_history() or call.on("urandom") or call.on_node_folder()
     if history and (call.kind in ("lock", "fsync") or error not in RETRIED):
         # The call goes on with the all-time lists and logs why; or SQLite
         # passes the failure by (an unlock, a checkpoint, a lock it waits

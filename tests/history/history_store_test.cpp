@@ -235,6 +235,43 @@ TEST_F(History, UsersOutOfOrderAreLeftOut) {
   EXPECT_EQ(Query("SELECT users FROM snapshots"), 1);
 }
 
+// Two runs that both find no history make it at once: the first to finish
+// puts its own in place, and the other takes the day's snapshot in it the
+// way it would in any history, or finds it taken. Only the history is left.
+TEST_F(History, TwoRunsMakingTheHistoryAtOnceKeepOne) {
+  for (const int daysApart : {0, 1}) {
+    SCOPED_TRACE(daysApart);
+    std::filesystem::remove(path_);
+    const CalendarDate first = Nov25;
+    const CalendarDate second = DateOfDay(Day(Nov25) + daysApart);
+    HistoryPass one;
+    HistoryPass other;
+    ASSERT_TRUE(one.Begin(path_, UserBaseKind::Telegard, Day(first))) << one.Problem();
+    ASSERT_TRUE(other.Begin(path_, UserBaseKind::Telegard, Day(second))) << other.Problem();
+    std::map<std::int32_t, Increases> seen;
+    for (const UserEntry& user : BoardOn(first)) ASSERT_TRUE(one.Follow(user, seen[user.UserNumber]));
+    for (const UserEntry& user : BoardOn(second)) ASSERT_TRUE(other.Follow(user, seen[user.UserNumber]));
+    clock_.Set(first, {0, 5, 0, 0});
+    ASSERT_TRUE(one.Finish()) << one.Problem();
+    clock_.Set(second, {0, 6, 0, 0});
+    ASSERT_TRUE(other.Finish()) << other.Problem();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_.File(""))) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Valdrek.db"});
+    const auto users = static_cast<std::int64_t>(BoardOn(first).size());
+    EXPECT_EQ(one.RowsWritten(), users);
+    // The board's counts a day later are all new rows.
+    EXPECT_EQ(other.RowsWritten(), daysApart == 0 ? 0 : users);
+    EXPECT_EQ(Query("SELECT count(*) FROM snapshots"), 1 + daysApart);
+    EXPECT_EQ(Query("SELECT count(*) FROM counts"), users * (1 + daysApart));
+    // In WAL mode from the start, as every history: the header's versions say so.
+    const std::string header = directory_.Read("Valdrek.db").substr(18, 2);
+    EXPECT_EQ(header, std::string("\2\2"));
+  }
+}
+
 // A history that cannot be used: Begin or the pass fails with the reason,
 // and a file that is not the door's stays exactly as it was.
 class BrokenHistory : public History {
