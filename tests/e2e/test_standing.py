@@ -1,4 +1,4 @@
-"""Key Y, the caller's standing: for a Telegard file, Mystic and WWIV, a
+"""Key Y, the caller's standing: for a Telegard file, Mystic, WWIV and ENiGMA½, a
 caller in the middle of the ranks, named by the drop file's user number,
 sees on both pages the places an independent oracle works out from the
 generated base; a DORINFO1.DEF caller is found by name; the month's places
@@ -18,6 +18,7 @@ from test_history import BBS_NAME as HISTORY_BBS, HistoryNode
 from test_mystic import mystic_node
 from test_wwiv import wwiv_node
 from user_list import read_users
+import userbase_enigma
 import userbase_mystic
 import userbase_wwiv
 
@@ -103,6 +104,18 @@ class Standing(unittest.TestCase):
         node.write("DOOR.SYS", door_sys_file(record=str(users[caller].number), name=users[caller].name))
         door = self.call(node, environment={"VALDREK_USERFILE": "wwiv"}, arguments=("DOOR.SYS",))
         self.assert_standing(door, users, caller, "WWIV Test BBS", wide_counters=True)
+
+    def test_an_enigma_caller_by_number(self):
+        # ENiGMA½'s caller is read by id ahead of the walk, in the walk's own snapshot.
+        node = Node(users=120, seed=32, bbs_name="ENiGMA Test BBS", user_file="user.sqlite3",
+                    generator_args=("--format", "enigma"))
+        self.addCleanup(node.cleanup)
+        users = userbase_enigma.read_users(node.user_file)
+        caller = middle_user(users)
+        node.write("DOOR32.SYS", door32_file(comm_type="0", record=str(users[caller].number),
+                                             alias=users[caller].name))
+        door = self.call(node, environment={"VALDREK_USERFILE": "enigma"}, arguments=("DOOR32.SYS",))
+        self.assert_standing(door, users, caller, "ENiGMA Test BBS", wide_counters=True)
 
     def test_the_period_t_shows(self):
         board = HistoryNode()

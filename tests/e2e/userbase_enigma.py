@@ -83,7 +83,7 @@ def read_users(path, bulletin_names=False):
         counts = {measure: parse_int(values.get(prop, "")) or 0 for prop, measure in COUNTS.items()}
         counts.update({measure: (parse_int(values.get(prop, "")) or 0) // 1024 for prop, measure in BYTES.items()})
         name = names[user_id].decode("utf-8", "replace")[:36]
-        users.append(User(shown(name) if bulletin_names else name, counts))
+        users.append(User(shown(name) if bulletin_names else name, counts, user_id))
     return users
 
 
