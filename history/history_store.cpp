@@ -190,7 +190,11 @@ bool HistoryPass::WriteNewHistory(bool& placed) {
     return Fail(writer_);
   }
   sqlite3_extended_result_codes(writer_, 1);
-  if (!Exec(writer_, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN") ||
+  // Pages of 16 KB: a tenth off the first snapshot and the daily ones, the
+  // file no larger; a page reader of a few users' rows reads little more.
+  if (!Exec(writer_,
+            "PRAGMA page_size = 16384; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; "
+            "PRAGMA synchronous = OFF; BEGIN") ||
       !WriteSchema(writer_, kind_, base_)) {
     return Fail(writer_);
   }
