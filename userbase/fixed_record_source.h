@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/aligned_bytes.h"
 #include "userbase/fixed_record_format.h"
 #include "userbase/fixed_record_formats.h"
 #include "userbase/read_only_file.h"
@@ -135,5 +136,5 @@ class UserFileReader final : public UserSource {
   bool ended_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;
-  std::array<unsigned char, BufferSize> buffer_{};
+  alignas(CacheLine) std::array<unsigned char, BufferSize> buffer_{};
 };
