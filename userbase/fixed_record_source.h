@@ -136,5 +136,5 @@ class UserFileReader final : public UserSource {
   bool ended_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;
-  alignas(CacheLine) std::array<unsigned char, BufferSize> buffer_{};
+  alignas(PageSize) std::array<unsigned char, BufferSize> buffer_{};
 };
