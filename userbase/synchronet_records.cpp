@@ -338,8 +338,9 @@ std::span<const unsigned char> DatText(std::span<const unsigned char> record, Us
   // A field of up to 32 bytes with 32 of the record's from its start: the
   // first of its ends found in one step, the field's end as the last.
   if (spot.Width <= 32 && begin + 32 <= record.size()) {
-    const auto ends = [&](int part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.data() + begin + 16 * part));
+    const unsigned char* field = record.data() + begin;
+    const auto ends = [field](int part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + 16 * part));
       const auto found = [&](unsigned char character) {
         return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(character)));
       };
