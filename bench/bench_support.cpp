@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/aligned_bytes.h"
 #include "ranking/ranking_pass.h"
 #include "tools/user_list_generator.h"
 
@@ -22,7 +23,7 @@ double Median(std::vector<double> values) {
 }
 
 double PlainRead(const std::string& path, std::size_t blockSize) {
-  static std::vector<unsigned char> buffer;
+  static AlignedBytes buffer;
   buffer.resize(std::max(buffer.size(), blockSize));
   const auto start = std::chrono::steady_clock::now();
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -3,9 +3,12 @@
 // lock, the pread(2), the unlock, as the Synchronet and WWIV readers make it)
 // walks a file of records again and again while a second process plays the
 // BBS: it locks one record at a time (Synchronet: an exclusive range lock of
-// the record, waited for; WWIV: flock(LOCK_EX) of the whole file, waited for),
-// as often as asked, and keeps the longest wait. The walk's throughput as a
-// share of a plain read of the file in the same blocks goes beside it.
+// the record, waited for; WWIV: the file opened, flock(LOCK_EX) of the whole
+// file waited for, the file closed), as often as asked, and keeps the
+// longest wait. The walk's throughput as a share of a plain read of the file
+// in the same blocks goes beside it. The last walk is the door's own
+// (ReadOnlyFile), which lets in a WWIV access it sees open the file before
+// it locks the next block.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "userbase/read_only_file.h"
 
 namespace {
 
@@ -50,12 +54,14 @@ struct Package {
   const char* Name;
   std::size_t RecordSize;
   LockKind Lock;
+  bool DoorsOwnWalk = false;  // through ReadOnlyFile, its lock policy included
 };
 
 // Synchronet's user.tab records and WWIV's user.lst records.
-constexpr std::array<Package, 2> Packages{{
+constexpr std::array<Package, 3> Packages{{
     {"Synchronet user.tab (range lock)", 1000, LockKind::Range},
     {"WWIV user.lst (flock)", 1024, LockKind::WholeFile},
+    {"WWIV user.lst (the door's walk)", 1024, LockKind::WholeFile, true},
 }};
 
 struct flock RangeLock(short type, off_t start, off_t length) {
@@ -116,8 +122,14 @@ volatile sig_atomic_t stopWriting = 0;
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   sigprocmask(SIG_UNBLOCK, &term, nullptr);
-  const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) _exit(1);
+  // WWIV opens the file for each access and closes it after; Synchronet keeps it open.
+  const bool opensEach = package.Lock == LockKind::WholeFile;
+  const auto openFile = [&] {
+    const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) _exit(1);
+    return descriptor;
+  };
+  int descriptor = opensEach ? -1 : openFile();
   std::mt19937_64 random(7);
   std::uniform_int_distribution<std::int64_t> pick(0, records - 1);
   std::vector<double> waits;
@@ -125,9 +137,11 @@ volatile sig_atomic_t stopWriting = 0;
     const auto start = static_cast<off_t>(pick(random)) * static_cast<off_t>(package.RecordSize);
     const auto length = static_cast<off_t>(package.RecordSize);
     const Clock::time_point asked = Clock::now();
+    if (opensEach) descriptor = openFile();
     Lock(descriptor, package.Lock, true, true, start, length);
     waits.push_back(Seconds(Clock::now() - asked).count());
     Unlock(descriptor, package.Lock, start, length);
+    if (opensEach) close(descriptor);
     std::this_thread::sleep_for(pause);
   }
   Waits result;
@@ -144,8 +158,31 @@ volatile sig_atomic_t stopWriting = 0;
 
 struct Walk {
   double Wall = 0;
-  double LongestHold = 0;  // from getting the lock to letting it go
+  double LongestHold = 0;  // from getting the lock to letting it go; unknown for the door's own walk
 };
+
+Walk DoorsWalk(const std::string& path, const Package& package, std::size_t blockRecords,
+               std::vector<unsigned char>& buffer) {
+  ReadOnlyFile file;
+  if (!file.Open(path)) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  const std::size_t length = blockRecords * package.RecordSize;
+  buffer.resize(length);
+  const Clock::time_point start = Clock::now();
+  for (off_t at = 0;; at += static_cast<off_t>(length)) {
+    const BlockRead got = file.ReadAt(at, buffer.data(), length, BlockLock::WholeFile);
+    if (got.Ended != BlockRead::End::Read) {
+      std::fprintf(stderr, "bench-lock-wait: the door's walk of %s failed\n", path.c_str());
+      std::exit(1);
+    }
+    if (got.Bytes == 0) break;
+  }
+  Walk walk;
+  walk.Wall = Seconds(Clock::now() - start).count();
+  return walk;
+}
 
 // The door's locked read of every block, front to back.
 Walk LockedWalk(const std::string& path, const Package& package, std::size_t blockRecords,
@@ -172,8 +209,13 @@ Walk LockedWalk(const std::string& path, const Package& package, std::size_t blo
   return walk;
 }
 
+// The two WWIV walks share one file.
+std::string PathFor(const std::string& directory, const Package& package, long records) {
+  return directory + "/records-" + std::to_string(package.RecordSize) + "-" + std::to_string(records);
+}
+
 std::string FileFor(const std::string& directory, const Package& package, long records) {
-  const std::string path = directory + "/records-" + std::to_string(package.RecordSize) + "-" + std::to_string(records);
+  const std::string path = PathFor(directory, package, records);
   const auto size = static_cast<std::uintmax_t>(records) * package.RecordSize;
   std::error_code ignored;
   if (std::filesystem::exists(path) && std::filesystem::file_size(path, ignored) == size) return path;
@@ -243,7 +285,8 @@ int main(int argc, char** argv) {
       PlainRead(path, block * package.RecordSize);
       for (long round = 0; round < rounds; ++round) {
         plain.push_back(PlainRead(path, block * package.RecordSize));
-        const Walk walk = LockedWalk(path, package, block, buffer);
+        const Walk walk =
+            package.DoorsOwnWalk ? DoorsWalk(path, package, block, buffer) : LockedWalk(path, package, block, buffer);
         locked.push_back(walk.Wall);
         longestHold = std::max(longestHold, walk.LongestHold);
       }
@@ -263,7 +306,9 @@ int main(int argc, char** argv) {
                   static_cast<long long>(waits.Writes));
       std::fflush(stdout);
     }
-    if (!madeDirectory.empty()) std::filesystem::remove(path);
+  }
+  if (!madeDirectory.empty()) {
+    for (const Package& package : Packages) std::filesystem::remove(PathFor(directory, package, users));
   }
   if (!madeDirectory.empty()) std::filesystem::remove(madeDirectory);
   return 0;

@@ -5,13 +5,14 @@
 // never written. The layout is the format's data; the entries handed out
 // look the same whichever it is.
 //
-//   UserFileReader users(Telegard2UserFile);  // one block, about 130 KB
+//   UserFileReader users(Telegard2UserFile);  // one block, about 130 KB (WWIV: 256 KB)
 //   if (!users.Open(path)) { users.Problem() says why; return; }
 //   ... then as any UserSource (userbase/user_source.h)
 //
 // A package whose layout is told by the file itself opens first and starts
 // the walk once it knows (OpenFile, RefuseUnlessWhole, then Start).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/aligned_bytes.h"
 #include "userbase/fixed_record_format.h"
 #include "userbase/fixed_record_formats.h"
 #include "userbase/read_only_file.h"
@@ -94,9 +96,15 @@ class UserFileReader final : public UserSource {
   // One pread(2) at the record's offset, under the same lock as a block.
   UserLookUp UserNumbered(std::int32_t number) override;
 
-  // Bytes of one read: as many whole records of the format as fit.
+  // Bytes of one read: as many whole records of the format as fit in 64
+  // Telegard records. A format locked per block (WWIV) reads
+  // LockedBlockRecords to a lock instead, which spreads the lock's cost over
+  // more records while the BBS's writer still waits well under a
+  // millisecond (bench-lock-wait).
+  static constexpr std::size_t LockedBlockRecords = 256;
   static constexpr std::size_t BlockSize(const UserFileFormat& format) {
-    return BufferSize / format.RecordSize * format.RecordSize;
+    if (format.LockedPerBlock) return std::min(LockedBlockRecords, BufferSize / format.RecordSize) * format.RecordSize;
+    return UnlockedBlockSize / format.RecordSize * format.RecordSize;
   }
 
  private:
@@ -119,8 +127,10 @@ class UserFileReader final : public UserSource {
               std::optional<std::int64_t> record = std::nullopt);
   void FailCall(int error, FileAction action = FileAction::Read);
 
-  static constexpr std::size_t BufferSize = 64 * TelegardUserFile.RecordSize;
-  static_assert(BufferSize >= MaxRecordSize, "a block holds at least one record of any format");
+  static constexpr std::size_t UnlockedBlockSize = 64 * TelegardUserFile.RecordSize;
+  static constexpr std::size_t BufferSize = 256 * 1024;
+  static_assert(BufferSize >= MaxRecordSize && BufferSize >= UnlockedBlockSize,
+                "a block holds at least one record of any format, and an unlocked block whole");
 
   const UserFileFormat* format_;
   UserEntryDecoder decode_;
@@ -135,5 +145,5 @@ class UserFileReader final : public UserSource {
   bool ended_ = false;
   std::int32_t usersRead_ = 0;
   UserEntry entry_;
-  std::array<unsigned char, BufferSize> buffer_{};
+  alignas(PageSize) std::array<unsigned char, BufferSize> buffer_{};
 };

@@ -41,6 +41,8 @@ ReadOnlyFile::~ReadOnlyFile() {
 bool ReadOnlyFile::Open(std::string_view dosPath) {
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
+  watch_.Stop();
+  watching_ = false;
   walks_ = 1;
   path_ = std::string(dosPath);
   if (dosPath.empty()) {
@@ -71,7 +73,19 @@ BlockRead ReadOnlyFile::ReadAt(off_t offset, unsigned char* buffer, std::size_t 
     got.Bytes += static_cast<std::size_t>(count);
   }
   Unlock(offset, length, lock, got);
+  if (lock == BlockLock::WholeFile && OpenedByAnother()) watch_.AwaitClose(LetAccessInWithin);
   return got;
+}
+
+bool ReadOnlyFile::OpenedByAnother() {
+  if (!watching_) {
+    watch_.Start(descriptor_);
+    watching_ = true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return false;
+  nextLook_ = now + LookForOpensEvery;
+  return watch_.OpenedByAnother();
 }
 
 // Refused while the BBS writes a record of the range.
@@ -149,6 +163,8 @@ bool ReadOnlyFile::WalkAgain() {
 }
 
 int ReadOnlyFile::Close() {
+  watch_.Stop();
+  watching_ = false;
   const int descriptor = descriptor_;
   descriptor_ = -1;
   return descriptor >= 0 && ::close(descriptor) != 0 ? errno : 0;

@@ -5,7 +5,9 @@
 // platform/retry.h), each block read under the package's shared lock,
 // taken through the one lock wait (platform/lock_wait.h), and a file that
 // changes under the walk walked again from a fresh open of its name, a
-// bounded number of times.
+// bounded number of times. Under a whole-file lock, another process that
+// opens the file (to wait for its own lock) is let in before the next block
+// is locked.
 //
 //   ReadOnlyFile file;
 //   if (!file.Open(path)) { errno says why }
@@ -15,11 +17,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "userbase/access_watch.h"
 
 // The package's lock around one block's read.
 enum class BlockLock {
@@ -40,6 +45,13 @@ class ReadOnlyFile {
  public:
   // Walks of one file by its name in one ranking, the first included.
   static constexpr int MostWalks = 3;
+  // flock lets each block's shared lock past a request for an exclusive
+  // one that waits, so under a whole-file lock the door looks this often
+  // for an open of the file by another process (WWIV opens it for each
+  // access), and then waits for it to close the file, so long at most,
+  // before it locks again (bench-lock-wait).
+  static constexpr std::chrono::microseconds LookForOpensEvery{100};
+  static constexpr std::chrono::microseconds LetAccessInWithin{500};
 
   ReadOnlyFile() = default;
   ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -78,9 +90,13 @@ class ReadOnlyFile {
   bool LockRange(off_t offset, std::size_t length, BlockRead& got);
   bool LockWhole(BlockRead& got);
   void Unlock(off_t offset, std::size_t length, BlockLock lock, BlockRead& got);
+  bool OpenedByAnother();
 
   std::string path_;
   int descriptor_ = -1;
   struct stat opened_ {};
   int walks_ = 1;
+  AccessWatch watch_;
+  bool watching_ = false;  // the watch starts with the first block under a whole-file lock
+  std::chrono::steady_clock::time_point nextLook_{};
 };

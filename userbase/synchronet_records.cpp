@@ -334,6 +334,23 @@ constexpr bool EndsDatText(unsigned char character) {
 // Its text: ended early by ETX, CR or LF.
 std::span<const unsigned char> DatText(std::span<const unsigned char> record, UserDatSpot spot) {
   const auto [begin, end] = DatPlace(record, spot);
+#if defined(__SSE2__)
+  // A field of up to 32 bytes with 32 of the record's from its start: the
+  // first of its ends found in one step, the field's end as the last.
+  if (spot.Width <= 32 && begin + 32 <= record.size()) {
+    const unsigned char* field = record.data() + begin;
+    const auto ends = [field](int part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + 16 * part));
+      const auto found = [&](unsigned char character) {
+        return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(character)));
+      };
+      return static_cast<std::uint64_t>(
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(found(Etx), found('\r')), found('\n')))));
+    };
+    const std::uint64_t stops = ends(0) | ends(1) << 16 | std::uint64_t{1} << (end - begin);
+    return record.subspan(begin, LowestBit(stops));
+  }
+#endif
   std::size_t stop = begin;
   while (stop < end && !EndsDatText(record[stop])) ++stop;
   return record.subspan(begin, stop - begin);

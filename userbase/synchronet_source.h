@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/aligned_bytes.h"
 #include "platform/dos_errors.h"
 #include "userbase/read_only_file.h"
 #include "userbase/synchronet_records.h"
@@ -84,7 +85,7 @@ class SynchronetUserBase final : public UserSource {
   bool offerSysop_ = false;  // kept for a walk that begins again
   std::uint64_t limit_ = 0;  // where the walk stops: the file's size when it was opened
   SynchronetShape shape_;
-  std::vector<unsigned char> buffer_;
+  AlignedBytes buffer_;
   std::size_t nextRecord_ = 0;  // the record the next block starts with
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -425,6 +425,10 @@ class Expected:
         return self.outcome + extra + (f": {self.message}" if self.message else "")
 
 
+# The door's watch for a WWIV writer's opens of user.lst: a failure ends the
+# watch, and the walk goes on as without it.
+WATCH = "anon_inode:inotify"
+
 USER_BASE_NOTICE = "User Base Not Read"
 HISTORY_NOTICE = "History Not Kept"
 
@@ -589,6 +593,8 @@ def expected_outcome(scenario, reference, point, call):
     if call.on("mystic.dat"):
         # Unread, it leaves the layout to the records, which tell the same.
         return same
+    if call.on(WATCH):
+        return same
     if call.on(*scenario.user_base.names):
         # An unreadable user file is a missing one: the lists stay empty.
         # Once the door has found it, SQLite failing to open it is an error.
@@ -632,7 +638,7 @@ def expected_export_outcome(scenario, reference, call, error):
             return Expected(kept.format(3), message=f"Valdrek.cfg cannot be opened: {reason}")
         code = dos_code(error, "read")
         return Expected(kept.format(3), message=f"Valdrek.cfg could not be read: fault {code}, {re.escape(FAULT_TEXTS[code])}")
-    if call.on("mystic.dat"):
+    if call.on("mystic.dat") or call.on(WATCH):
         return Expected(reference.outcome, identical=True)
     if call.on(*scenario.user_base.names):
         code = dos_code(error, "read")
