@@ -153,13 +153,18 @@ bool ReadOnlyFile::ChangedSinceOpen() const {
   return now.st_size != opened_.st_size || !Same(now.st_mtim, opened_.st_mtim) || !Same(now.st_ctim, opened_.st_ctim);
 }
 
-bool ReadOnlyFile::WalkAgain() {
-  if (walks_ == MostWalks) return false;
+ReadOnlyFile::WalkEnd ReadOnlyFile::EndWalk() {
+  if (!ChangedSinceOpen()) return WalkEnd::Stands;
+  if (walks_ == MostWalks) return WalkEnd::ChangedUnderEach;
   const int walks = walks_;
   const std::string path = path_;
   if (!Open(path)) descriptor_ = -1;
   walks_ = walks + 1;
-  return true;
+  return descriptor_ < 0 ? WalkEnd::Stands : WalkEnd::Again;
+}
+
+std::string ReadOnlyFile::ChangedUnderEachWalk(const std::string& called) {
+  return called + ": changed under each of " + std::to_string(MostWalks) + " walks";
 }
 
 int ReadOnlyFile::Close() {

@@ -12,7 +12,7 @@
 //   ReadOnlyFile file;
 //   if (!file.Open(path)) { errno says why }
 //   BlockRead got = file.ReadAt(offset, buffer, length, BlockLock::WholeFile);
-//   ... at the walk's end: if (file.ChangedSinceOpen() && file.WalkAgain()) walk again
+//   ... at the walk's end: if (file.EndWalk() == ReadOnlyFile::WalkEnd::Again) walk again
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -77,11 +77,13 @@ class ReadOnlyFile {
   // time, moved).
   bool ChangedSinceOpen() const;
 
-  // After a walk of a file that changed: false when this was the last walk
-  // allowed; else true, with the name opened afresh, or with Gone() when it
-  // is gone since (what was read stands).
-  bool WalkAgain();
-  bool Gone() const { return descriptor_ < 0; }
+  // At a walk's end: it stands (the file is as it was opened, or gone
+  // since: what was read stands); or the name is opened afresh to walk
+  // again; or the file changed under every walk allowed.
+  enum class WalkEnd { Stands, Again, ChangedUnderEach };
+  WalkEnd EndWalk();
+  // The refusal's line for the last: "the ... user base PATH: changed under each of 3 walks".
+  static std::string ChangedUnderEachWalk(const std::string& called);
 
   // 0, or the errno of a close that failed.
   int Close();

@@ -154,13 +154,12 @@ const UserEntry& SynchronetUserBase::Next() {
 }
 
 bool SynchronetUserBase::BeganAgain() {
-  if (Failed() || !file_.ChangedSinceOpen()) return false;
-  if (!file_.WalkAgain()) {
-    Refuse(Called() + ": changed under each of " + std::to_string(ReadOnlyFile::MostWalks) + " walks");
-    return false;
+  if (Failed()) return false;
+  switch (file_.EndWalk()) {
+    case ReadOnlyFile::WalkEnd::Stands: return false;
+    case ReadOnlyFile::WalkEnd::ChangedUnderEach: Refuse(ReadOnlyFile::ChangedUnderEachWalk(Called())); return false;
+    case ReadOnlyFile::WalkEnd::Again: break;
   }
-  // Gone since the walk: what was read stands.
-  if (file_.Gone()) return false;
   Start(offerSysop_);
   return true;
 }
