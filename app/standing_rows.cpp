@@ -27,7 +27,7 @@ std::string ReportLine(const StandingRow& row) {
   if (!row.NotKept.empty()) return line + row.NotKept + "\n";
   line += row.Place + ", " + row.Value;
   if (row.Value != "no calls") line += list.Unit.Str();
-  if (row.InTheTen) line += row.ListNumber % 2 == 1 ? ", in the top ten" : ", in the lowest ten";
+  if (row.InTheTen) line += IsTopList(row.ListNumber) ? ", in the top ten" : ", in the lowest ten";
   if (!row.Next.empty()) line += "; next place up " + row.Next;
   return line + "\n";
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr bool IsTopList(int list) { return list % 2 == 1; }
-
 // Where a list's lane lies: the top lists' lanes by counter, the ratio's
 // last, then the lowest lists' the same way.
 constexpr std::size_t LaneOf(int list) {
@@ -16,15 +14,6 @@ constexpr std::size_t LaneOf(int list) {
 
 // A value as its list's lane holds it.
 constexpr std::int64_t InLane(int list, std::int64_t value) { return IsTopList(list) ? value : ~value; }
-
-// The record's counts in the order they are kept, as the increases are.
-constexpr std::array<std::int64_t UserRecord::*, CounterCount> CountFields = [] {
-  std::array<std::int64_t UserRecord::*, CounterCount> fields{};
-  for (const MeasureDefinition& measure : Measures) {
-    if (measure.Count != nullptr) fields[static_cast<std::size_t>(measure.Stored)] = measure.Count;
-  }
-  return fields;
-}();
 
 }  // namespace
 

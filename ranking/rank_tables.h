@@ -96,7 +96,7 @@ constexpr std::int64_t StartValueOf(int listNumber) { return ListDefinitionOf(li
 enum class RankRule : std::uint8_t { TopEarlierAhead, LowestEarlierAhead, TopLaterAhead, LowestLaterAhead };
 
 constexpr RankRule RuleOf(RankFamily family, int listNumber) {
-  const bool top = listNumber % 2 == 1;
+  const bool top = IsTopList(listNumber);
   if (family == RankFamily::Telegard && DefinitionOf(MeasureOfList(listNumber)).Width == ValueWidth::Bits32) {
     return top ? RankRule::TopLaterAhead : RankRule::LowestLaterAhead;
   }
@@ -118,10 +118,10 @@ constexpr bool GoesBefore(RankRule rule, std::int64_t offered, std::int64_t entr
 // Whether a value may take a place at all: for a Telegard file, it must beat
 // the list's start value; otherwise a top list takes values above 0 and a
 // lowest list any value.
-// Inline, since the standing asks it of every user for every list.
+// Inline: the lists ask it of every user offered to them.
 constexpr bool TakesAPlace(RankFamily family, int listNumber, std::int64_t value) {
   if (family == RankFamily::Telegard) return GoesBefore(RuleOf(family, listNumber), value, StartValueOf(listNumber));
-  return listNumber % 2 == 0 || value > 0;
+  return !IsTopList(listNumber) || value > 0;
 }
 
 inline const PString<144> NoUtf8Name;

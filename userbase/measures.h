@@ -145,9 +145,11 @@ constexpr Measure MeasureOfList(int listNumber) { return static_cast<Measure>((l
 constexpr int TopListOf(Measure measure) { return 2 * static_cast<int>(measure) + 1; }
 constexpr int LowestListOf(Measure measure) { return TopListOf(measure) + 1; }
 
+constexpr bool IsTopList(int listNumber) { return listNumber % 2 == 1; }
+
 constexpr const MeasureList& ListDefinitionOf(int listNumber) {
   const MeasureDefinition& measure = DefinitionOf(MeasureOfList(listNumber));
-  return listNumber % 2 == 1 ? measure.Top : measure.Lowest;
+  return IsTopList(listNumber) ? measure.Top : measure.Lowest;
 }
 
 constexpr char LetterOfList(int listNumber) { return ListDefinitionOf(listNumber).Letter; }
@@ -178,13 +180,18 @@ constexpr void ForEachMeasure(Each&& each) {
   (std::make_index_sequence<MeasureCount>{});
 }
 
+// The record's field of each count, at the count's Stored place.
+inline constexpr std::array<std::int64_t UserRecord::*, CounterCount> CountFields = [] {
+  std::array<std::int64_t UserRecord::*, CounterCount> fields{};
+  for (const MeasureDefinition& measure : Measures) {
+    if (measure.Count != nullptr) fields[static_cast<std::size_t>(measure.Stored)] = measure.Count;
+  }
+  return fields;
+}();
+
 constexpr Counters CountersOf(const UserRecord& user) {
-  Counters counters{};
-  ForEachMeasure([&](auto index) {
-    constexpr const MeasureDefinition& measure = Measures[index];
-    if constexpr (measure.Count != nullptr) counters[static_cast<std::size_t>(measure.Stored)] = user.*measure.Count;
-  });
-  return counters;
+  return [&]<std::size_t... Stored>(std::index_sequence<Stored...>) { return Counters{user.*CountFields[Stored]...}; }
+  (std::make_index_sequence<CounterCount>{});
 }
 
 // The measures kept as counts, in the order of the lists.
