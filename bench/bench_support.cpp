@@ -15,6 +15,7 @@
 #include "platform/aligned_bytes.h"
 #include "ranking/ranking_pass.h"
 #include "tools/user_list_generator.h"
+#include "userbase/fixed_record_formats.h"
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -68,6 +69,15 @@ bool ParsePositiveNumber(const char* text, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value > 0;
+}
+
+const UserFileFormat* TelegardLayoutNamed(const char* name) {
+  const UserFileFormat* format = UserFileFormatNamed(name);
+  return format != nullptr && format->Package.empty() ? format : nullptr;
+}
+
+void ClearHistorySettings() {
+  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
 }
 
 std::int32_t RankUserFileOrExit(const std::string& path, const UserFileFormat& format, const HistorySettings& history) {

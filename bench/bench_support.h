@@ -40,6 +40,15 @@ int EndWithUsage(const char* usage, std::string_view option);
 // A whole number above 0, the rest of the text nothing.
 bool ParsePositiveNumber(const char* text, long& value);
 
+// The Telegard layout of that setting name (2089 or tg2, as VALDREK_USERFILE
+// names them); none for another name: the other packages' files have
+// benchmarks of their own.
+const UserFileFormat* TelegardLayoutNamed(const char* name);
+
+// The pass as a run without a history, an exclusion list or a ranked sysop
+// makes it, whatever this process's environment says.
+void ClearHistorySettings();
+
 // The engine alone (RankUserBase: the walk over the file with every offer
 // into the lists, no screen output). The users walked; a file that cannot be
 // opened ends the benchmark.

@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
   if (directory.empty()) directory = made = NewTempDirectory("valdrek-bench");
   UseClock(benchClock);
   // The pass alone is one without any of the history's settings.
-  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
+  ClearHistorySettings();
   const auto active = static_cast<std::uint32_t>(activePercent * 10000);
   if (year) Year(directory, yearUsers, days, active);
   if (board) Board(directory, path, *format, users, rounds, daysBefore, active, keep);

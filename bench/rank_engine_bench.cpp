@@ -46,13 +46,6 @@ constexpr const char* Usage =
 
 using Seconds = std::chrono::duration<double>;
 
-// The layouts VALDREK_USERFILE names; the other packages' files have their
-// own benchmark (bench-userbase-records).
-bool IsTelegardLayout(const char* name) {
-  const UserFileFormat* format = UserFileFormatNamed(name);
-  return format != nullptr && format->Package.empty();
-}
-
 double Engine(const std::string& path, const UserFileFormat& format, std::int32_t& users) {
   const auto start = std::chrono::steady_clock::now();
   users = RankUserFileOrExit(path, format);
@@ -147,8 +140,10 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
-    if (option == "--format" && hasValue && IsTelegardLayout(argv[index + 1])) {
-      format = UserFileFormatNamed(argv[++index]);
+    const UserFileFormat* layout = hasValue ? TelegardLayoutNamed(argv[index + 1]) : nullptr;
+    if (option == "--format" && layout != nullptr) {
+      format = layout;
+      ++index;
     } else if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], users)) {
       ++index;
     } else if (option == "--rounds" && hasValue && ParsePositiveNumber(argv[index + 1], rounds)) {
@@ -165,7 +160,7 @@ int main(int argc, char** argv) {
   }
 
   // The engine and the export as without a history.
-  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
+  ClearHistorySettings();
   if (access(door.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "bench-ranking: no door at %s (build it, or give --door)\n", door.c_str());
     return 1;

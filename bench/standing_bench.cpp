@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view option = argv[index];
     const bool hasValue = index + 1 < argc;
-    const UserFileFormat* named = hasValue ? UserFileFormatNamed(argv[index + 1]) : nullptr;
-    if (option == "--format" && named != nullptr && named->Package.empty()) {
-      format = named;
+    const UserFileFormat* layout = hasValue ? TelegardLayoutNamed(argv[index + 1]) : nullptr;
+    if (option == "--format" && layout != nullptr) {
+      format = layout;
       ++index;
     } else if (option == "--users" && hasValue && ParsePositiveNumber(argv[index + 1], users)) {
       ++index;
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       return EndWithUsage(Usage, option);
     }
   }
-  for (const char* name : {"VALDREK_HISTORY", "VALDREK_EXCLUDE", "VALDREK_RANK_SYSOP"}) unsetenv(name);
+  ClearHistorySettings();
   const BenchUserFile file(path, users, *format);
   const UserBaseChoice choice{*UserBaseKindNamed(format->SettingName), file.Path()};
   const std::vector<Variant> variants = Variants(choice);  // also the warm-up that caches the file
