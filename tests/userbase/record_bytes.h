@@ -7,10 +7,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "userbase/measures.h"
 #include "userbase/user_source.h"
 
 class RecordBytes {
@@ -54,7 +56,16 @@ struct Walked {
   bool Ranked;
   std::int64_t Since;
   UserRecord Record;
+
+  bool operator==(const Walked& other) const {
+    return Number == other.Number && Name == other.Name && Ranked == other.Ranked && Since == other.Since &&
+           CountersOf(Record) == CountersOf(other.Record);
+  }
 };
+std::ostream& operator<<(std::ostream& out, const Walked& user);
+
+// A user as the source handed it out.
+Walked WalkedOf(const UserEntry& user);
 
 // Every user the source hands out, in order, then closed.
 std::vector<Walked> WalkSource(UserSource& users);

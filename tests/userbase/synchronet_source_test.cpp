@@ -18,6 +18,7 @@
 #include "ranking/ranking_pass.h"
 #include "tests/ranking/probe.h"
 #include "tests/support/temp_dir.h"
+#include "tests/userbase/record_bytes.h"
 #include "tests/userbase/synchronet_fixture.h"
 #include "tools/synchronet_user_list.h"
 #include "userbase/user_bases.h"
@@ -25,32 +26,6 @@
 namespace {
 
 using namespace synchronet_fixture;
-
-struct Walked {
-  std::int32_t Number;
-  std::string Name;
-  bool Ranked;
-  std::int64_t Since;
-  UserRecord Record;
-
-  bool operator==(const Walked& other) const {
-    const UserRecord& a = Record;
-    const UserRecord& b = other.Record;
-    return Number == other.Number && Name == other.Name && Ranked == other.Ranked && Since == other.Since &&
-           a.Calls == b.Calls && a.MinutesOnline == b.MinutesOnline && a.MessagesPosted == b.MessagesPosted &&
-           a.PrivateMailPosted == b.PrivateMailPosted && a.UploadK == b.UploadK && a.Uploads == b.Uploads &&
-           a.DownloadK == b.DownloadK && a.Downloads == b.Downloads;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Walked& user) {
-  return out << user.Number << " " << user.Name << (user.Ranked ? "" : " (gone)") << " posts "
-             << user.Record.MessagesPosted;
-}
-
-Walked Take(const UserEntry& user) {
-  return {user.UserNumber, user.Record.Name.Str(), user.Ranked, user.Since, user.Record};
-}
 
 // The whole walk; `between` runs after each user, with the users read so far.
 std::vector<Walked> Walk(const std::string& path, const std::function<void(std::int32_t)>& between = {}) {
@@ -60,7 +35,7 @@ std::vector<Walked> Walk(const std::string& path, const std::function<void(std::
   do {
     walked.clear();
     while (!users.AtEnd()) {
-      walked.push_back(Take(users.Next()));
+      walked.push_back(WalkedOf(users.Next()));
       if (between) between(users.UsersRead());
     }
   } while (users.BeganAgain());
@@ -200,7 +175,7 @@ TEST_F(SynchronetWalk, HandsOutTheSysopFirstWhenOffered) {
       const std::unique_ptr<UserSource> users = OpenUserBase(choice);
       ASSERT_FALSE(users->Problem());
       std::vector<Walked> walked;
-      while (!users->AtEnd()) walked.push_back(Take(users->Next()));
+      while (!users->AtEnd()) walked.push_back(WalkedOf(users->Next()));
       EXPECT_EQ(users->UsersRead(), static_cast<std::int32_t>(c.Numbers.size()));
       users->Close();
       ASSERT_EQ(walked.size(), c.Numbers.size());
