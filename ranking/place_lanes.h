@@ -89,12 +89,12 @@ template <std::size_t Width, typename LaneValue, std::size_t... Vectors>
       const Vector here = LanesFrom<Vector, First>(
           [present](std::size_t index) { return index % HalfLanes == RatioLane ? present : std::int64_t{-1}; },
           std::make_index_sequence<Width>{});
+      // A comparison's lanes are -1 where it holds: subtracting counts them.
       Store(lanes.Of, First,
             Load<Vector>(lanes.Of, First) -
                 (AtLeast(x, Load<Vector>(lanes.TakesAt, First)) & Load<Vector>(lanes.Takes, First) & here));
       const Vector ahead =
           AtLeast(x, Load<Vector>(lanes.AheadAt[side], First)) & Load<Vector>(lanes.CanBeAhead[side], First) & here;
-      // A comparison's lanes are -1 where it holds: subtracting counts them.
       Store(lanes.Ahead[side], First, Load<Vector>(lanes.Ahead[side], First) - ahead);
       const Vector above = Load<Vector>(lanes.Above[side], First);
       const Vector nearer = ahead & ~AtLeast(x, above);

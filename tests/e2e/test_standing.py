@@ -86,15 +86,19 @@ class Standing(unittest.TestCase):
         door = self.call(node)
         self.assert_standing(door, users, caller, BBS_NAME)
 
-    def test_a_mystic_caller_by_number_minutes_not_kept(self):
-        node = mystic_node("1.12", 45)
+    def by_door32(self, node, users, kind, bbs_name, **checks):
+        """A caller in the middle of the ranks, named by DOOR32.SYS's number and alias."""
         self.addCleanup(node.cleanup)
-        users = userbase_mystic.read_users(node.user_file)
         caller = middle_user(users)
         node.write("DOOR32.SYS", door32_file(comm_type="0", record=str(users[caller].number),
                                              alias=users[caller].name))
-        door = self.call(node, environment={"VALDREK_USERFILE": "mystic"}, arguments=("DOOR32.SYS",))
-        self.assert_standing(door, users, caller, "Mystic Test BBS", not_kept=(7, 8), wide_counters=True)
+        door = self.call(node, environment={"VALDREK_USERFILE": kind}, arguments=("DOOR32.SYS",))
+        self.assert_standing(door, users, caller, bbs_name, wide_counters=True, **checks)
+
+    def test_a_mystic_caller_by_number_minutes_not_kept(self):
+        node = mystic_node("1.12", 45)
+        self.by_door32(node, userbase_mystic.read_users(node.user_file), "mystic", "Mystic Test BBS",
+                       not_kept=(7, 8))
 
     def test_a_wwiv_caller_by_door_sys(self):
         node = wwiv_node(46)
@@ -109,13 +113,7 @@ class Standing(unittest.TestCase):
         # ENiGMA½'s caller is read by id ahead of the walk, in the walk's own snapshot.
         node = Node(users=120, seed=32, bbs_name="ENiGMA Test BBS", user_file="user.sqlite3",
                     generator_args=("--format", "enigma"))
-        self.addCleanup(node.cleanup)
-        users = userbase_enigma.read_users(node.user_file)
-        caller = middle_user(users)
-        node.write("DOOR32.SYS", door32_file(comm_type="0", record=str(users[caller].number),
-                                             alias=users[caller].name))
-        door = self.call(node, environment={"VALDREK_USERFILE": "enigma"}, arguments=("DOOR32.SYS",))
-        self.assert_standing(door, users, caller, "ENiGMA Test BBS", wide_counters=True)
+        self.by_door32(node, userbase_enigma.read_users(node.user_file), "enigma", "ENiGMA Test BBS")
 
     def test_the_period_t_shows(self):
         board = HistoryNode()
