@@ -117,11 +117,16 @@ void StartStanding(StandingPass* standing, UserSource& users, PeriodPass& period
   standing->Expect(found.User, offered, increases ? &*increases : nullptr);
 }
 
+// The sources hand out the sysop's account only where the sysop is ranked.
+std::unique_ptr<UserSource> OpenOfferingSysop(UserBaseChoice choice, const HistorySettings& history) {
+  choice.OfferSysop = history.RankSysop;
+  return OpenUserBase(choice);
+}
+
 // None, with errno, for a base that is not there to read; any other
 // problem of the open ends the run.
-std::unique_ptr<UserSource> OpenRankedUserBase(UserBaseChoice choice, const HistorySettings& history) {
-  choice.OfferSysop = history.RankSysop;
-  std::unique_ptr<UserSource> users = OpenUserBase(choice);
+std::unique_ptr<UserSource> OpenRankedUserBase(const UserBaseChoice& choice, const HistorySettings& history) {
+  std::unique_ptr<UserSource> users = OpenOfferingSysop(choice, history);
   if (users->Problem() && users->Problem()->End == UserBaseEnd::NotOpened) {
     errno = users->Problem()->Error;
     return nullptr;
@@ -183,9 +188,7 @@ void RunRankingPass(const RunSettings& settings, StandingPass* standing) {
 
 UserBaseWalk RankUserBase(const UserBaseChoice& choice, const HistorySettings& history, StandingPass* standing) {
   InitRankTables(Rankings, RankFamilyOf(choice.Kind));
-  UserBaseChoice offered = choice;
-  offered.OfferSysop = history.RankSysop;
-  const std::unique_ptr<UserSource> users = OpenUserBase(offered);
+  const std::unique_ptr<UserSource> users = OpenOfferingSysop(choice, history);
   if (users->Problem()) return {std::nullopt, users->Problem()};
   MarkListsKept(MeasuresKeptBy(choice.Kind));
   std::optional<PeriodPass> periods(std::in_place, choice, MeasuresKeptBy(choice.Kind), history.History);
