@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_batch.h"
+#include "platform/files.h"
 #include "ranking/stats_config.h"
 #include "session/text_ops.h"
 
@@ -38,8 +39,7 @@ int Fail(int code, const std::string& line) {
 
 std::pair<std::string, std::string> Split(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+  return {FolderOf(path), slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
 // One file replaced whole, as the export's are; the code and line when it is not.

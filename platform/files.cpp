@@ -203,6 +203,11 @@ bool AppendLogEntryIfPossible(std::string_view dosName, std::string_view text) {
   return AppendWhole(dosName, text).Error == 0;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);

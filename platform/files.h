@@ -22,6 +22,9 @@ bool DirectoryEntryMatches(std::string_view dosPattern);
 // Case-blind DOS wildcard match of one file name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// The folder a file's path names ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
 // The mode a new file gets under the program's umask, for files made by
 // mkstemp (whose own mode is for secrets) or kept for others to read.
 mode_t NewFileMode();

@@ -39,11 +39,6 @@ bool SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 PrivateNewFile::PrivateNewFile(std::string final, std::initializer_list<const char*> companions)
     : final_(std::move(final)), companions_(companions.begin(), companions.end()) {}
 

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-// The folder a file's path names ("." for a bare name).
-std::string FolderOf(const std::string& path);
-
 class PrivateNewFile {
  public:
   PrivateNewFile(std::string final, std::initializer_list<const char*> companions);

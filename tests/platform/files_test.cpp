@@ -92,4 +92,11 @@ TEST_F(CaseBlindFiles, OpensTheCaseBlindName) {
   EXPECT_EQ(std::string(bytes, 6), "config");
 }
 
+TEST(FolderOf, TheFolderAPathNames) {
+  EXPECT_EQ(FolderOf("Valdrek.db"), ".");
+  EXPECT_EQ(FolderOf("/Valdrek.db"), "/");
+  EXPECT_EQ(FolderOf("/bbs/data/Valdrek.db"), "/bbs/data");
+  EXPECT_EQ(FolderOf("history/Valdrek.db"), "history");
+}
+
 }  // namespace

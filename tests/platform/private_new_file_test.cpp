@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -16,13 +17,6 @@ std::set<std::string> Names(const std::string& directory) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());
   return names;
-}
-
-TEST(FolderOf, TheFolderAPathNames) {
-  EXPECT_EQ(FolderOf("Valdrek.db"), ".");
-  EXPECT_EQ(FolderOf("/Valdrek.db"), "/");
-  EXPECT_EQ(FolderOf("/bbs/data/Valdrek.db"), "/bbs/data");
-  EXPECT_EQ(FolderOf("history/Valdrek.db"), "history");
 }
 
 // What is left in the folder, and in the final file, when the new file is put
